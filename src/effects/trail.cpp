@@ -1,0 +1,52 @@
+#include "effects/trail.h"
+
+#include "runtime/realmath.h"
+#include "runtime/runtime.h"
+#include "vga/buffers.h"
+#include "vga/palette.h"
+
+int16_t ModulationAngle = 0;
+int16_t PathAngle = 0;
+int16_t AmplitudeShift = 0;
+int16_t BlockX = 0;
+int16_t BlockY = 0;
+
+// Black up to blue, blue up to white, white down to blue, blue down to black:
+// neighbouring ramps meet on equal colours, so 255 wrapping to 0 is unseen.
+void LoadGradientPalette() {
+  ModulationAngle = 0;
+  PathAngle = 0;
+  for (uint16_t i = 0; i < 64; ++i) SetColor((uint8_t)i, 0, 0, (uint8_t)i);
+  for (uint16_t i = 0; i < 64; ++i) SetColor((uint8_t)(64 + i), (uint8_t)i, (uint8_t)i, 63);
+  for (uint16_t i = 0; i < 64; ++i) SetColor((uint8_t)(128 + i), (uint8_t)(63 - i), (uint8_t)(63 - i), 63);
+  for (uint16_t i = 0; i < 64; ++i) SetColor((uint8_t)(192 + i), 0, 0, (uint8_t)(63 - i));
+}
+
+void AdvanceTrailPath() {
+  ModulationAngle = (int16_t)(ModulationAngle + 2);
+  PathAngle = (int16_t)(PathAngle + 4);
+  if (PathAngle > 29999) PathAngle = 0;
+  if (ModulationAngle > 29999) ModulationAngle = 0;
+  AmplitudeShift = RoundReal(3.0 * RealSin((double)ModulationAngle / 175.0));
+  BlockX = RoundReal(RealSin((double)PathAngle / 35.0) * (double)(140 - AmplitudeShift) + 148.0);
+  BlockY = RoundReal(RealCos((double)PathAngle / 46.0) * (double)(89 + AmplitudeShift) + 88.0);
+}
+
+// Rows above and below the screen fall outside the frame; their increments
+// are dropped.
+static void IncrementPixel(int16_t x, int16_t y) {
+  PutPixel(x, y, (uint8_t)(GetPixel(x, y, DisplayMemory) + 1), DisplayMemory);
+}
+
+void TrailFrame() {
+  AdvanceTrailPath();
+  DelayMs(2);
+  for (int16_t c = 0; c < 16; ++c) {
+    for (int16_t r = 0; r < 12; ++r) {
+      IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r));
+      IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r + 12));
+      IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r + 12));
+      IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r));
+    }
+  }
+}

@@ -1,0 +1,20 @@
+// The trail: a 28x24 block travels a looping path over the picture and adds
+// one to every display byte under it, under a cyclic blue-white gradient.
+#ifndef YEX_EFFECTS_TRAIL_H
+#define YEX_EFFECTS_TRAIL_H
+
+#include <stdint.h>
+
+extern int16_t ModulationAngle;
+extern int16_t PathAngle;
+extern int16_t AmplitudeShift;
+extern int16_t BlockX;
+extern int16_t BlockY;
+
+void LoadGradientPalette();
+void TrailFrame();
+
+// The position part of a frame (steps 1 to 5), for tests and tools.
+void AdvanceTrailPath();
+
+#endif

@@ -1,0 +1,87 @@
+#include "host/headless.h"
+
+#include <cstdio>
+
+#include "effects/trail.h"
+#include "effects/wave.h"
+#include "host/ansi_text.h"
+#include "host/output_file.h"
+#include "intro/intro.h"
+#include "runtime/runtime.h"
+#include "vga/buffers.h"
+#include "vga/adapter_model.h"
+
+namespace yex {
+
+namespace {
+
+class RawRecorder final : public FrameSink {
+ public:
+  explicit RawRecorder(OutputFile& out) : out_(out) {}
+  void OnRetrace(uint64_t, const FrameView& frame) override {
+    out_.Write(frame.pixels, kFrameBytes);
+    out_.Write(frame.palette, kPaletteBytes);
+    uint8_t flags = frame.blanked ? 1 : 0;
+    out_.Write(&flags, 1);
+  }
+
+ private:
+  OutputFile& out_;
+};
+
+}  // namespace
+
+int RecordRaw(const IntroOptions& intro, const RecordOptions& record) {
+  OutputFile out(record.out);
+  Machine machine(MakeVirtualClock(), ConfigFor(intro));
+  ApplyIntroOptions(intro);
+  RawRecorder recorder(out);
+  machine.AddFrameSink(&recorder);
+  AnsiTextWriter text(stdout, ColorModeFromEnvironment());
+  if (!out.IsStdout()) machine.AddTextSink(&text);
+  machine.captureStdout = out.IsStdout();
+  machine.ScheduleKey(SecondsToTicks(record.keyAt), 0x1C0D);  // Enter
+  if (record.breakAt) machine.ScheduleBreak(SecondsToTicks(*record.breakAt));
+  int code = machine.Run();
+  out.Commit();
+  // The runtime's own report still reaches the user when the recording
+  // holds standard output.
+  if (out.IsStdout() && !machine.StdoutCapture().empty()) {
+    std::fputs(machine.StdoutCapture().c_str(), stderr);
+  }
+  return code;
+}
+
+void DumpFrames(const DumpOptions& dump) {
+  OutputFile out(dump.out);
+  IntroOptions intro;
+  intro.effect = dump.effect;
+  intro.blue = dump.blue;
+  intro.seed = 0;
+  Machine machine(MakeVirtualClock(), ConfigFor(intro));
+  ApplyIntroOptions(intro);
+  auto writeRecord = [&] {
+    out.Write(DisplayMemory, kFrameBytes);
+    out.Write(model::TheAdapter.palette, kPaletteBytes);
+  };
+  machine.RunWith([&] {
+    RuntimeStartUp();
+    IntroStart();
+    if (TrailChosen) {
+      TrailSetUp();
+      for (long n = 0; n < dump.frames; ++n) {
+        TrailFrame();
+        writeRecord();
+      }
+    } else {
+      WaveSetUp();
+      for (long n = 0; n < dump.frames; ++n) {
+        WaveFrame();
+        writeRecord();
+      }
+    }
+  });
+  out.Commit();
+}
+
+}  // namespace yex

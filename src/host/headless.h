@@ -1,0 +1,43 @@
+// Runs on the virtual clock with no display: raw recordings of every retrace
+// and dumps of effect frames, the same bytes on every machine.
+#ifndef YEX_HOST_HEADLESS_H
+#define YEX_HOST_HEADLESS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/options.h"
+
+namespace yex {
+
+// One raw record: the frame's 64,000 indices, the 768 levels of the colour
+// table, and a flag byte whose bit 0 is set while the display is blanked.
+inline constexpr int kRawRecordBytes = kFrameBytes + kPaletteBytes + 1;
+// One dump record: display memory and the colour table after an effect frame.
+inline constexpr int kDumpRecordBytes = kFrameBytes + kPaletteBytes;
+
+struct RecordOptions {
+  std::string out;                  // a path, or "-" for standard output
+  double keyAt = 5.0;               // seconds on the virtual clock
+  std::optional<double> breakAt;    // a Ctrl-Break at that time
+};
+
+// Records a whole run; returns the program's exit code. Writes the
+// information screen to standard output unless that is the recording.
+// Throws FileError when the output cannot be written.
+int RecordRaw(const IntroOptions& intro, const RecordOptions& record);
+
+struct DumpOptions {
+  Effect effect = Effect::Trail;
+  long frames = 0;
+  std::optional<int> blue;
+  std::string out;
+};
+
+// The start and the effect's set-up, then `frames` frames, one record each.
+void DumpFrames(const DumpOptions& dump);
+
+}  // namespace yex
+
+#endif

@@ -1,0 +1,37 @@
+#include "host/options.h"
+
+#include <cmath>
+#include <ctime>
+#include <sys/time.h>
+
+#include "intro/intro.h"
+
+namespace yex {
+
+void ApplyIntroOptions(const IntroOptions& options) {
+  ForcedEffect = uint8_t(options.effect);
+  ForcedBlue = options.blue ? int16_t(*options.blue) : int16_t(-1);
+  PaceWaveFrames = !options.unpaced;
+}
+
+uint32_t LocalTimeOfDay() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  time_t secs = tv.tv_sec;
+  tm local{};
+  localtime_r(&secs, &local);
+  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000);
+}
+
+MachineConfig ConfigFor(const IntroOptions& options) {
+  MachineConfig config;
+  config.heapBytes = options.heapBytes;
+  config.timeOfDay = options.seed ? *options.seed % 8'640'000 : LocalTimeOfDay();
+  return config;
+}
+
+uint64_t SecondsToTicks(double seconds) {
+  return uint64_t(std::floor(seconds * double(kTicksPerSecond)));
+}
+
+}  // namespace yex

@@ -1,0 +1,39 @@
+// What a run of the intro can be asked for, whatever shows it.
+#ifndef YEX_HOST_OPTIONS_H
+#define YEX_HOST_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/machine.h"
+
+namespace yex {
+
+enum class Effect { Drawn = 0, Trail = 1, Wave = 2 };
+
+struct IntroOptions {
+  Effect effect = Effect::Drawn;      // --effect, in place of the draw
+  std::optional<int> blue;            // --blue 0..29, in place of the draw
+  std::optional<uint32_t> seed;       // --seed: time of day at start, hundredths
+  uint32_t heapBytes = 512 * 1024;    // --heap
+  bool unpaced = false;               // --unpaced: wave frames back to back
+  std::string picture;                // --picture FILE, empty for the built-in one
+};
+
+// Sets the intro's choices from the options.
+void ApplyIntroOptions(const IntroOptions& options);
+
+// A machine configuration for the options; the time of day is the seed, or
+// the local time now.
+MachineConfig ConfigFor(const IntroOptions& options);
+
+// Hundredths of a second since local midnight.
+uint32_t LocalTimeOfDay();
+
+// Seconds on the virtual clock as ticks, rounded down.
+uint64_t SecondsToTicks(double seconds);
+
+}  // namespace yex
+
+#endif

@@ -1,0 +1,98 @@
+#include "intro/intro.h"
+
+#include "effects/trail.h"
+#include "effects/wave.h"
+#include "intro/infoscreen.h"
+#include "picture/picture.h"
+#include "runtime/runtime.h"
+#include "vga/buffers.h"
+#include "vga/palette.h"
+
+bool TrailChosen = false;
+bool WaveChosen = false;
+uint8_t ForcedEffect = 0;
+int16_t ForcedBlue = -1;
+bool PaceWaveFrames = true;
+
+void IntroStart() {
+  TrailChosen = false;
+  WaveChosen = false;
+  SeedRandom();
+  int16_t d = RandomBelow(20);
+  if (ForcedEffect != 0) d = ForcedEffect == 1 ? 1 : 0;
+  if (d % 2 == 0) {
+    WaveChosen = true;
+  } else {
+    TrailChosen = true;
+  }
+  SetGraphicsMode();
+  AllocateOffscreenBuffers();
+  BlankDisplay();
+  DrawIntroPicture();
+  LoadPicturePalette();
+  SavePalette1();
+  SetAllWhite();
+}
+
+void TrailSetUp() {
+  LoadPicturePalette();
+  SavePalette1();
+  CopyScreen(DisplayMemory, Offscreen2);
+  LoadGradientPalette();
+  SavePalette2();
+  SetAllWhite();
+  UnblankDisplay();
+  FadeToSaved2(0);
+}
+
+void TrailClose() {
+  SetAllWhite();
+  CopyScreen(Offscreen2, DisplayMemory);
+  FadeToSaved1(0);
+  DelayMs(1000);
+}
+
+void WaveSetUp() {
+  UnblankDisplay();
+  FadeToSaved1(0);
+  CopyScreen(DisplayMemory, Offscreen3);
+  ClearBuffer(Offscreen1);
+  WavePhase = 0;
+  PreviousHalf = 0;
+  SeedRandom();
+  int16_t r = RandomBelow(30);
+  if (ForcedBlue >= 0) r = ForcedBlue;
+  SetColor(30, 0, 0, (uint8_t)r);
+  SetColor(31, 0, 0, (uint8_t)(r + 10));
+  SetColor(32, 0, 0, (uint8_t)(r + 20));
+}
+
+void WaveFrameStep() {
+  WaveFrame();
+  if (PaceWaveFrames) WaitVerticalRetrace();
+}
+
+void IntroEnd() {
+  FadeToBlack(1);
+  ShowInfoScreen();
+  WaitKey();
+  ExitProgram(0);
+}
+
+void RunIntro() {
+  IntroStart();
+  if (TrailChosen) {
+    TrailSetUp();
+    do {
+      TrailFrame();
+    } while (!KeyPending());
+    TrailClose();
+  }
+  if (WaveChosen) {
+    WaveSetUp();
+    do {
+      WaveFrameStep();
+    } while (!KeyPending());
+  }
+  IntroEnd();
+}

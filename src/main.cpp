@@ -1,0 +1,108 @@
+// yexintro: the YEX BBS intro, and the tools around it.
+//
+//   yexintro [options]            the intro, live
+//   yexintro record --out FILE    a whole run on the virtual clock
+//   yexintro dump ...             effect frames on the virtual clock
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <string>
+
+#include "host/headless.h"
+#include "host/live.h"
+#include "host/output_file.h"
+#include "host/options.h"
+
+#ifndef YEX_VERSION
+#define YEX_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const std::map<std::string, yex::Effect> kEffects{{"trail", yex::Effect::Trail}, {"wave", yex::Effect::Wave}};
+
+void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
+  app.add_option("--effect", o.effect, "Show this effect instead of drawing one at random")
+      ->transform(CLI::CheckedTransformer(kEffects, CLI::ignore_case))
+      ->option_text("trail|wave");
+  app.add_option("--blue", o.blue, "Blue base level of the wave-lines, instead of a random one")
+      ->check(CLI::Range(0, 29));
+  app.add_option("--seed", o.seed,
+                 "Time of day at start, in hundredths of a second after midnight, that seeds the draws");
+  app.add_option("--heap", o.heapBytes, "Bytes of memory for the three off-screen buffers (default 524288)")
+      ->check(CLI::Range(0u, 1u << 20));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"YEX BBS #1 intro: a picture fades in from white, a trail or wave-lines run until a key, "
+               "then the board's information screen."};
+  app.set_version_flag("--version", "yexintro " YEX_VERSION);
+  app.require_subcommand(0, 1);
+
+  yex::IntroOptions intro;
+  AddIntroOptions(app, intro);
+  yex::LiveOptions live;
+  yex::AddLiveOptions(app, live);
+  app.add_flag("--unpaced", intro.unpaced,
+               "Run the wave-lines frames back to back, as the original did, instead of one per displayed frame");
+
+  CLI::App* record = app.add_subcommand("record", "Record a whole run on the virtual clock, without a display");
+  yex::RecordOptions rec;
+  std::string format = "raw";
+  record->add_option("--format", format, "Output format")->check(CLI::IsMember({"raw"}))->capture_default_str();
+  record->add_option("--out", rec.out, "Output file, or - for standard output")->required();
+  record->add_option("--key-at", rec.keyAt, "When the key that ends the effect is pressed, in seconds")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  record->add_option("--break-at", rec.breakAt, "Press Ctrl-Break at this time, in seconds")
+      ->check(CLI::NonNegativeNumber);
+  record->fallthrough();  // the intro's options may follow the subcommand
+
+  CLI::App* dump = app.add_subcommand("dump", "Write display memory and colour table after each effect frame");
+  yex::DumpOptions dumpOptions;
+  dump->add_option("--effect", dumpOptions.effect, "The effect")
+      ->transform(CLI::CheckedTransformer(kEffects, CLI::ignore_case))
+      ->option_text("trail|wave")
+      ->required();
+  dump->add_option("--frames", dumpOptions.frames, "Number of frames")->check(CLI::Range(0L, 100'000'000L))->required();
+  dump->add_option("--blue", dumpOptions.blue, "Blue base level of the wave-lines")->check(CLI::Range(0, 29));
+  dump->add_option("--out", dumpOptions.out, "Output file, or - for standard output")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+
+  try {
+    if (*record) {
+      if (intro.unpaced) {
+        std::fprintf(stderr, "yexintro: --unpaced needs the real clock; a recording always paces the wave-lines\n");
+        return 2;
+      }
+      return yex::RecordRaw(intro, rec);
+    }
+    if (*dump) {
+      yex::DumpFrames(dumpOptions);
+      return 0;
+    }
+    return yex::RunLive(intro, live);
+  } catch (const yex::FileError& e) {
+    std::fprintf(stderr, "yexintro: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "yexintro: %s\n", e.what());
+    return 1;
+  }
+}
