@@ -9,11 +9,14 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/headless.h"
 #include "host/live.h"
 #include "host/output_file.h"
 #include "host/options.h"
+#include "host/sc5_file.h"
+#include "picture/picture.h"
 
 #ifndef YEX_VERSION
 #define YEX_VERSION "0.0.0"
@@ -31,6 +34,8 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
       ->check(CLI::Range(0, 29));
   app.add_option("--seed", o.seed,
                  "Time of day at start, in hundredths of a second after midnight, that seeds the draws");
+  app.add_option("--picture", o.picture, "Show this MSX2 SCREEN 5 picture (a BSAVE file) instead of the built-in one")
+      ->option_text("FILE");
   app.add_option("--heap", o.heapBytes, "Bytes of memory for the three off-screen buffers (default 524288)")
       ->check(CLI::Range(0u, 1u << 20));
 }
@@ -83,6 +88,18 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return 2;
+  }
+
+  // The user's picture is read once, before anything is shown.
+  std::vector<uint8_t> picture;
+  if (!intro.picture.empty()) {
+    try {
+      picture = yex::LoadPictureForIntro(intro.picture);
+    } catch (const yex::Sc5Error& e) {
+      std::fprintf(stderr, "yexintro: %s\n", e.what());
+      return 2;
+    }
+    PictureData = picture.data();
   }
 
   try {

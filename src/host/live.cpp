@@ -1,28 +1,33 @@
 #include "host/live.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "host/headless.h"
 
 namespace yex {
 
 void AddLiveOptions(CLI::App& app, LiveOptions& options) {
-  (void)app;
-  (void)options;
+  AddWindowOptions(app, options.window);
+  AddTerminalOptions(app, options.terminal);
 }
 
-// Until the window and terminal hosts arrive, a live run records the whole
-// intro on the virtual clock and says where the recording went.
 int RunLive(const IntroOptions& intro, const LiveOptions& live) {
-  (void)live;
-  const char* tmp = std::getenv("TMPDIR");
-  RecordOptions record;
-  record.out = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/yexintro-run.raw";
-  int code = RecordRaw(intro, record);
-  std::fprintf(stderr, "\nyexintro: no live display yet; the run was recorded to %s\n", record.out.c_str());
-  return code;
+  if (!live.terminal.force) {
+    std::string why;
+    if (DisplayAvailable(&why)) {
+      std::optional<int> code = RunWindow(intro, live.window, &why);
+      if (code) return *code;
+    }
+    if (!TerminalAvailable()) {
+      std::fprintf(stderr, "yexintro: %s, and this is not a terminal; use 'yexintro record' to make a recording\n",
+                   why.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "yexintro: %s; showing the intro in the terminal\n", why.c_str());
+  } else if (!TerminalAvailable()) {
+    std::fprintf(stderr, "yexintro: --terminal needs standard input and output to be a terminal; "
+                         "use 'yexintro record' to make a recording\n");
+    return 2;
+  }
+  return RunTerminal(intro, live.terminal);
 }
 
 }  // namespace yex

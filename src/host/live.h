@@ -6,11 +6,14 @@
 #include <CLI/CLI.hpp>
 
 #include "host/options.h"
+#include "host/terminal_host.h"
+#include "host/window_host.h"
 
 namespace yex {
 
 struct LiveOptions {
-  bool terminal = false;  // --terminal
+  WindowOptions window;
+  TerminalOptions terminal;
 };
 
 void AddLiveOptions(CLI::App& app, LiveOptions& options);

@@ -1,0 +1,27 @@
+// The intro in a terminal: the frame as coloured half-blocks, on the real
+// clock, the information screen left on the main screen.
+#ifndef YEX_HOST_TERMINAL_HOST_H
+#define YEX_HOST_TERMINAL_HOST_H
+
+#include <CLI/CLI.hpp>
+
+#include "host/options.h"
+
+namespace yex {
+
+struct TerminalOptions {
+  bool force = false;   // --terminal
+  double maxFps = 35;   // at most this many frames a second
+};
+
+void AddTerminalOptions(CLI::App& app, TerminalOptions& options);
+
+// Standard input and output are both a terminal.
+bool TerminalAvailable();
+
+// Runs the intro in the terminal; returns the exit code.
+int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal);
+
+}  // namespace yex
+
+#endif
