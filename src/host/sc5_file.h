@@ -18,6 +18,9 @@ struct Sc5Error : std::runtime_error {
 // Throws Sc5Error with a message that says what is wrong with the file.
 std::vector<uint8_t> LoadPictureForIntro(const std::string& path);
 
+// The same for a file already in memory; `name` is used in messages.
+std::vector<uint8_t> PictureFromSc5Bytes(const std::vector<uint8_t>& file, const std::string& name);
+
 }  // namespace yex
 
 #endif
