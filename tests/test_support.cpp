@@ -1,1 +1,93 @@
-#include <gtest/gtest.h>
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "runtime/runtime.h"
+#include "vga/buffers.h"
+
+extern char** environ;
+
+namespace yextest {
+
+yex::MachineConfig DefaultConfig() {
+  yex::MachineConfig c;
+  c.timeOfDay = 0;
+  return c;
+}
+
+int RunOnMachine(const std::function<void()>& body, yex::MachineConfig config) {
+  yex::Machine machine(yex::MakeVirtualClock(), config);
+  machine.captureStdout = true;
+  return machine.RunWith([&] {
+    RuntimeStartUp();
+    body();
+  });
+}
+
+void RunInGraphics(const std::function<void()>& body) {
+  RunOnMachine([&] {
+    SetGraphicsMode();
+    body();
+  });
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+static std::string Slurp(int fd) {
+  std::string s;
+  char buf[65536];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
+  return s;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& stdinText) {
+  char outName[] = "/tmp/yex-test-out-XXXXXX";
+  char errName[] = "/tmp/yex-test-err-XXXXXX";
+  char inName[] = "/tmp/yex-test-in-XXXXXX";
+  int outFd = mkstemp(outName), errFd = mkstemp(errName), inFd = mkstemp(inName);
+  if (write(inFd, stdinText.data(), stdinText.size()) != ssize_t(stdinText.size())) throw std::runtime_error("stdin");
+  lseek(inFd, 0, SEEK_SET);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, inFd, 0);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  ProcessResult r;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  lseek(outFd, 0, SEEK_SET);
+  lseek(errFd, 0, SEEK_SET);
+  r.out = Slurp(outFd);
+  r.err = Slurp(errFd);
+  close(outFd);
+  close(errFd);
+  close(inFd);
+  unlink(outName);
+  unlink(errName);
+  unlink(inName);
+  return r;
+}
+
+}  // namespace yextest
