@@ -23,12 +23,12 @@ struct Pt {
 };
 using Contour = std::vector<Pt>;
 
-// How a shape is lit and filled. Facets take one of five shades by how
+// How a shape is lit and filled. Facets take one of six shades by how
 // squarely they face the light, brightest first; the face takes bands by
 // height, each band (start as a fraction of the shape's height, colour).
 struct Style {
   int bevel;
-  uint8_t facet[5];
+  uint8_t facet[6];
   std::vector<std::pair<double, uint8_t>> bands;
 };
 
@@ -61,7 +61,7 @@ struct Facet {
 // lines with mitres; between each edge and its offset lies its facet.
 void CutBevel(const Shape& s, std::vector<Contour>* face, std::vector<Facet>* facets) {
   const double b = s.style->bevel;
-  const double lx = -1.0 / std::sqrt(5.0), ly = -2.0 / std::sqrt(5.0);  // toward the light
+  const double lx = -2.0 / std::sqrt(13.0), ly = -3.0 / std::sqrt(13.0);  // toward the light
   for (const Contour& c : s.contours) {
     size_t n = c.size();
     std::vector<Pt> dir(n), inward(n);
@@ -90,7 +90,7 @@ void CutBevel(const Shape& s, std::vector<Contour>* face, std::vector<Facet>* fa
     for (size_t i = 0; i < n; ++i) {
       size_t j = (i + 1) % n;
       double light = -inward[i].x * lx + -inward[i].y * ly;
-      int shade = light > 0.75 ? 0 : light > 0.3 ? 1 : light > -0.2 ? 2 : light > -0.6 ? 3 : 4;
+      int shade = light > 0.8 ? 0 : light > 0.4 ? 1 : light > 0 ? 2 : light > -0.4 ? 3 : light > -0.7 ? 4 : 5;
       facets->push_back({{c[i], c[j], inset[j], inset[i]}, s.style->facet[shade]});
     }
     face->push_back(inset);
@@ -201,12 +201,12 @@ const Contour kOne = {{5, 0}, {15, 0}, {15, 31}, {20, 31}, {20, 40}, {0, 40}, {0
 IndexedImage DrawLogo() {
   // Gold: white top bevels, a sky that darkens toward a white horizon, and
   // ground that brightens again below it.
-  static const Style gold{4, {15, 9, 10, 11, 12},
+  static const Style gold{4, {15, 9, 10, 11, 12, 12},
                           {{0.0, 11}, {0.12, 10}, {0.24, 9}, {0.36, 15}, {0.50, 12}, {0.62, 11}, {0.74, 10}, {0.86, 9}}};
-  static const Style silver{2, {15, 14, 8, 13, 5},
-                            {{0.0, 14}, {0.16, 15}, {0.5, 5}, {0.62, 13}, {0.8, 8}}};
-  static const Style red{2, {15, 6, 6, 7, 7}, {{0.0, 6}, {0.5, 7}}};
-  static const Style bar{1, {15, 14, 8, 5, 3}, {{0.0, 14}, {0.5, 8}}};
+  static const Style silver{2, {15, 14, 8, 13, 5, 3},
+                            {{0.0, 13}, {0.15, 8}, {0.28, 14}, {0.4, 15}, {0.5, 5}, {0.64, 13}, {0.82, 8}}};
+  static const Style red{2, {15, 6, 6, 7, 7, 7}, {{0.0, 6}, {0.5, 7}}};
+  static const Style bar{1, {15, 14, 8, 13, 5, 3}, {{0.0, 14}, {0.5, 8}}};
 
   const double bigTop = 10, smallTop = 128;
   std::vector<Shape> shapes;
