@@ -56,16 +56,16 @@ struct TempDir {
   size_t Count() const { return size_t(std::distance(fs::directory_iterator(path), fs::directory_iterator())); }
 };
 
-struct Run {
+struct Result {
   int code;
   std::string out, err;
 };
 
 // Runs a shell command line; standard output and error are captured.
-inline Run Shell(const std::string& command, const TempDir& dir) {
+inline Result Shell(const std::string& command, const TempDir& dir) {
   fs::path out = dir.path / ".stdout", err = dir.path / ".stderr";
   int status = std::system((command + " >" + out.string() + " 2>" + err.string()).c_str());
-  Run r;
+  Result r;
   r.code = WEXITSTATUS(status);
   auto o = ReadBytes(out), e = ReadBytes(err);
   r.out.assign(o.begin(), o.end());

@@ -109,13 +109,13 @@ void Info(const std::string& in) {
     ++count[b >> 4];
     ++count[b & 15];
   }
-  std::printf("colour  bytes  levels r,g,b  pixels in rows 0..199\n");
+  std::printf("colour  bytes  r,g,b   pixels in rows 0..199\n");
   for (int k = 0; k < 16; ++k) {
     uint8_t p = sc5[yex::kSc5PaletteOffset + 2 * size_t(k)];
     uint8_t q = sc5[yex::kSc5PaletteOffset + 2 * size_t(k) + 1];
     bool clean = (p & 0x88) == 0 && (q & 0xF8) == 0;
-    std::printf("%6d  %02X %02X  %d,%d,%d%s  %6ld\n", k, p, q, p >> 4 & 7, q & 7, p & 7,
-                clean ? "        " : " (+bits)", count[size_t(k)]);
+    std::printf("%6d  %02X %02X  %d,%d,%d  %7ld%s\n", k, p, q, p >> 4 & 7, q & 7, p & 7, count[size_t(k)],
+                clean ? "" : "  (bits the format keeps clear are set)");
   }
 }
 
