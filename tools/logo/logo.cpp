@@ -158,6 +158,32 @@ void Ink(Canvas& cv, const Shape& s) {
   }
 }
 
+// Where two facets meet in a sharp corner, the tip of one can come down to a
+// single pixel among others; it takes the colour most of its neighbours have.
+void Tidy(Canvas& cv) {
+  std::vector<uint8_t> out = cv.colour;
+  for (int y = 1; y + 1 < H; ++y) {
+    for (int x = 1; x + 1 < W; ++x) {
+      size_t i = size_t(y) * W + size_t(x);
+      if (!cv.solid[i]) continue;
+      const size_t n[4] = {i - 1, i + 1, i - W, i + W};
+      int votes[16] = {0};
+      bool alone = true;
+      for (size_t j : n) {
+        if (cv.colour[j] == cv.colour[i]) alone = false;
+        if (cv.solid[j]) ++votes[cv.colour[j]];
+      }
+      if (!alone) continue;
+      int best = 0;
+      for (int c = 1; c < 16; ++c) {
+        if (votes[c] > votes[best]) best = c;
+      }
+      if (votes[best] >= 2) out[i] = uint8_t(best);
+    }
+  }
+  cv.colour = out;
+}
+
 // A four-pointed star: white centre and inner arms, fading to grey.
 void Glint(Canvas& cv, int cx, int cy) {
   static const uint8_t arm[4] = {15, 15, 14, 8};
@@ -205,7 +231,8 @@ IndexedImage DrawLogo() {
                           {{0.0, 11}, {0.12, 10}, {0.24, 9}, {0.36, 15}, {0.50, 12}, {0.62, 11}, {0.74, 10}, {0.86, 9}}};
   static const Style silver{2, {15, 14, 8, 13, 5, 3},
                             {{0.0, 13}, {0.15, 8}, {0.28, 14}, {0.4, 15}, {0.5, 5}, {0.64, 13}, {0.82, 8}}};
-  static const Style red{2, {15, 6, 6, 7, 7, 7}, {{0.0, 6}, {0.5, 7}}};
+  // Red enamel in a silver rim.
+  static const Style red{2, {15, 14, 8, 13, 5, 3}, {{0.0, 6}, {0.55, 7}}};
   static const Style bar{1, {15, 14, 8, 13, 5, 3}, {{0.0, 14}, {0.5, 8}}};
 
   const double bigTop = 10, smallTop = 128;
@@ -234,10 +261,11 @@ IndexedImage DrawLogo() {
   Canvas cv;
   for (const Shape& s : shapes) Ink(cv, s);
   for (const Shape& s : shapes) Paint(cv, s);
+  Tidy(cv);
   // Glints on the corners that catch the light most.
   Glint(cv, 5, int(bigTop) + 1);
   Glint(cv, 245, int(bigTop) + 1);
-  Glint(cv, int(x) - 24, int(smallTop) + 1);
+  Glint(cv, int(x) - 11, int(smallTop) + 1);
 
   IndexedImage image;
   image.width = W;
