@@ -33,6 +33,10 @@ TEST(Sc5Png, RoundTripsAreExact) {
   // And the other way, from a picture made by hand.
   std::vector<uint8_t> again = yex::Sc5FromPngBytes(yex::EncodeIndexedPng(back), "again.png");
   EXPECT_EQ(again, sc5);
+  // Four bits a pixel, as pixel editors save 16 colours.
+  std::vector<uint8_t> packed = yex::EncodeIndexedPng(image, 4);
+  EXPECT_LT(packed.size(), yex::EncodeIndexedPng(image).size());
+  EXPECT_EQ(yex::Sc5FromPngBytes(packed, "packed.png"), sc5);
   // The pixel order: the left pixel of a pair in the high nibble.
   EXPECT_EQ(sc5[7], uint8_t(image.pixels[0] << 4 | image.pixels[1]));
   EXPECT_EQ(sc5[7 + 211 * 128 + 127], uint8_t(image.pixels[211 * 256 + 254] << 4 | image.pixels[211 * 256 + 255]));

@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
       WriteAll(out, yex::Sc5FromPngBytes(ReadAll(in), in, nearest));
     } else if (*toPng) {
       std::vector<uint8_t> sc5 = yex::LoadPictureForIntro(in);
-      WriteAll(out, yex::EncodeIndexedPng(yex::ImageFromSc5(sc5)));
+      WriteAll(out, yex::EncodeIndexedPng(yex::ImageFromSc5(sc5), 4));
     } else if (*info) {
       Info(in);
     } else if (*render) {

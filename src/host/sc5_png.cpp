@@ -121,8 +121,8 @@ void OnWriteError(png_structp png, png_const_charp message) {
 }
 
 // rows: height pointers into caller's memory; palette may be null for RGB.
-bool Encode(WriteState* st, int width, int height, int colorType, png_bytep* rows, const png_color* palette,
-            int paletteSize) {
+bool Encode(WriteState* st, int width, int height, int colorType, int bitDepth, png_bytep* rows,
+            const png_color* palette, int paletteSize) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, st, OnWriteError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -135,10 +135,11 @@ bool Encode(WriteState* st, int width, int height, int colorType, png_bytep* row
     return false;
   }
   png_set_write_fn(png, st, WriteBytes, FlushNothing);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), bitDepth, colorType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (palette != nullptr) png_set_PLTE(png, info, palette, paletteSize);
   png_write_info(png, info);
+  if (bitDepth < 8) png_set_packing(png);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -262,9 +263,9 @@ IndexedImage ImageFromSc5(const std::vector<uint8_t>& sc5) {
   return image;
 }
 
-std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image) {
+std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image, int bitDepth) {
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * size_t(image.height) ||
-      image.palette.empty() || image.palette.size() > 256) {
+      image.palette.empty() || image.palette.size() > (1u << bitDepth) || (bitDepth != 4 && bitDepth != 8)) {
     throw Sc5Error("cannot encode an image of that shape");
   }
   std::vector<png_color> palette;
@@ -274,7 +275,7 @@ std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image) {
   for (int y = 0; y < image.height; ++y) rows[size_t(y)] = pixels.data() + size_t(y) * size_t(image.width);
   std::vector<uint8_t> out;
   WriteState st{&out, {0}};
-  if (!Encode(&st, image.width, image.height, PNG_COLOR_TYPE_PALETTE, rows.data(), palette.data(),
+  if (!Encode(&st, image.width, image.height, PNG_COLOR_TYPE_PALETTE, bitDepth, rows.data(), palette.data(),
               int(palette.size()))) {
     throw Sc5Error(std::string("cannot encode the PNG: ") + st.message);
   }
@@ -290,7 +291,7 @@ std::vector<uint8_t> EncodeRgbPng(int width, int height, const std::vector<uint8
   for (int y = 0; y < height; ++y) rows[size_t(y)] = pixels.data() + size_t(y) * size_t(width) * 3;
   std::vector<uint8_t> out;
   WriteState st{&out, {0}};
-  if (!Encode(&st, width, height, PNG_COLOR_TYPE_RGB, rows.data(), nullptr, 0)) {
+  if (!Encode(&st, width, height, PNG_COLOR_TYPE_RGB, 8, rows.data(), nullptr, 0)) {
     throw Sc5Error(std::string("cannot encode the PNG: ") + st.message);
   }
   return out;

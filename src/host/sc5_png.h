@@ -44,8 +44,9 @@ std::vector<uint8_t> Sc5FromPngBytes(const std::vector<uint8_t>& png, const std:
 // (the low three bits of each level).
 IndexedImage ImageFromSc5(const std::vector<uint8_t>& sc5);
 
-// Encodes a palette-based PNG (8 bits a pixel) or an RGB one; throws Sc5Error.
-std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image);
+// Encodes a palette-based PNG of 8 or 4 bits a pixel (4 for at most 16
+// colours, as pixel editors save them), or an RGB one; throws Sc5Error.
+std::vector<uint8_t> EncodeIndexedPng(const IndexedImage& image, int bitDepth = 8);
 std::vector<uint8_t> EncodeRgbPng(int width, int height, const std::vector<uint8_t>& rgb);
 
 }  // namespace yex
