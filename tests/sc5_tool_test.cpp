@@ -129,7 +129,9 @@ void ExpectShown(const std::vector<uint8_t>& file, const std::vector<uint8_t>& p
     for (int x = 0; x < 256; ++x) {
       uint8_t b = file[7 + size_t(y) * 128 + size_t(x) / 2];
       uint8_t want = x % 2 ? b & 15 : b >> 4;
-      if (want != 0) ASSERT_EQ(dump[size_t(y) * 320 + 25 + size_t(x)], want) << x << "," << y;
+      if (want != 0) {
+        ASSERT_EQ(dump[size_t(y) * 320 + 25 + size_t(x)], want) << x << "," << y;
+      }
     }
   }
   for (int k = 0; k < 15; ++k) {
