@@ -225,10 +225,11 @@ const Contour kOne = {{5, 0}, {15, 0}, {15, 31}, {20, 31}, {20, 40}, {0, 40}, {0
 }  // namespace
 
 IndexedImage DrawLogo() {
-  // Gold: white top bevels, a sky that darkens toward a white horizon, and
-  // ground that brightens again below it.
+  // Gold: white top bevels, a sky that brightens toward a white horizon and
+  // ground that brightens again below it, the bands narrowing toward the
+  // horizon as reflections do.
   static const Style gold{4, {15, 9, 10, 11, 12, 12},
-                          {{0.0, 11}, {0.12, 10}, {0.24, 9}, {0.36, 15}, {0.50, 12}, {0.62, 11}, {0.74, 10}, {0.86, 9}}};
+                          {{0.0, 11}, {0.17, 10}, {0.28, 9}, {0.35, 15}, {0.49, 12}, {0.55, 11}, {0.65, 10}, {0.79, 9}}};
   static const Style silver{2, {15, 14, 8, 13, 5, 3},
                             {{0.0, 13}, {0.15, 8}, {0.28, 14}, {0.4, 15}, {0.5, 5}, {0.64, 13}, {0.82, 8}}};
   // Red enamel in a silver rim.
