@@ -134,6 +134,10 @@ TEST(Sc5Loader, RealFiles) {
   auto fullPage = ReadBytes(dir / "full-page-7fff.sc5");
   auto shown = yex::LoadPictureForIntro((dir / "full-page-7fff.sc5").string());
   EXPECT_EQ(Palette(shown), std::vector<uint8_t>(fullPage.begin() + 7 + 0x7680, fullPage.begin() + 7 + 0x76A0));
+  // Through PNG and back, exactly.
+  for (const auto& pic : {noPalette, shown}) {
+    EXPECT_EQ(yex::Sc5FromPngBytes(yex::EncodeIndexedPng(yex::ImageFromSc5(pic), 4), "p.png"), pic);
+  }
   EXPECT_THROW(yex::LoadPictureForIntro((dir / "palette-only.sc5").string()), yex::Sc5Error);
   EXPECT_THROW(yex::LoadPictureForIntro((dir / "not-bsave.sc5").string()), yex::Sc5Error);
 }

@@ -169,3 +169,17 @@ TEST(Sc5Picture, ABadFileIsRefusedBeforeAnythingIsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Sc5Tool, UsageErrors) {
+  TempDir dir;
+  for (const char* args : {"", " from-png only-one.png", " to-png", " convert a b", " from-png --closest a b"}) {
+    Result r = Shell(kTool + args, dir);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_FALSE(r.err.empty()) << args;
+  }
+  EXPECT_EQ(dir.Count(), 0u);
+}
+
+}  // namespace

@@ -155,7 +155,14 @@ int main(int argc, char** argv) {
   renderRaw->add_option("--record", record, "Record number, from 1")->check(CLI::PositiveNumber);
   renderRaw->add_option("--scale", scale)->check(CLI::Range(1, 8));
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
 
   try {
     if (*fromPng) {
