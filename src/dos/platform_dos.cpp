@@ -143,6 +143,9 @@ void PlatformReadStartupVideo(uint8_t* mode, bool* tall, uint8_t* attribute) {
   r.ebx = (uint32_t)page << 8;
   RealInt(0x10, &r);
   *attribute = (uint8_t)(r.eax >> 8);
+  // A graphics mode has no attribute under the cursor: the text screen that
+  // replaces it starts in light grey on black, as DOS's own does.
+  if (*mode > 3 && *mode != 7) *attribute = 0x07;
 }
 
 uint16_t* PlatformTextCells(uint8_t* columns, uint8_t* rows) {
