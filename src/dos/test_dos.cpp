@@ -6,6 +6,11 @@
 //                                          put in beforehand
 //   lowmem                                 the same with little memory left
 //   break                                  the same after a Ctrl-Break
+//   show trail|wave                        a whole run of that effect,
+//                                          ended by the user
+//   rate trail|wave FRAMES                 frames as RunIntro runs them,
+//                                          timed by the BIOS tick; the
+//                                          frames a second to RATE.TXT
 // Every run leaves the text screen in SCREEN.BIN when it exits: mode,
 // columns, rows, cursor row and column, then the cells.
 #include "dos/dos.h"
@@ -148,9 +153,56 @@ static void LeaveLittleMemory() {
   }
 }
 
+static void PutNumber(char* out, uint32_t v, uint8_t digits) {
+  for (uint8_t i = digits; i > 0; --i) {
+    out[i - 1] = (char)('0' + v % 10);
+    v /= 10;
+  }
+}
+
+static void Rate() {
+  bool trail = WordIs(1, "trail");
+  int32_t frames = WordNumber(2);
+  ForcedEffect = trail ? 1 : 2;
+  RuntimeStartUp();
+  IntroStart();
+  if (trail) {
+    TrailSetUp();
+  } else {
+    WaveSetUp();
+  }
+  uint32_t start = BiosDword(0x6C);
+  for (int32_t n = 0; n < frames; ++n) {
+    if (trail) {
+      TrailFrame();
+    } else {
+      WaveFrameStep();
+    }
+  }
+  uint32_t ticks = BiosDword(0x6C) - start;
+  // Frames a second, in tenths: frames x 18.2065 ticks a second / ticks.
+  uint32_t tenths = ticks != 0 ? (uint32_t)((double)frames * 182.065 / (double)ticks) : 0;
+  char line[] = "00000 frames in 00000 ticks: 0000.0 frames a second\r\n";
+  PutNumber(line, (uint32_t)frames, 5);
+  PutNumber(line + 16, ticks, 5);
+  PutNumber(line + 29, tenths / 10, 4);
+  PutNumber(line + 34, tenths % 10, 1);
+  uint16_t handle = CreateFile("RATE.TXT");
+  WriteFile(handle, line, sizeof line - 1);
+  CloseFile(handle);
+  RestoreTextMode();
+  ExitProgram(0);
+}
+
 void TestMain() {
   ReadCommandTail();
   if (WordIs(0, "dump")) Dump();
+  if (WordIs(0, "rate")) Rate();
+  if (WordIs(0, "show")) {
+    ForcedEffect = WordIs(1, "trail") ? 1 : 2;
+    RuntimeStartUp();
+    RunIntro();
+  }
   if (WordIs(0, "lowmem")) LeaveLittleMemory();
   RuntimeStartUp();
   if (WordIs(0, "break")) {
