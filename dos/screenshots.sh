@@ -2,14 +2,21 @@
 # Runs YEXINTRO.EXE in DOSBox with the shipped dosbox.conf on an X display
 # (run it under xvfb-run), takes a screenshot of the DOSBox window while the
 # effect runs, types a key with xdotool, and takes a second one of the
-# information screen. Usage: screenshots.sh YEXINTRO.EXE PICTURE.PNG TEXT.PNG
+# information screen.
+# Usage: screenshots.sh EXE_FOLDER PICTURE.PNG TEXT.PNG [DOS COMMAND...]
+# The command (YEXINTRO unless given) is run in place of the one in
+# dosbox.conf; "YEXTEST show wave" runs the same program with the effect
+# fixed.
 set -euo pipefail
-exe=$1 picture=$2 text=$3
+exes=$1 picture=$2 text=$3
+shift 3
+command=${*:-YEXINTRO}
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(mktemp -d)
-trap 'kill $pid 2>/dev/null || true; rm -rf "$dir"' EXIT
-cp "$exe" "$dir/YEXINTRO.EXE"
-cp "$here/dosbox.conf" "$dir/dosbox.conf"
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+cp "$exes"/*.EXE "$dir/"
+sed "s/^YEXINTRO\r\?\$/$command/" "$here/dosbox.conf" > "$dir/dosbox.conf"
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec dosbox -conf dosbox.conf >dosbox.log 2>&1) &
 pid=$!
 

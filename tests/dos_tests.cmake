@@ -10,3 +10,6 @@ add_executable(yex_dos_screen_test dos_screen_test.cpp)
 target_link_libraries(yex_dos_screen_test PRIVATE yex_host GTest::gtest_main)
 target_compile_definitions(yex_dos_screen_test PRIVATE YEX_DOS_OUT="${dos_out}")
 gtest_discover_tests(yex_dos_screen_test DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED dos_outputs)
+
+add_test(NAME dos_window COMMAND "${CMAKE_SOURCE_DIR}/tests/dos_window.sh" "${CMAKE_SOURCE_DIR}" "${dos_out}")
+set_tests_properties(dos_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120 FIXTURES_REQUIRED dos_outputs)
