@@ -30,6 +30,8 @@ tr -d '\r' >> "$out/run.conf" <<EOC
 [autoexec]
 mount c "$out"
 c:
+YEXTEST flat
+CALL ERRCODE FLAT.RC
 YEXTEST dump trail $frames $extra 0 > TRAILDMP.TXT
 CALL ERRCODE TRAILDMP.RC
 REN DUMP.BIN TRAIL.BIN
@@ -67,6 +69,7 @@ same() { cmp -s "$1" "$2" && echo ok || echo no; }
 "$host" dump --effect wave --blue $blue --frames $frames --out "$out/host_wave.bin"
 check "trail frames 1..$frames and $extra equal the host's" "$(same "$out/host_trail.bin" "$out/TRAIL.BIN")"
 check "wave frames 1..$frames equal the host's" "$(same "$out/host_wave.bin" "$out/WAVE.BIN")"
+check "plain pointers reach display memory and DOS blocks as segments do" "$([ "$(code FLAT.RC)" = 0 ] && echo ok)"
 check "dumps exit with 0" "$([ "$(code TRAILDMP.RC)$(code WAVEDMP.RC)" = 00 ] && echo ok)"
 check "YEXINTRO.EXE exits with 0 ($(code NORMAL.RC))" "$([ "$(code NORMAL.RC)" = 0 ] && echo ok)"
 check "YEXINTRO.EXE writes nothing to standard output" "$([ ! -s "$out/NORMAL.TXT" ] && echo ok)"

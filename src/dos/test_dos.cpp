@@ -8,6 +8,9 @@
 //   break                                  the same after a Ctrl-Break
 //   show trail|wave                        a whole run of that effect,
 //                                          ended by the user
+//   flat                                   plain pointers against segment
+//                                          registers; exit code 0 when
+//                                          they agree, 1 when not
 //   rate trail|wave FRAMES                 frames as RunIntro runs them,
 //                                          timed by the BIOS tick; the
 //                                          frames a second to RATE.TXT
@@ -194,10 +197,51 @@ static void Rate() {
   ExitProgram(0);
 }
 
+static uint8_t SegmentRead(uint16_t segment, uint16_t offset) {
+  uint8_t v;
+  __asm__ volatile("movw %%ax, %%fs\n\tmovb %%fs:(%%bx), %%dl" : "=d"(v) : "a"(segment), "b"(offset) : "memory");
+  return v;
+}
+
+static void SegmentWrite(uint16_t segment, uint16_t offset, uint8_t value) {
+  __asm__ volatile("movw %%ax, %%fs\n\tmovb %%dl, %%fs:(%%bx)" : : "a"(segment), "b"(offset), "d"(value) : "memory");
+}
+
+// Writes through one way and reads through the other at both ends of the
+// area, for display memory and for a block from DOS.
+static bool AgreesWithSegment(uint8_t* flat, uint16_t segment, uint8_t seed) {
+  const uint16_t offsets[] = {0, 1, 0x7FFF, 0x8000, 63998, 63999};
+  bool same = true;
+  for (uint16_t offset : offsets) {
+    uint8_t a = (uint8_t)(seed + offset), b = (uint8_t)(seed * 3 + offset + 1);
+    flat[offset] = a;
+    same = same && SegmentRead(segment, offset) == a;
+    SegmentWrite(segment, offset, b);
+    same = same && flat[offset] == b;
+  }
+  return same;
+}
+
+static void FlatCheck() {
+  PlatformSetVideoMode(0x13, false);
+  bool same = AgreesWithSegment(PlatformDisplayMemory(), 0xA000, 0x5A);
+  uint8_t* block = (uint8_t*)PlatformAllocate(64000);
+  uint8_t* second = (uint8_t*)PlatformAllocate(64000);
+  same = same && block != nullptr && second != nullptr;
+  if (same) {
+    same = AgreesWithSegment(block, (uint16_t)(LinearAddress(block) >> 4), 0x11) &&
+           AgreesWithSegment(second, (uint16_t)(LinearAddress(second) >> 4), 0x22) &&
+           (LinearAddress(block) & 15) == 0 && second - block >= 64000;
+  }
+  PlatformSetVideoMode(3, false);
+  ExitProgram(same ? 0 : 1);
+}
+
 void TestMain() {
   ReadCommandTail();
   if (WordIs(0, "dump")) Dump();
   if (WordIs(0, "rate")) Rate();
+  if (WordIs(0, "flat")) FlatCheck();
   if (WordIs(0, "show")) {
     ForcedEffect = WordIs(1, "trail") ? 1 : 2;
     RuntimeStartUp();
