@@ -21,17 +21,34 @@ sed "s/^YEXINTRO\r\?\$/$command/" "$here/dosbox.conf" > "$dir/dosbox.conf"
 pid=$!
 
 window=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   window=$(xdotool search --pid "$pid" 2>/dev/null | tail -1 || true)
+  [ -n "$window" ] || window=$(xdotool search --name DOSBox 2>/dev/null | tail -1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || { echo "no DOSBox window"; exit 1; }
-# Start-up, the fade in from white (64 retraces) and a while of the effect.
-sleep 6
-import -window "$window" "$picture"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" || true
-xdotool key --window "$window" Return
-# Fade to black, the information screen, then DOSBox's prompt below it.
-sleep 4
-import -window "$window" "$text"
+[ -n "$window" ] || { echo "no DOSBox window"; cat "$dir/dosbox.log"; exit 1; }
+colours() { convert "$1" -format %c histogram:info: 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | sort -u; }
+shot() { import -window "$window" "$1" 2>/dev/null; }
+
+# Start-up and the fade in from white: wait until the screen holds the
+# picture's colours, then let the effect run a while.
+for _ in $(seq 1 60); do
+  sleep 0.5
+  shot "$picture" && [ "$(colours "$picture" | wc -l)" -ge 8 ] && break
+done
+sleep 3
+shot "$picture"
+
+# The key that ends the effect; then the fade to black and the information
+# screen (its title is light green). A key lost on the way is typed again.
+for attempt in 1 2 3; do
+  xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key --window "$window" Return
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    shot "$text" && colours "$text" | grep -q '^#55FF55$' && break 2
+  done
+done
+sleep 1
+shot "$text"

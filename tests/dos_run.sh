@@ -47,6 +47,9 @@ REN SCREEN.BIN RUN.SCR
 YEXTEST break > BREAK.TXT
 CALL ERRCODE BREAK.RC
 REN SCREEN.BIN BREAK.SCR
+YEXTEST tall > TALL.TXT
+CALL ERRCODE TALL.RC
+REN SCREEN.BIN TALL.SCR
 YEXTEST lowmem > LOWMEM.TXT
 CALL ERRCODE LOWMEM.RC
 exit
@@ -74,6 +77,7 @@ check "dumps exit with 0" "$([ "$(code TRAILDMP.RC)$(code WAVEDMP.RC)" = 00 ] &&
 check "YEXINTRO.EXE exits with 0 ($(code NORMAL.RC))" "$([ "$(code NORMAL.RC)" = 0 ] && echo ok)"
 check "YEXINTRO.EXE writes nothing to standard output" "$([ ! -s "$out/NORMAL.TXT" ] && echo ok)"
 check "test run exits with 0 ($(code RUN.RC))" "$([ "$(code RUN.RC)" = 0 ] && echo ok)"
+check "a run from 80x50 text exits with 0 ($(code TALL.RC))" "$([ "$(code TALL.RC)" = 0 ] && echo ok)"
 check "too little memory exits with 203 ($(code LOWMEM.RC))" "$([ "$(code LOWMEM.RC)" = 203 ] && echo ok)"
 check "too little memory reports on standard output" \
   "$([ "$(cat "$out/LOWMEM.TXT")" = "$(printf 'Runtime error 203 at 0002:FA00.\r')" ] && echo ok)"

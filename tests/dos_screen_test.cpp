@@ -18,6 +18,7 @@ struct ScreenCase {
   const char* file;
   bool ctrlBreak;
   int exitCode;
+  uint8_t rows;  // of the text mode at start
 };
 
 class DosScreen : public testing::TestWithParam<ScreenCase> {};
@@ -32,7 +33,9 @@ TEST_P(DosScreen, EqualsTheModelsTextScreen) {
   std::vector<uint8_t> dos = ReadAll(std::string(YEX_DOS_OUT) + "/" + c.file);
   if (dos.empty()) GTEST_SKIP() << "no DOS run (dos_dosbox skipped or failed)";
 
-  yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
+  yex::MachineConfig config;
+  config.textRows = c.rows;
+  yex::Machine machine(yex::MakeVirtualClock(), config);
   if (c.ctrlBreak) {
     machine.ScheduleBreak(1);
   } else {
@@ -63,9 +66,12 @@ TEST_P(DosScreen, EqualsTheModelsTextScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, DosScreen,
-                         testing::Values(ScreenCase{"RUN.SCR", false, 0}, ScreenCase{"BREAK.SCR", true, 255}),
+                         testing::Values(ScreenCase{"RUN.SCR", false, 0, 25}, ScreenCase{"BREAK.SCR", true, 255, 25},
+                                         ScreenCase{"TALL.SCR", false, 0, 50}),
                          [](const testing::TestParamInfo<ScreenCase>& info) {
-                           return std::string(info.param.ctrlBreak ? "CtrlBreak" : "KeyEndsTheEffect");
+                           const ScreenCase& c = info.param;
+                           if (c.ctrlBreak) return std::string("CtrlBreak");
+                           return std::string(c.rows > 25 ? "From80x50" : "KeyEndsTheEffect");
                          });
 
 }  // namespace

@@ -6,6 +6,7 @@
 //                                          put in beforehand
 //   lowmem                                 the same with little memory left
 //   break                                  the same after a Ctrl-Break
+//   tall                                   the same, started in 80x50 text
 //   show trail|wave                        a whole run of that effect,
 //                                          ended by the user
 //   flat                                   plain pointers against segment
@@ -248,6 +249,7 @@ void TestMain() {
     RunIntro();
   }
   if (WordIs(0, "lowmem")) LeaveLittleMemory();
+  if (WordIs(0, "tall")) PlatformSetVideoMode(3, true);
   RuntimeStartUp();
   if (WordIs(0, "break")) {
     StuffKey(0x0000);
