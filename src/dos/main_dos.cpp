@@ -14,7 +14,7 @@ extern "C" [[noreturn]] void DosMain() {
   if (!EnterFlatLimits()) {
     // Under a memory manager the processor runs DOS in virtual-8086 mode,
     // where display memory and the buffers cannot be reached this way.
-    PlatformWriteStdout("YEXINTRO needs real mode: start DOS without EMM386 or a similar memory manager.\r\n");
+    PlatformWriteStdout("YEXINTRO needs real mode: start DOS without EMM386 or a similar memory manager.\n");
     IntRegs r = NewRegs();
     r.eax = 0x4C01;
     RealInt(0x21, &r);
