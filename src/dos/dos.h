@@ -48,7 +48,8 @@ void PlatformStart();
 // A keystroke put into the BIOS buffer as if typed (int 16h function 05h).
 void StuffKey(uint16_t key);
 
-// Test build: the hooks the platform calls (defined in test_dos.cpp).
+// For the test build: delays can be switched off (frames do not depend on
+// them), and TestBeforeExit (test_dos.cpp) runs just before the exit.
 extern bool DelaysEnabled;
 void TestBeforeExit();
 
