@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct ScreenCase {
   int exitCode;
   uint8_t rows;  // of the text mode at start
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.file; }
 
 class DosScreen : public testing::TestWithParam<ScreenCase> {};
 
