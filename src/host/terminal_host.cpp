@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -175,9 +176,15 @@ class TerminalSession final : public FrameSink {
       nfds_t count = readKeys_ ? 3 : 2;
       // The rest of an escape sequence comes at once; a lone Escape does not.
       int timeout = decoder_.Pending() ? 40 : -1;
+      // A shell that resumes us may set the modes it saved after we set ours.
+      bool settling = std::chrono::steady_clock::now() < settleUntil_;
+      if (settling) {
+        term::KeepRawMode();
+        timeout = timeout < 0 ? 50 : std::min(timeout, 50);
+      }
       int ready = poll(fds, count, timeout);
       if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-      if (ready == 0) Post(decoder_.Timeout());
+      if (ready == 0 && decoder_.Pending()) Post(decoder_.Timeout());
       if (ready > 0 && (fds[0].revents & POLLIN)) HandleSignal();
       if (ready > 0 && (fds[1].revents & POLLIN)) {
         char drain[64];
@@ -307,6 +314,7 @@ class TerminalSession final : public FrameSink {
       if (graphics) term::EnterGraphicsScreen();
       suspended_ = false;
     }
+    settleUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     Redraw();
   }
 
@@ -333,6 +341,7 @@ class TerminalSession final : public FrameSink {
   term::KeyDecoder decoder_;
   bool readKeys_ = true;
   bool ignoreContinue_ = false;
+  std::chrono::steady_clock::time_point settleUntil_{};
 };
 
 // The console's writes under the terminal's output lock, so that they never

@@ -46,16 +46,28 @@ bool SaveTerminal(int inFd, int outFd) {
   return true;
 }
 
-void EnterRawMode() {
-  if (!g_haveSaved) return;
+static termios RawModes() {
   termios raw = g_saved;
   raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
   raw.c_lflag |= ISIG | NOFLSH;
   raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void EnterRawMode() {
+  if (!g_haveSaved) return;
+  termios raw = RawModes();
   g_raw = true;
   tcsetattr(g_in, TCSANOW, &raw);
+}
+
+void KeepRawMode() {
+  termios now{};
+  if (!g_raw || tcgetattr(g_in, &now) != 0) return;
+  termios raw = RawModes();
+  if (now.c_lflag != raw.c_lflag || now.c_iflag != raw.c_iflag) tcsetattr(g_in, TCSANOW, &raw);
 }
 
 void EnterGraphicsScreen() {

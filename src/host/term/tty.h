@@ -14,6 +14,8 @@ bool SaveTerminal(int inFd, int outFd);
 // Keys one at a time, unechoed, as they are typed; Ctrl-C, Ctrl-Z and
 // Ctrl-\ still become signals, and nothing is flushed when they do.
 void EnterRawMode();
+// Raw mode again if someone (a shell resuming us) put the modes back.
+void KeepRawMode();
 
 // The alternate screen with the cursor hidden, and back.
 void EnterGraphicsScreen();
