@@ -265,10 +265,6 @@ class TerminalSession final : public FrameSink {
           break;
         case SIGCONT:
           // Stopped and continued from outside: take the terminal again.
-          if (ignoreContinue_) {
-            ignoreContinue_ = false;
-            break;
-          }
           Reenter();
           ForceFrame();
           break;
@@ -295,9 +291,22 @@ class TerminalSession final : public FrameSink {
       suspended_ = true;
       term::RestoreTerminal();
     }
-    kill(getpid(), SIGSTOP);
-    // Here again after `fg`.
-    ignoreContinue_ = true;
+    raise(SIGSTOP);
+    // Stopped until the shell's `fg` (or anyone's SIGCONT) continues us; the
+    // continue leaves SIGCONT waiting, and only then is the terminal ours.
+    for (;;) {
+      pollfd p{signalFd_, POLLIN, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+      signalfd_siginfo info{};
+      bool continued = false;
+      while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
+        int sig = int(info.ssi_signo);
+        if (sig == SIGCONT) continued = true;
+        if (sig == SIGINT) machine_.PostBreak();
+        if (sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT) DieOf(sig);
+      }
+      if (continued) break;
+    }
     Reenter();
     ForceFrame();
   }
@@ -340,7 +349,6 @@ class TerminalSession final : public FrameSink {
   std::vector<uint8_t> current_;
   term::KeyDecoder decoder_;
   bool readKeys_ = true;
-  bool ignoreContinue_ = false;
   std::chrono::steady_clock::time_point settleUntil_{};
 };
 
