@@ -291,14 +291,10 @@ size_t Matching(const std::vector<std::vector<Cell>>& screen, const std::vector<
     return true;
   };
   size_t n = 0;
-  int shown = 0;
   for (const Expected& e : cells) {
     if (size_t(e.row) >= screen.size()) continue;
     auto [top, bottom] = HalfPixels(screen[size_t(e.row)][size_t(e.column)]);
-    bool ok = near(top, e.top) && near(bottom, e.bottom);
-    n += ok;
-    if (!ok && getenv("YEX_DEBUG") && shown++ < 5)
-      fprintf(stderr, "cell %d,%d want %06x/%06x got %06x/%06x '%s'\n", e.column, e.row, e.top, e.bottom, top.value, bottom.value, screen[size_t(e.row)][size_t(e.column)].glyph.c_str());
+    n += near(top, e.top) && near(bottom, e.bottom);
   }
   return n;
 }
@@ -347,9 +343,7 @@ TEST_P(TerminalRun, ShowsThePictureThenTheInformationScreen) {
   if (!trail) {
     EXPECT_TRUE(WaitFor([&] { return Matching(pane.Screen(), cells) == cells.size(); }))
         << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
-    if (getenv("YEX_DEBUG")) {
-      std::ofstream(std::string(getenv("YEX_DEBUG")) + "/capture.txt") << pane.Tmux("capture-pane -p -e -t t");
-    }
+
     EXPECT_TRUE(pane.Graphics());
     pane.Keys("ab");
   } else {
