@@ -14,4 +14,8 @@ if(YEX_BUILD_TESTS)
   target_compile_definitions(yex_terminal_tests PRIVATE YEX_BINARY="$<TARGET_FILE:yexintro>")
   add_dependencies(yex_terminal_tests yexintro)
   gtest_discover_tests(yex_terminal_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS terminal)
+
+  add_executable(yex_terminal_render_tests tests/terminal_render_test.cpp)
+  target_link_libraries(yex_terminal_render_tests PRIVATE yex_host GTest::gtest_main)
+  gtest_discover_tests(yex_terminal_render_tests DISCOVERY_TIMEOUT 60)
 endif()
