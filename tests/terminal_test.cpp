@@ -159,8 +159,8 @@ class Pane {
  public:
   Pane(int columns, int rows, const std::string& colorterm) : columns_(columns), rows_(rows) {
     static int counter = 0;
-    socket_ = "yex-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    dir_ = std::string(::testing::TempDir()) + socket_;
+    name_ = "yex-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    dir_ = std::string(::testing::TempDir()) + name_;
     mkdir(dir_.c_str(), 0700);
     std::string env = "env -i PATH=/usr/bin:/bin HOME=" + dir_ + " TERM=screen LC_ALL=C.UTF-8 PS1= PS2= ";
     if (!colorterm.empty()) env += "COLORTERM=" + colorterm + " ";
@@ -169,10 +169,13 @@ class Pane {
     WaitFor([&] { return !Tmux("display -p -t t '#{pane_pid}'").empty(); });
     Send("stty -a > " + dir_ + "/stty-before");
   }
-  ~Pane() { Shell("tmux -L " + socket_ + " kill-server 2>/dev/null"); }
+  ~Pane() {
+    Tmux("kill-server");
+    Shell("rm -rf " + Quote(dir_));
+  }
 
   std::string Tmux(const std::string& args) {
-    return Shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    return Shell("LC_ALL=C.UTF-8 tmux -u -S " + Quote(dir_ + "/tmux.sock") + " -f /dev/null " + args + " 2>/dev/null");
   }
   void Send(const std::string& line) {
     Tmux("send-keys -t t -l " + Quote(line));
@@ -224,7 +227,7 @@ class Pane {
 
  private:
   int columns_, rows_;
-  std::string socket_, dir_;
+  std::string name_, dir_;
 };
 
 // The picture's frame and colours, from the recording tool.
