@@ -4,7 +4,9 @@
 // The goal is under 1 MB/s at 160x50.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/machine.h"
 #include "host/options.h"
@@ -30,6 +32,9 @@ class ByteCounter final : public yex::FrameSink {
     size_t bytes = out_.size() + 16;  // the synchronized-output brackets
     double t = double(k * yex::kTicksPerRetrace) / double(yex::kTicksPerSecond);
     total_ += bytes;
+    size_t second = size_t(t);
+    if (perSecond_.size() <= second) perSecond_.resize(second + 1, 0);
+    perSecond_[second] += bytes;
     ++frames_;
     if (t >= kFrom && t < kTo) {
       effectBytes_ += bytes;
@@ -37,6 +42,7 @@ class ByteCounter final : public yex::FrameSink {
     }
   }
   size_t total_ = 0, effectBytes_ = 0, frames_ = 0, effectFrames_ = 0;
+  std::vector<size_t> perSecond_;  // bytes in each second of the run
 
  private:
   yex::term::HalfBlockRenderer renderer_;
@@ -67,6 +73,9 @@ void BM_TerminalBytes(benchmark::State& state) {
   state.counters["effect_frames_per_s"] = double(counter.effectFrames_) / (kTo - kFrom);
   state.counters["run_bytes_per_s"] = double(counter.total_) / seconds;
   state.counters["run_seconds"] = seconds;
+  size_t peak = 0;
+  for (size_t b : counter.perSecond_) peak = std::max(peak, b);
+  state.counters["peak_second_bytes"] = double(peak);
 }
 
 // effect (1 trail, 2 wave), columns, rows, 24-bit colour
