@@ -188,7 +188,7 @@ class Pane {
     return s;
   }
   bool Graphics() { return Format("#{alternate_on}") == "1"; }
-  std::vector<std::vector<Cell>> Screen() { return ParseCapture(Tmux("capture-pane -p -e -t t"), columns_); }
+  std::vector<std::vector<Cell>> Screen() { return ParseCapture(Tmux("capture-pane -p -e -N -t t"), columns_); }
 
   // Runs the intro; its exit code lands in a file.
   void Start(const std::string& args) {
