@@ -219,10 +219,15 @@ class Pane {
     return found;
   }
   bool ModesAsBefore() {
+    std::remove((dir_ + "/stty-after").c_str());
     Send("stty -a > " + dir_ + "/stty-after");
     WaitFor([&] { return !ReadFile(dir_ + "/stty-after").empty(); }, 5s);
-    return ReadFile(dir_ + "/stty-after") == ReadFile(dir_ + "/stty-before") && !ReadFile(dir_ + "/stty-before").empty();
+    std::string before = ReadFile(dir_ + "/stty-before"), after = ReadFile(dir_ + "/stty-after");
+    if (before != after || before.empty()) std::fprintf(stderr, "stty before:\n%s\nafter:\n%s\n", before.c_str(), after.c_str());
+    return before == after && !before.empty();
   }
+  // What the pane shows, for a failure's message.
+  std::string Text() { return Tmux("capture-pane -p -t t"); }
   const std::string& dir() const { return dir_; }
 
  private:
@@ -311,7 +316,7 @@ void ExpectInformationScreen(Pane& pane, const std::string& typed = "") {
   ASSERT_GE(screen.size(), 23u);
   EXPECT_EQ(RowText(screen[0]), "                              YEX BBS #1 Intro");
   EXPECT_EQ(RowText(screen[8]), "                                1.6 Gigabyte");
-  EXPECT_EQ(RowText(screen[22]), last);
+  EXPECT_EQ(RowText(screen[22]), last) << pane.Text();
   // Light green, light magenta, white, as the VGA shows them.
   EXPECT_EQ(screen[0][30].fg, (Colour{Colour::Rgb, 0x55FF55}));
   EXPECT_EQ(screen[5][14].fg, (Colour{Colour::Rgb, 0xFF55FF}));
@@ -418,7 +423,7 @@ TEST(Terminal, CtrlZSuspendsAndFgResumes) {
   EXPECT_TRUE(pane.ModesAsBefore());
   // The shell goes on with the line once the intro stops; fg's status is
   // the intro's.
-  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP);
+  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP) << pane.Text();
   std::remove((pane.dir() + "/rc").c_str());
   pane.Send("fg; echo $? > " + pane.dir() + "/rc");
   ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
