@@ -176,11 +176,14 @@ class TerminalSession final : public FrameSink {
       nfds_t count = readKeys_ ? 3 : 2;
       // The rest of an escape sequence comes at once; a lone Escape does not.
       int timeout = decoder_.Pending() ? 40 : -1;
-      // A shell that resumes us may set the modes it saved after we set ours.
+      // A shell that resumes us may set the modes it saved after we set
+      // ours: watch closely for a second after a resume, loosely while keys
+      // are still wanted.
       bool settling = std::chrono::steady_clock::now() < settleUntil_;
-      if (settling) {
+      if (settling || readKeys_) {
         term::KeepRawMode();
-        timeout = timeout < 0 ? 50 : std::min(timeout, 50);
+        int every = settling ? 50 : 500;
+        timeout = timeout < 0 ? every : std::min(timeout, every);
       }
       int ready = poll(fds, count, timeout);
       if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
