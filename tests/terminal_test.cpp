@@ -162,7 +162,7 @@ class Pane {
     name_ = "yex-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     dir_ = std::string(::testing::TempDir()) + name_;
     mkdir(dir_.c_str(), 0700);
-    std::string env = "env -i PATH=/usr/bin:/bin HOME=" + dir_ + " TERM=screen LC_ALL=C.UTF-8 PS1= PS2= ";
+    std::string env = "env -i PATH=/usr/bin:/bin HOME=" + dir_ + " TERM=screen LC_ALL=C.UTF-8 PS1= PS2= HISTFILE= ";
     if (!colorterm.empty()) env += "COLORTERM=" + colorterm + " ";
     Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
          Quote(env + "bash --norc --noprofile -i"));
