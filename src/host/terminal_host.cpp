@@ -1,20 +1,455 @@
 #include "host/terminal_host.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
-#include "host/headless.h"
+#include "host/ansi_text.h"
+#include "host/machine.h"
+#include "host/term/halfblock.h"
+#include "host/term/keys.h"
+#include "host/term/tty.h"
 
 namespace yex {
 
 void AddTerminalOptions(CLI::App& app, TerminalOptions& options) {
   app.add_flag("--terminal", options.force, "Show the intro in this terminal, even where a window could open");
+  app.add_option("--terminal-fps", options.maxFps,
+                 "At most this many frames a second in the terminal (default 35: every second retrace)")
+      ->check(CLI::Range(1.0, 1000.0));
 }
 
 bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
-int RunTerminal(const IntroOptions&, const TerminalOptions&) {
-  std::fprintf(stderr, "yexintro: the terminal host is not built in\n");
-  return 2;
+FramePacer::FramePacer(double maxFps) {
+  // A hair of slack, so that 35 a second means every second retrace
+  // (35.04 a second) and not every third.
+  interval_ = std::max(1, int(std::ceil(kRetraceHz / maxFps - 0.01)));
+}
+
+bool FramePacer::Due(uint64_t k) {
+  if (started_ && k < last_ + uint64_t(interval_)) return false;
+  started_ = true;
+  last_ = k;
+  return true;
+}
+
+namespace {
+
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr size_t kFrameRecord = size_t(kFrameBytes) + size_t(kPaletteBytes) + 1;
+
+sigset_t HandledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kHandledSignals) sigaddset(&set, s);
+  return set;
+}
+
+// Gives the terminal back and lets a terminating signal end the program as
+// it would have without us.
+[[noreturn]] void DieOf(int sig) {
+  term::RestoreTerminal();
+  std::signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// The terminal's side of a run: frames from the intro's thread, drawn and
+// written on a thread of its own so that a slow link drops frames instead of
+// slowing the intro; keys read one at a time until the first; the signals
+// that resize, suspend, resume, break or end.
+class TerminalSession final : public FrameSink {
+ public:
+  TerminalSession(Machine& machine, const TerminalOptions& options, int signalFd)
+      : machine_(machine),
+        pacer_(options.maxFps),
+        signalFd_(signalFd),
+        renderer_(ColorModeFromEnvironment() == ColorMode::TrueColor ? term::Palette::TrueColor
+                                                                     : term::Palette::Cube256) {
+    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make a pipe");
+    pending_.assign(kFrameRecord, 0);
+    current_.assign(kFrameRecord, 0);
+    int columns, rows;
+    term::TerminalSize(&columns, &rows);
+    renderer_.Resize(columns, rows);
+  }
+  ~TerminalSession() override {
+    Stop();
+    close(wake_[0]);
+    close(wake_[1]);
+  }
+
+  void Start() { thread_ = std::thread([this] { Loop(); }); }
+
+  void Stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(state_);
+      stop_ = true;
+    }
+    Wake();
+    thread_.join();
+  }
+
+  std::mutex& output() { return output_; }
+
+  // A failure on the terminal's thread, handed on to the intro's.
+  void RethrowFailure() {
+    std::exception_ptr failure;
+    {
+      std::lock_guard lock(state_);
+      failure.swap(failure_);
+    }
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  void OnRetrace(uint64_t k, const FrameView& frame) override {
+    RethrowFailure();
+    if (!pacer_.Due(k)) return;
+    {
+      std::lock_guard lock(state_);
+      std::memcpy(pending_.data(), frame.pixels, size_t(kFrameBytes));
+      std::memcpy(pending_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes));
+      pending_[kFrameRecord - 1] = frame.blanked ? 1 : 0;
+      framePending_ = true;
+    }
+    Wake();
+  }
+
+  void OnModeChange(bool graphics) override {
+    RethrowFailure();
+    {
+      std::lock_guard lock(state_);
+      graphics_ = graphics;
+      framePending_ = false;
+    }
+    std::lock_guard out(output_);
+    if (graphics) {
+      if (!suspended_) term::EnterGraphicsScreen();
+      renderer_.Invalidate();
+    } else {
+      term::LeaveGraphicsScreen();
+    }
+  }
+
+ private:
+  void Wake() {
+    char b = 1;
+    (void)!write(wake_[1], &b, 1);
+  }
+
+  void Loop() {
+    try {
+      Serve();
+    } catch (...) {
+      {
+        std::lock_guard out(output_);
+        term::RestoreTerminal();
+      }
+      std::lock_guard lock(state_);
+      failure_ = std::current_exception();
+    }
+  }
+
+  void Serve() {
+    for (;;) {
+      pollfd fds[3] = {{signalFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+      nfds_t count = readKeys_ ? 3 : 2;
+      // The rest of an escape sequence comes at once; a lone Escape does not.
+      int timeout = decoder_.Pending() ? 40 : -1;
+      // A shell that resumes us may set the modes it saved after we set
+      // ours: watch closely for a second after a resume, loosely while keys
+      // are still wanted.
+      bool settling = std::chrono::steady_clock::now() < settleUntil_;
+      if (settling || readKeys_) {
+        term::KeepRawMode();
+        int every = settling ? 50 : 500;
+        timeout = timeout < 0 ? every : std::min(timeout, every);
+      }
+      int ready = poll(fds, count, timeout);
+      if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
+      if (ready == 0 && decoder_.Pending()) Post(decoder_.Timeout());
+      if (ready > 0 && (fds[0].revents & POLLIN)) HandleSignal();
+      if (ready > 0 && (fds[1].revents & POLLIN)) {
+        char drain[64];
+        while (read(wake_[0], drain, sizeof drain) > 0) {
+        }
+      }
+      if (ready > 0 && readKeys_ && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyByte();
+      {
+        std::lock_guard lock(state_);
+        if (stop_) return;
+        if (!graphics_ || !framePending_) continue;
+        current_.swap(pending_);
+        framePending_ = false;
+      }
+      Draw();
+    }
+  }
+
+  // One byte, and no more than the key needs: what is typed after the first
+  // key stays in the terminal for the shell.
+  void ReadKeyByte() {
+    uint8_t byte;
+    ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) {
+      Post(decoder_.Feed(byte));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      readKeys_ = false;  // no more keys will come
+    }
+  }
+
+  void Post(std::optional<uint16_t> keystroke) {
+    if (!keystroke || !readKeys_) return;
+    machine_.PostKey(*keystroke);
+    readKeys_ = false;
+  }
+
+  void Draw() {
+    std::lock_guard out(output_);
+    if (suspended_) return;
+    {
+      std::lock_guard lock(state_);
+      if (!graphics_) return;
+    }
+    FrameView view{current_.data(), current_.data() + kFrameBytes, current_[kFrameRecord - 1] != 0};
+    frame_.clear();
+    // Terminals that know synchronized output show the frame whole.
+    frame_ += "\x1b[?2026h";
+    size_t empty = frame_.size();
+    renderer_.Render(view, frame_);
+    if (frame_.size() == empty) return;
+    frame_ += "\x1b[?2026l";
+    term::WriteAll(frame_.data(), frame_.size());
+  }
+
+  void Redraw() {
+    int columns, rows;
+    term::TerminalSize(&columns, &rows);
+    std::lock_guard out(output_);
+    renderer_.Resize(columns, rows);
+    renderer_.Invalidate();
+  }
+
+  void HandleSignal() {
+    signalfd_siginfo info{};
+    while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
+      switch (int(info.ssi_signo)) {
+        case SIGWINCH:
+          Redraw();
+          ForceFrame();
+          break;
+        case SIGINT:
+          // Ctrl-C is the PC's Ctrl-Break.
+          machine_.PostBreak();
+          readKeys_ = false;
+          break;
+        case SIGTSTP:
+          Suspend();
+          break;
+        case SIGCONT:
+          // Stopped and continued from outside: take the terminal again.
+          Reenter();
+          ForceFrame();
+          break;
+        default: {  // SIGTERM, SIGHUP, SIGQUIT
+          std::lock_guard out(output_);
+          DieOf(int(info.ssi_signo));
+        }
+      }
+    }
+  }
+
+  // Draw the frame we have again, even without a new one.
+  void ForceFrame() {
+    std::lock_guard lock(state_);
+    if (!framePending_) {
+      pending_ = current_;
+      framePending_ = true;
+    }
+  }
+
+  void Suspend() {
+    {
+      std::lock_guard out(output_);
+      suspended_ = true;
+      term::RestoreTerminal();
+    }
+    raise(SIGSTOP);
+    // Stopped until the shell's `fg` (or anyone's SIGCONT) continues us; the
+    // continue leaves SIGCONT waiting, and only then is the terminal ours.
+    for (;;) {
+      pollfd p{signalFd_, POLLIN, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+      signalfd_siginfo info{};
+      bool continued = false;
+      while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
+        int sig = int(info.ssi_signo);
+        if (sig == SIGCONT) continued = true;
+        if (sig == SIGINT) machine_.PostBreak();
+        if (sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT) DieOf(sig);
+      }
+      if (continued) break;
+    }
+    Reenter();
+    ForceFrame();
+  }
+
+  void Reenter() {
+    bool graphics;
+    {
+      std::lock_guard lock(state_);
+      graphics = graphics_;
+    }
+    {
+      std::lock_guard out(output_);
+      term::EnterRawMode();
+      if (graphics) term::EnterGraphicsScreen();
+      suspended_ = false;
+    }
+    settleUntil_ = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    Redraw();
+  }
+
+  Machine& machine_;
+  FramePacer pacer_;  // the intro's thread only
+  int signalFd_;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+
+  std::mutex state_;  // guards what follows, to the next blank line
+  bool stop_ = false;
+  bool graphics_ = false;
+  bool framePending_ = false;
+  std::vector<uint8_t> pending_;
+  std::exception_ptr failure_;
+
+  std::mutex output_;  // whoever writes to the terminal; guards the renderer
+  term::HalfBlockRenderer renderer_;
+  bool suspended_ = false;
+  std::string frame_;
+
+  // The terminal's thread only.
+  std::vector<uint8_t> current_;
+  term::KeyDecoder decoder_;
+  bool readKeys_ = true;
+  std::chrono::steady_clock::time_point settleUntil_{};
+};
+
+// The console's writes under the terminal's output lock, so that they never
+// interleave with a restore.
+class LockedTextSink final : public TextSink {
+ public:
+  LockedTextSink(TextSink& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
+  void OnTextMode(uint8_t columns, uint8_t rows) override {
+    std::lock_guard lock(mutex_);
+    inner_.OnTextMode(columns, rows);
+  }
+  void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
+    std::lock_guard lock(mutex_);
+    inner_.OnConsole(op, ch, attribute);
+  }
+  void OnExit(int code) override {
+    std::lock_guard lock(mutex_);
+    inner_.OnExit(code);
+  }
+
+ private:
+  TextSink& inner_;
+  std::mutex& mutex_;
+};
+
+// Everything RunTerminal changes in the process, undone in reverse order
+// however it ends.
+class TerminalScope {
+ public:
+  TerminalScope() {
+    sigset_t set = HandledSet();
+    pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
+    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (signalFd_ < 0) {
+      pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+      throw std::runtime_error(std::string("signalfd: ") + std::strerror(errno));
+    }
+    term::InstallFatalSignalHandlers();
+    term::EnterRawMode();
+  }
+  ~TerminalScope() {
+    term::RestoreTerminal();
+    // A signal that came after the session stopped still counts: an end is
+    // an end; the rest no longer matter.
+    signalfd_siginfo info{};
+    while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
+      int sig = int(info.ssi_signo);
+      if (sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT) DieOf(sig);
+    }
+    close(signalFd_);
+    term::RemoveFatalSignalHandlers();
+    pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  }
+  int signalFd() const { return signalFd_; }
+
+ private:
+  sigset_t previousMask_{};
+  int signalFd_ = -1;
+};
+
+}  // namespace
+
+int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
+  if (!term::SaveTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+    std::fprintf(stderr, "yexintro: cannot read the terminal's modes: %s\n", std::strerror(errno));
+    return 2;
+  }
+  int columns, rows;
+  term::TerminalSize(&columns, &rows);
+  MachineConfig config = ConfigFor(intro);
+  config.textColumns = uint8_t(std::clamp(columns, 1, 255));
+  config.textRows = uint8_t(std::clamp(rows, 1, 255));
+  Machine machine(MakeRealClock(), config);
+  ApplyIntroOptions(intro);
+  // The runtime's own report would vanish with the alternate screen; it is
+  // written once the terminal is back.
+  machine.captureStdout = true;
+
+  int code;
+  {
+    TerminalScope scope;
+    TerminalSession session(machine, terminal, scope.signalFd());
+    AnsiTextWriter text(stdout, ColorModeFromEnvironment());
+    LockedTextSink lockedText(text, session.output());
+    machine.AddFrameSink(&session);
+    machine.AddTextSink(&lockedText);
+    session.Start();
+    code = machine.Run();
+    session.Stop();
+    std::fflush(stdout);
+    session.RethrowFailure();
+  }
+  if (!machine.StdoutCapture().empty()) {
+    std::fputs(machine.StdoutCapture().c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return code;
 }
 
 }  // namespace yex

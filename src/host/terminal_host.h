@@ -3,6 +3,8 @@
 #ifndef YEX_HOST_TERMINAL_HOST_H
 #define YEX_HOST_TERMINAL_HOST_H
 
+#include <cstdint>
+
 #include <CLI/CLI.hpp>
 
 #include "host/options.h"
@@ -11,7 +13,7 @@ namespace yex {
 
 struct TerminalOptions {
   bool force = false;   // --terminal
-  double maxFps = 35;   // at most this many frames a second
+  double maxFps = 35;   // --terminal-fps: at most this many frames a second
 };
 
 void AddTerminalOptions(CLI::App& app, TerminalOptions& options);
@@ -21,6 +23,21 @@ bool TerminalAvailable();
 
 // Runs the intro in the terminal; returns the exit code.
 int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal);
+
+// Which retraces a terminal is sent: every n-th, n the smallest that keeps
+// to `maxFps` (35 gives every second one, half the retrace rate).
+class FramePacer {
+ public:
+  explicit FramePacer(double maxFps);
+  int interval() const { return interval_; }
+  // Retrace k is to be drawn.
+  bool Due(uint64_t k);
+
+ private:
+  int interval_ = 2;
+  bool started_ = false;
+  uint64_t last_ = 0;
+};
 
 }  // namespace yex
 
