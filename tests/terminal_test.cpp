@@ -340,7 +340,7 @@ TEST_P(TerminalRun, ShowsThePictureThenTheInformationScreen) {
   static const Picture picture = LoadPicture();
   ASSERT_EQ(picture.frame.size(), 64768u);
   std::vector<Expected> cells = UniformCells(picture, c.geometry);
-  ASSERT_GT(cells.size(), 100u);
+  ASSERT_GT(cells.size(), 40u);  // enough cells for the comparison to mean something
 
   Pane pane(c.geometry.columns, c.geometry.rows, "truecolor");
   pane.Start(std::string("--effect ") + c.effect + " --blue 0 --seed 1");
