@@ -136,8 +136,10 @@ function clearCanvas() {
 }
 
 const page = {
-  present(pixels, width, height) {
+  present(pixels, width, height, retrace) {
     context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    // Which retrace of the run is on the screen, for those who measure.
+    canvas.dataset.retrace = String(retrace);
   },
   mode(isGraphics) {
     graphics = isGraphics;

@@ -7,9 +7,10 @@ mergeInto(LibraryManager.library, {
       requestAnimationFrame(function () { wakeUp(); });
     });
   },
-  yex_page_present: function (rgba, width, height) {
+  // The frame of retrace k, as RGBA.
+  yex_page_present: function (rgba, width, height, k) {
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    Module['yexPage'].present(pixels, width, height);
+    Module['yexPage'].present(pixels, width, height, k);
   },
   yex_page_mode: function (graphics) {
     Module['yexPage'].mode(graphics !== 0);

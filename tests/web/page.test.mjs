@@ -38,6 +38,34 @@ function record(args) {
   return { data, count: data.length / kRecordBytes, text: screenRows(stdout.toString('latin1')) };
 }
 
+// Display memory and colour table after each of the first `frames` effect
+// frames, as the native build's dump writes them.
+function dump(args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'yex-web-'));
+  const file = path.join(dir, 'frames.dump');
+  const run = spawnSync(yexintro, ['dump', '--out', file, ...args]);
+  assert.equal(run.status, 0, `${yexintro} dump: ${run.error ?? run.stderr}`);
+  const data = fs.readFileSync(file);
+  fs.rmSync(dir, { recursive: true });
+  return data;
+}
+
+// Which dump record (n frames drawn, from 1) a shown frame is, or -1.
+function dumpFrameOf(rgba, frames) {
+  const kDumpBytes = 64000 + 768;
+  const count = frames.length / kDumpBytes;
+  for (let n = 0; n < count; ++n) {
+    const rec = frames.subarray(n * kDumpBytes, (n + 1) * kDumpBytes);
+    let i = 0;
+    for (; i < 64000; ++i) {
+      const p = 64000 + rec[i] * 3;
+      if (rgba[i * 4] !== level8(rec[p]) || rgba[i * 4 + 1] !== level8(rec[p + 1]) || rgba[i * 4 + 2] !== level8(rec[p + 2])) break;
+    }
+    if (i === 64000) return n + 1;
+  }
+  return -1;
+}
+
 // The information screen as the native build writes it: rows, trailing
 // blanks dropped.
 function screenRows(ansi) {
@@ -189,6 +217,10 @@ async function openPage(query) {
   return { page, errors };
 }
 
+async function retraceNow(page) {
+  return page.evaluate(() => ({ at: performance.now(), k: Number(document.getElementById('screen').dataset.retrace) }));
+}
+
 async function canvasRgba(page) {
   const base64 = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
@@ -253,30 +285,49 @@ function checkPictureColours(rgba, nativeRecord) {
   }
 }
 
-async function runEffect(effect, query, nativeArgs, closeWithKey) {
+async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   const native = record(['--effect', effect, ...nativeArgs, '--key-at', '4']);
+  const frames = dump(['--effect', effect, ...dumpArgs]);
   const { page, errors } = await openPage(`?effect=${effect}&${query}`);
+  const start = await retraceNow(page);
 
   const first = await page.evaluate(() => window.presents.find((p) => p.max > 0));
   assert.ok(first.min >= 240, `the first frame is white (darkest level ${first.min})`);
 
-  // Well after the fade in (64 retraces), before any key.
-  await page.waitForTimeout(2000);
+  // After the fade in (64 retraces), every frame shown is one the native
+  // build draws, in order.
+  const drawn = [];
+  for (const wait of [1200, 300, 500]) {
+    await page.waitForTimeout(wait);
+    const rgba = await canvasRgba(page);
+    const n = dumpFrameOf(rgba, frames);
+    assert.ok(n > 0, `the frame shown is one of the native ${effect} frames`);
+    drawn.push(n);
+  }
+  assert.ok(drawn[0] < drawn[1] && drawn[1] < drawn[2], `the frames shown go on in order (${drawn})`);
   checkPictureColours(await canvasRgba(page), recordAt(native, Math.round(2500 / kRetraceMs)));
+
   const shot1 = await page.screenshot();
   await page.waitForTimeout(300);
   const shot2 = await page.screenshot({ path: path.join(out, `${effect}.png`) });
   assert.ok(!shot1.equals(shot2), 'the animation moves');
   assert.equal(await page.isHidden('#text'), true, 'the effect runs until a key');
 
+  // The retraces come at 70.086 Hz, not at the page's 60 frames a second.
+  const end = await retraceNow(page);
+  const hz = ((end.k - start.k) * 1000) / (end.at - start.at);
+  assert.ok(hz > 67 && hz < 73, `retraces at ${hz.toFixed(2)} Hz`);
+
   await closeWithKey(page);
-  return { page, errors, native };
+  return { page, errors, native, hz, drawn };
 }
 
 test('the trail: white, the picture, a key ends it, the held picture is the native one', async (t) => {
-  const { page, errors, native } = await runEffect('trail', 'seed=4321', ['--seed', '4321'], async (page) => {
-    await page.keyboard.press('KeyX');
-  });
+  const { page, errors, native, hz, drawn } = await runEffect('trail', 'seed=4321', ['--seed', '4321'],
+    ['--frames', '1500'], async (page) => {
+      await page.keyboard.press('KeyX');
+    });
+  t.diagnostic(`retraces at ${hz.toFixed(3)} Hz; native trail frames ${drawn} shown`);
 
   // The second after the trail shows the undisturbed picture; every frame
   // the page shows then must be the native build's frame of the hold.
@@ -319,11 +370,12 @@ test('the trail: white, the picture, a key ends it, the held picture is the nati
   await page.close();
 });
 
-test('the wave-lines: white, the picture, a key ends it', async () => {
-  const { page, errors, native } = await runEffect('wave', 'seed=98765&blue=17', ['--seed', '98765', '--blue', '17'],
-    async (page) => {
+test('the wave-lines: white, the picture, a key ends it', async (t) => {
+  const { page, errors, native, hz, drawn } = await runEffect('wave', 'seed=98765&blue=17',
+    ['--seed', '98765', '--blue', '17'], ['--frames', '300', '--blue', '17'], async (page) => {
       await page.keyboard.press('Space');
     });
+  t.diagnostic(`retraces at ${hz.toFixed(3)} Hz; native wave frames ${drawn} shown`);
   checkInformationScreen(await textRows(page), native);
   assert.deepEqual(errors, []);
   await page.close();
@@ -341,6 +393,26 @@ test('a tap ends the effect, and the page plays again', async () => {
   await page.waitForTimeout(1200);
   await page.keyboard.press('Enter');
   checkInformationScreen(await textRows(page), native);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('after the page stood still, the intro goes on from where it was', async (t) => {
+  const { page, errors } = await openPage('?effect=wave&seed=5');
+  await page.waitForTimeout(1200);
+  const before = await retraceNow(page);
+  // Two seconds without animation frames, as in a hidden tab.
+  await page.evaluate(() => {
+    const until = performance.now() + 2000;
+    while (performance.now() < until) { /* the page stands still */ }
+  });
+  await page.waitForTimeout(500);
+  const after = await retraceNow(page);
+  const retraces = after.k - before.k;
+  t.diagnostic(`${retraces} retraces in ${(after.at - before.at).toFixed(0)} ms, 2000 of them standing still`);
+  assert.ok(retraces < ((after.at - before.at - 2000) / kRetraceMs) + 15, `no replay of the lost time (${retraces} retraces)`);
+  await page.keyboard.press('Enter');
+  assert.equal((await textRows(page)).code, 0);
   assert.deepEqual(errors, []);
   await page.close();
 });

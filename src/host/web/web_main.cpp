@@ -14,7 +14,7 @@
 
 extern "C" {
 // From yex_library.js, each handing over to the page.
-void yex_page_present(const uint8_t* rgba, int width, int height);
+void yex_page_present(const uint8_t* rgba, int width, int height, double retrace);
 void yex_page_mode(int graphics);
 void yex_page_text(const uint16_t* cells, int columns, int rows, int cursorRow, int cursorColumn);
 }
@@ -29,7 +29,8 @@ class CanvasPresenter final : public FrameSink {
  public:
   CanvasPresenter() : rgba_(kFrameBytes) {}
 
-  void OnRetrace(uint64_t, const FrameView& frame) override {
+  void OnRetrace(uint64_t k, const FrameView& frame) override {
+    retrace_ = k;
     uint32_t argb[256];
     PaletteToArgb(frame, argb);
     uint32_t lut[256];
@@ -50,11 +51,12 @@ class CanvasPresenter final : public FrameSink {
   void Flush() {
     if (!fresh_) return;
     fresh_ = false;
-    yex_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), 320, 200);
+    yex_page_present(reinterpret_cast<const uint8_t*>(rgba_.data()), 320, 200, double(retrace_));
   }
 
  private:
   std::vector<uint32_t> rgba_;
+  uint64_t retrace_ = 0;
   bool fresh_ = false;
 };
 
