@@ -248,6 +248,8 @@ async function textRows(page) {
       rows: rows.map((spans) => ({ text: spans.map((s) => s.text).join(''), colours: [...new Set(spans.filter((s) => s.text.trim()).map((s) => s.colour))] })),
       code: Number(document.body.dataset.exitCode),
       again: !document.getElementById('controls').hidden,
+      // The site's own font, not whatever monospace the machine has.
+      font: [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'YEX Mono' && f.status === 'loaded'),
     };
   });
 }
@@ -265,6 +267,7 @@ function cssRgb(hex) {
 function checkInformationScreen(screen, native) {
   assert.equal(screen.code, 0);
   assert.ok(screen.again, 'the play-again control is shown');
+  assert.ok(screen.font, 'the text is in the font that ships with the site');
   assert.equal(screen.rows.length, 23);
   assert.deepEqual(screen.rows.map((r) => r.text.trimEnd()), native.text);
   screen.rows.forEach((row, i) => {
