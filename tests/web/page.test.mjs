@@ -369,6 +369,15 @@ test('the trail: white, the picture, a key ends it, the held picture is the nati
 
   checkInformationScreen(await textRows(page), native);
   await page.screenshot({ path: path.join(out, 'text.png') });
+
+  // Text a reader can select and copy, and a screen reader can read.
+  const selected = await page.evaluate(() => {
+    window.getSelection().selectAllChildren(document.getElementById('text'));
+    return window.getSelection().toString();
+  });
+  assert.deepEqual(selected.split('\n').map((row) => row.trimEnd()), native.text);
+  const spoken = await page.locator('#text').ariaSnapshot();
+  for (const row of native.text.filter((r) => r.trim())) assert.ok(spoken.includes(row.trim()), `read aloud: ${row.trim()}`);
   assert.deepEqual(errors, []);
   await page.close();
 });
