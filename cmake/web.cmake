@@ -53,3 +53,20 @@ foreach(f IN LISTS yex_site_files)
 endforeach()
 add_custom_target(yex_site ALL DEPENDS ${yex_site_outputs})
 add_dependencies(yex_site yex_web)
+
+# Not part of the site: the same logic under Node.js, printing a digest of
+# every effect frame for the page's test to compare with the native build.
+add_executable(yex_digest
+  src/host/web/digest_main.cpp
+  src/host/machine.cpp
+  src/host/platform_host.cpp
+  src/host/options.cpp
+  src/vga/adapter_model.cpp
+  src/runtime/keyboard_model.cpp
+  src/runtime/textscreen_model.cpp)
+target_include_directories(yex_digest PRIVATE src)
+target_compile_options(yex_digest PRIVATE ${yex_web_compile})
+target_link_libraries(yex_digest PRIVATE yex_logic)
+target_link_options(yex_digest PRIVATE -fexceptions -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=8MB
+  -sWASM_ASYNC_COMPILATION=0)  # Node 20 has fetch, which takes no file paths
+set_target_properties(yex_digest PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")

@@ -2,12 +2,13 @@
 // 127.0.0.1, compared with the native build's recordings of the same runs.
 //
 //   YEX_SITE      the built site (build/web/site)
+//   YEX_DIGEST    the web build's frame digests (build/web/tools/yex_digest.js)
 //   YEXINTRO      the native yexintro, for the recordings to compare with
 //   YEX_WEB_OUT   where the screenshots go
 //   YEX_CHROMIUM  the browser, when it is not `chromium` on PATH
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -19,6 +20,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const site = process.env.YEX_SITE ?? path.join(root, 'build/web/site');
 const yexintro = process.env.YEXINTRO ?? path.join(root, 'build/default/yexintro');
+const digestTool = process.env.YEX_DIGEST ?? path.join(root, 'build/web/tools/yex_digest.js');
 const out = process.env.YEX_WEB_OUT ?? path.join(root, 'build/web-test');
 
 const kRecordBytes = 64000 + 768 + 1;
@@ -124,6 +126,40 @@ function paletteColours(rec) {
     set.add((level8(rec[p]) << 16) | (level8(rec[p + 1]) << 8) | level8(rec[p + 2]));
   }
   return set;
+}
+
+// FNV-1a digests of the records a program writes, one per `size` bytes.
+function recordDigests(command, args, size) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+    const digests = [];
+    let h = 0x811c9dc5 | 0;
+    let fill = 0;
+    child.stdout.on('data', (chunk) => {
+      for (let i = 0; i < chunk.length; ++i) {
+        h = Math.imul(h ^ chunk[i], 16777619);
+        if (++fill === size) {
+          digests.push((h >>> 0).toString(16).padStart(8, '0'));
+          h = 0x811c9dc5 | 0;
+          fill = 0;
+        }
+      }
+    });
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve(digests) : reject(new Error(`${command} exited with ${code}`))));
+  });
+}
+
+// The digests a program prints, one a line.
+function lineDigests(command, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+    const chunks = [];
+    child.stdout.on('data', (chunk) => chunks.push(chunk));
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve(Buffer.concat(chunks).toString().trim().split('\n'))
+      : reject(new Error(`${command} exited with ${code}`))));
+  });
 }
 
 // --- The site, served on 127.0.0.1 ------------------------------------------
@@ -441,6 +477,21 @@ test('Ctrl+Pause is Ctrl-Break: the screen stops after its first row', async () 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+// Past the trail's angles' returns to 0 (every 7,500 and 15,000 frames) and
+// the wave-lines' phase wrapping round (after 16,384 frames).
+for (const [effect, frames, extra] of [['trail', 15100, []], ['wave', 16500, ['--blue', '17']]]) {
+  test(`the web build draws the first ${frames} ${effect} frames as the native build does`, async () => {
+    const nativeRun = recordDigests(yexintro, ['dump', '--effect', effect, '--frames', String(frames), ...extra,
+      '--out', '-'], 64000 + 768);
+    const [native, web] = await Promise.all([nativeRun,
+      lineDigests(process.execPath, [digestTool, effect, String(frames), ...extra.slice(1)])]);
+    assert.equal(web.length, frames);
+    assert.equal(native.length, frames);
+    const first = web.findIndex((d, i) => d !== native[i]);
+    assert.equal(first, -1, `frame ${first + 1} differs`);
+  });
+}
 
 test('a wrong address gets a message and no run', async () => {
   const page = await browser.newPage();
