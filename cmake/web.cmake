@@ -42,7 +42,7 @@ set_target_properties(yex_web PROPERTIES
   LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/yex_library.js")
 
 # The page's own files, copied as they are.
-set(yex_site_files index.html style.css page.js fonts/DejaVuSansMono-ASCII.woff2 fonts/LICENSE)
+set(yex_site_files index.html style.css page.js sw.js fonts/DejaVuSansMono-ASCII.woff2 fonts/LICENSE)
 set(yex_site_outputs)
 foreach(f IN LISTS yex_site_files)
   add_custom_command(

@@ -204,6 +204,10 @@ async function start() {
   await play(options);
 }
 
+// A copy of the site for opening it offline, where the browser allows it
+// (https, or this machine); without it the page works all the same.
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
+
 start().catch((error) => {
   notice.textContent = `The intro could not start: ${error.message ?? error}`;
   notice.hidden = false;

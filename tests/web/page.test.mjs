@@ -24,6 +24,7 @@ const digestTool = process.env.YEX_DIGEST ?? path.join(root, 'build/web/tools/ye
 const out = process.env.YEX_WEB_OUT ?? path.join(root, 'build/web-test');
 
 const kRecordBytes = 64000 + 768 + 1;
+const kLimit = { timeout: 120000 };
 const kRetraceMs = 359200 / 25175;
 
 // --- The native build's runs ------------------------------------------------
@@ -361,7 +362,7 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   return { page, errors, native, hz, drawn };
 }
 
-test('the trail: white, the picture, a key ends it, the held picture is the native one', async (t) => {
+test('the trail: white, the picture, a key ends it, the held picture is the native one', kLimit, async (t) => {
   const { page, errors, native, hz, drawn } = await runEffect('trail', 'seed=4321', ['--seed', '4321'],
     ['--frames', '1500'], async (page) => {
       await page.keyboard.press('KeyX');
@@ -418,7 +419,7 @@ test('the trail: white, the picture, a key ends it, the held picture is the nati
   await page.close();
 });
 
-test('the wave-lines: white, the picture, a key ends it', async (t) => {
+test('the wave-lines: white, the picture, a key ends it', kLimit, async (t) => {
   const { page, errors, native, hz, drawn } = await runEffect('wave', 'seed=98765&blue=17',
     ['--seed', '98765', '--blue', '17'], ['--frames', '300', '--blue', '17'], async (page) => {
       await page.keyboard.press('Space');
@@ -429,7 +430,7 @@ test('the wave-lines: white, the picture, a key ends it', async (t) => {
   await page.close();
 });
 
-test('a tap ends the effect, and the page plays again', async () => {
+test('a tap ends the effect, and the page plays again', kLimit, async () => {
   const native = record(['--effect', 'wave', '--seed', '5', '--key-at', '2']);
   const { page, errors } = await openPage('?effect=wave&seed=5');
   await page.waitForTimeout(1200);
@@ -445,7 +446,7 @@ test('a tap ends the effect, and the page plays again', async () => {
   await page.close();
 });
 
-test('after the page stood still, the intro goes on from where it was', async (t) => {
+test('after the page stood still, the intro goes on from where it was', kLimit, async (t) => {
   const { page, errors } = await openPage('?effect=wave&seed=5');
   await page.waitForTimeout(1200);
   const before = await retraceNow(page);
@@ -465,7 +466,7 @@ test('after the page stood still, the intro goes on from where it was', async (t
   await page.close();
 });
 
-test('Ctrl+Pause is Ctrl-Break: the screen stops after its first row', async () => {
+test('Ctrl+Pause is Ctrl-Break: the screen stops after its first row', kLimit, async () => {
   const native = record(['--effect', 'trail', '--seed', '5', '--break-at', '1.5']);
   const { page, errors } = await openPage('?effect=trail&seed=5');
   await page.waitForTimeout(1200);
@@ -481,7 +482,7 @@ test('Ctrl+Pause is Ctrl-Break: the screen stops after its first row', async () 
 // Past the trail's angles' returns to 0 (every 7,500 and 15,000 frames) and
 // the wave-lines' phase wrapping round (after 16,384 frames).
 for (const [effect, frames, extra] of [['trail', 15100, []], ['wave', 16500, ['--blue', '17']]]) {
-  test(`the web build draws the first ${frames} ${effect} frames as the native build does`, async () => {
+  test(`the web build draws the first ${frames} ${effect} frames as the native build does`, kLimit, async () => {
     const nativeRun = recordDigests(yexintro, ['dump', '--effect', effect, '--frames', String(frames), ...extra,
       '--out', '-'], 64000 + 768);
     const [native, web] = await Promise.all([nativeRun,
@@ -493,7 +494,22 @@ for (const [effect, frames, extra] of [['trail', 15100, []], ['wave', 16500, ['-
   });
 }
 
-test('a wrong address gets a message and no run', async () => {
+test('once loaded, the page opens again without a network', kLimit, async () => {
+  const { page, errors } = await openPage('?effect=wave&seed=5');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+  await page.context().setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
+  await page.waitForTimeout(1200);
+  await page.keyboard.press('Enter');
+  assert.equal((await textRows(page)).code, 0);
+  assert.deepEqual(errors, []);
+  // Offline indeed: what the page never loaded is not there.
+  assert.equal(await page.evaluate(() => fetch('fonts/LICENSE').then(() => 'online', () => 'offline')), 'offline');
+  await page.close();
+});
+
+test('a wrong address gets a message and no run', kLimit, async () => {
   const page = await browser.newPage();
   await page.goto(base + '?effect=plasma&blue=30');
   const notice = await page.textContent('#notice');
