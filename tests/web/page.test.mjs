@@ -351,6 +351,9 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   await page.waitForTimeout(300);
   const shot2 = await page.screenshot({ path: path.join(out, `${effect}.png`) });
   assert.ok(!shot1.equals(shot2), 'the animation moves');
+  // Shift, Ctrl and Alt alone are no keystrokes.
+  for (const key of ['Shift', 'Control', 'Alt']) await page.keyboard.press(key);
+  await page.waitForTimeout(200);
   assert.equal(await page.isHidden('#text'), true, 'the effect runs until a key');
 
   // The retraces come at 70.086 Hz, not at the page's 60 frames a second.
@@ -467,8 +470,9 @@ test('after the page stood still, the intro goes on from where it was', kLimit, 
 });
 
 test('Ctrl+Pause is Ctrl-Break: the screen stops after its first row', kLimit, async () => {
-  const native = record(['--effect', 'trail', '--seed', '5', '--break-at', '1.5']);
-  const { page, errors } = await openPage('?effect=trail&seed=5');
+  // Whichever effect is drawn, the screen is the same.
+  const native = record(['--seed', '5', '--break-at', '1.5']);
+  const { page, errors } = await openPage('');
   await page.waitForTimeout(1200);
   await page.keyboard.press('Control+Pause');
   const screen = await textRows(page);
