@@ -67,6 +67,9 @@ add_executable(yex_digest
 target_include_directories(yex_digest PRIVATE src)
 target_compile_options(yex_digest PRIVATE ${yex_web_compile})
 target_link_libraries(yex_digest PRIVATE yex_logic)
-target_link_options(yex_digest PRIVATE -fexceptions -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sINITIAL_MEMORY=8MB
-  -sWASM_ASYNC_COMPILATION=0)  # Node 20 has fetch, which takes no file paths
+# Node 20 has a fetch that takes no file paths: compile the module at once.
+# The runtime stays, so that Node ends by itself once all output is written
+# (an exit would cut off what is still on its way into a pipe).
+target_link_options(yex_digest PRIVATE -fexceptions -sENVIRONMENT=node -sINITIAL_MEMORY=8MB
+  -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=0)
 set_target_properties(yex_digest PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools")

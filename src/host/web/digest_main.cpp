@@ -60,5 +60,6 @@ int main(int argc, char** argv) {
       }
     }
   });
+  std::fflush(stdout);
   return 0;
 }
