@@ -6,7 +6,12 @@ packages=(cmake ninja-build g++ clang pkg-config
   libsdl2-dev libgif-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth tmux imagemagick
-  dosbox xdotool)
+  dosbox xdotool
+  emscripten chromium)
+# The web page's test runs on Node.js and npm; a machine that has its own
+# (not Debian's) keeps them.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

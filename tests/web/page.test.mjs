@@ -1,0 +1,524 @@
+// The intro's web page in a real Chromium, driven by Playwright: served on
+// 127.0.0.1, compared with the native build's recordings of the same runs.
+//
+//   YEX_SITE      the built site (build/web/site)
+//   YEX_DIGEST    the web build's frame digests (build/web/tools/yex_digest.js)
+//   YEXINTRO      the native yexintro, for the recordings to compare with
+//   YEX_WEB_OUT   where the screenshots go
+//   YEX_CHROMIUM  the browser, when it is not `chromium` on PATH
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const site = process.env.YEX_SITE ?? path.join(root, 'build/web/site');
+const yexintro = process.env.YEXINTRO ?? path.join(root, 'build/default/yexintro');
+const digestTool = process.env.YEX_DIGEST ?? path.join(root, 'build/web/tools/yex_digest.js');
+const out = process.env.YEX_WEB_OUT ?? path.join(root, 'build/web-test');
+
+const kRecordBytes = 64000 + 768 + 1;
+const kLimit = { timeout: 120000 };
+const kRetraceMs = 359200 / 25175;
+
+// --- The native build's runs ------------------------------------------------
+
+function record(args) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'yex-web-')), 'run.raw');
+  const run = spawnSync(yexintro, ['record', '--format', 'raw', '--out', file, ...args],
+    { env: { ...process.env, NO_COLOR: '1' }, maxBuffer: 1 << 20 });
+  assert.ok(run.status === 0 || run.status === 255, `${yexintro} record: ${run.error ?? run.stderr}`);
+  const stdout = run.stdout;
+  const data = fs.readFileSync(file);
+  fs.rmSync(path.dirname(file), { recursive: true });
+  assert.equal(data.length % kRecordBytes, 0);
+  return { data, count: data.length / kRecordBytes, text: screenRows(stdout.toString('latin1')) };
+}
+
+// Display memory and colour table after each of the first `frames` effect
+// frames, as the native build's dump writes them.
+function dump(args) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'yex-web-'));
+  const file = path.join(dir, 'frames.dump');
+  const run = spawnSync(yexintro, ['dump', '--out', file, ...args]);
+  assert.equal(run.status, 0, `${yexintro} dump: ${run.error ?? run.stderr}`);
+  const data = fs.readFileSync(file);
+  fs.rmSync(dir, { recursive: true });
+  return data;
+}
+
+// Which dump record (n frames drawn, from 1) a shown frame is, or -1.
+function dumpFrameOf(rgba, frames) {
+  const kDumpBytes = 64000 + 768;
+  const count = frames.length / kDumpBytes;
+  for (let n = 0; n < count; ++n) {
+    const rec = frames.subarray(n * kDumpBytes, (n + 1) * kDumpBytes);
+    let i = 0;
+    for (; i < 64000; ++i) {
+      const p = 64000 + rec[i] * 3;
+      if (rgba[i * 4] !== level8(rec[p]) || rgba[i * 4 + 1] !== level8(rec[p + 1]) || rgba[i * 4 + 2] !== level8(rec[p + 2])) break;
+    }
+    if (i === 64000) return n + 1;
+  }
+  return -1;
+}
+
+// The information screen as the native build writes it: rows, trailing
+// blanks dropped.
+function screenRows(ansi) {
+  const plain = ansi.replace(/\x1b\[[0-9;]*[A-Za-z]/g, '');
+  return plain.split('\r\n').map((row) => row.trimEnd());
+}
+
+function recordAt(run, i) {
+  return run.data.subarray(i * kRecordBytes, (i + 1) * kRecordBytes);
+}
+
+const level8 = (l) => Math.round((l * 255) / 63);
+
+// A record as the canvas shows it: RGBA, black while blanked.
+function recordRgba(rec) {
+  const rgba = Buffer.alloc(64000 * 4);
+  const blanked = (rec[64768] & 1) !== 0;
+  for (let i = 0; i < 64000; ++i) {
+    const p = 64000 + rec[i] * 3;
+    rgba[i * 4] = blanked ? 0 : level8(rec[p]);
+    rgba[i * 4 + 1] = blanked ? 0 : level8(rec[p + 1]);
+    rgba[i * 4 + 2] = blanked ? 0 : level8(rec[p + 2]);
+    rgba[i * 4 + 3] = 255;
+  }
+  return rgba;
+}
+
+// The longest run of equal, shown records: the picture held after the trail.
+function heldRecord(run) {
+  let best = { start: 0, length: 0 };
+  let start = 0;
+  for (let i = 1; i <= run.count; ++i) {
+    const same = i < run.count && recordAt(run, i).equals(recordAt(run, i - 1));
+    if (!same) {
+      if (i - start > best.length && (recordAt(run, start)[64768] & 1) === 0) best = { start, length: i - start };
+      start = i;
+    }
+  }
+  return best;
+}
+
+// How many pixels of each colour (0xRRGGBB) an RGBA image has.
+function histogram(rgba) {
+  const counts = new Map();
+  for (let i = 0; i < rgba.length; i += 4) {
+    const c = (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+    counts.set(c, (counts.get(c) ?? 0) + 1);
+  }
+  return counts;
+}
+
+function paletteColours(rec) {
+  const set = new Set();
+  for (let i = 0; i < 256; ++i) {
+    const p = 64000 + i * 3;
+    set.add((level8(rec[p]) << 16) | (level8(rec[p + 1]) << 8) | level8(rec[p + 2]));
+  }
+  return set;
+}
+
+// FNV-1a digests of the records a program writes, one per `size` bytes.
+function recordDigests(command, args, size) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+    const digests = [];
+    let h = 0x811c9dc5 | 0;
+    let fill = 0;
+    child.stdout.on('data', (chunk) => {
+      for (let i = 0; i < chunk.length; ++i) {
+        h = Math.imul(h ^ chunk[i], 16777619);
+        if (++fill === size) {
+          digests.push((h >>> 0).toString(16).padStart(8, '0'));
+          h = 0x811c9dc5 | 0;
+          fill = 0;
+        }
+      }
+    });
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve(digests) : reject(new Error(`${command} exited with ${code}`))));
+  });
+}
+
+// The digests a program prints, one a line.
+function lineDigests(command, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'inherit'] });
+    const chunks = [];
+    child.stdout.on('data', (chunk) => chunks.push(chunk));
+    child.on('error', reject);
+    child.on('close', (code) => (code === 0 ? resolve(Buffer.concat(chunks).toString().trim().split('\n'))
+      : reject(new Error(`${command} exited with ${code}`))));
+  });
+}
+
+// --- The site, served on 127.0.0.1 ------------------------------------------
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.woff2': 'font/woff2',
+};
+
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    if (name.endsWith('/')) name += 'index.html';
+    const file = path.join(dir, path.normalize(name));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'content-type': kTypes[path.extname(file)] ?? 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findChromium() {
+  if (process.env.YEX_CHROMIUM) return process.env.YEX_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(dir, name);
+      if (fs.existsSync(file)) return file;
+    }
+  }
+  throw new Error('no chromium on PATH (scripts/install-deps.sh installs it)');
+}
+
+let server;
+let browser;
+let base;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no site in ${site}`);
+  fs.mkdirSync(out, { recursive: true });
+  server = await serve(path.resolve(site));
+  base = `http://127.0.0.1:${server.address().port}/`;
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await chromium.launch({ executablePath: findChromium(), args });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// --- The page ---------------------------------------------------------------
+
+// Notes the first frames the page hands to its canvas.
+function watchPresents() {
+  window.presents = [];
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    if (window.presents.length < 8) {
+      let min = 255;
+      let max = 0;
+      for (let i = 0; i < image.data.length; i += 4) {
+        for (let c = 0; c < 3; ++c) {
+          const v = image.data[i + c];
+          if (v < min) min = v;
+          if (v > max) max = v;
+        }
+      }
+      window.presents.push({ at: performance.now(), min, max });
+    }
+    return put.call(this, image, ...rest);
+  };
+}
+
+async function openPage(query) {
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript(watchPresents);
+  await page.goto(base + query);
+  // The run has begun once the first frame is on the canvas.
+  await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
+  return { page, errors };
+}
+
+async function retraceNow(page) {
+  return page.evaluate(() => ({ at: performance.now(), k: Number(document.getElementById('screen').dataset.retrace) }));
+}
+
+async function canvasRgba(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let s = '';
+    for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+async function textRows(page) {
+  await page.waitForSelector('#text:not([hidden])', { timeout: 15000 });
+  await page.waitForFunction(() => document.body.dataset.exitCode !== undefined);
+  return page.evaluate(() => {
+    const rows = [[]];
+    for (const span of document.getElementById('text').childNodes) {
+      const parts = span.textContent.split('\n');
+      parts.forEach((part, i) => {
+        if (i > 0) rows.push([]);
+        if (part.length > 0) rows.at(-1).push({ text: part, colour: span.nodeType === 1 ? getComputedStyle(span).color : null });
+      });
+    }
+    return {
+      rows: rows.map((spans) => ({ text: spans.map((s) => s.text).join(''), colours: [...new Set(spans.filter((s) => s.text.trim()).map((s) => s.colour))] })),
+      code: Number(document.body.dataset.exitCode),
+      again: !document.getElementById('controls').hidden,
+      // The site's own font, not whatever monospace the machine has.
+      font: [...document.fonts].some((f) => f.family.replace(/"/g, '') === 'YEX Mono' && f.status === 'loaded'),
+    };
+  });
+}
+
+// Colour set before each row of the information screen, as a VGA shows it.
+const kVga = ['#000000', '#0000aa', '#00aa00', '#00aaaa', '#aa0000', '#aa00aa', '#aa5500', '#aaaaaa',
+  '#555555', '#5555ff', '#55ff55', '#55ffff', '#ff5555', '#ff55ff', '#ffff55', '#ffffff'];
+const kRowColours = [10, 10, 10, 10, 10, 13, 14, 14, 14, 4, 4, 4, 4, 6, 6, 6, 9, 9, 12, 12, 2, 2, 15];
+
+function cssRgb(hex) {
+  const n = parseInt(hex.slice(1), 16);
+  return `rgb(${n >> 16}, ${(n >> 8) & 255}, ${n & 255})`;
+}
+
+function checkInformationScreen(screen, native) {
+  assert.equal(screen.code, 0);
+  assert.ok(screen.again, 'the play-again control is shown');
+  assert.ok(screen.font, 'the text is in the font that ships with the site');
+  assert.equal(screen.rows.length, 23);
+  assert.deepEqual(screen.rows.map((r) => r.text.trimEnd()), native.text);
+  screen.rows.forEach((row, i) => {
+    if (row.text.trim() === '') return;
+    assert.deepEqual(row.colours, [cssRgb(kVga[kRowColours[i]])], `colour of row ${i + 1}`);
+  });
+}
+
+// The frame after the fade shows the picture's colours: each pixel a colour
+// of the native run's colour table, and every colour that covers much of
+// the native frame there too.
+function checkPictureColours(rgba, nativeRecord) {
+  const table = paletteColours(nativeRecord);
+  const seen = histogram(rgba);
+  for (const colour of seen.keys()) assert.ok(table.has(colour), `colour ${colour.toString(16)} is in the table`);
+  for (const [colour, n] of histogram(recordRgba(nativeRecord))) {
+    if (n >= 64000 * 0.02) assert.ok(seen.has(colour), `the picture's colour ${colour.toString(16)} is shown`);
+  }
+}
+
+async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
+  const native = record(['--effect', effect, ...nativeArgs, '--key-at', '4']);
+  const frames = dump(['--effect', effect, ...dumpArgs]);
+  const { page, errors } = await openPage(`?effect=${effect}&${query}`);
+  const start = await retraceNow(page);
+
+  const first = await page.evaluate(() => window.presents.find((p) => p.max > 0));
+  assert.ok(first.min >= 240, `the first frame is white (darkest level ${first.min})`);
+
+  // After the fade in (64 retraces), every frame shown is one the native
+  // build draws, in order.
+  const drawn = [];
+  for (const wait of [1200, 300, 500]) {
+    await page.waitForTimeout(wait);
+    const rgba = await canvasRgba(page);
+    const n = dumpFrameOf(rgba, frames);
+    assert.ok(n > 0, `the frame shown is one of the native ${effect} frames`);
+    drawn.push(n);
+  }
+  assert.ok(drawn[0] < drawn[1] && drawn[1] < drawn[2], `the frames shown go on in order (${drawn})`);
+  checkPictureColours(await canvasRgba(page), recordAt(native, Math.round(2500 / kRetraceMs)));
+
+  const shot1 = await page.screenshot();
+  await page.waitForTimeout(300);
+  const shot2 = await page.screenshot({ path: path.join(out, `${effect}.png`) });
+  assert.ok(!shot1.equals(shot2), 'the animation moves');
+  // Shift, Ctrl and Alt alone are no keystrokes.
+  for (const key of ['Shift', 'Control', 'Alt']) await page.keyboard.press(key);
+  await page.waitForTimeout(200);
+  assert.equal(await page.isHidden('#text'), true, 'the effect runs until a key');
+
+  // The retraces come at 70.086 Hz, not at the page's 60 frames a second.
+  const end = await retraceNow(page);
+  const hz = ((end.k - start.k) * 1000) / (end.at - start.at);
+  assert.ok(hz > 67 && hz < 73, `retraces at ${hz.toFixed(2)} Hz`);
+
+  await closeWithKey(page);
+  return { page, errors, native, hz, drawn };
+}
+
+test('the trail: white, the picture, a key ends it, the held picture is the native one', kLimit, async (t) => {
+  const { page, errors, native, hz, drawn } = await runEffect('trail', 'seed=4321', ['--seed', '4321'],
+    ['--frames', '1500'], async (page) => {
+      await page.keyboard.press('KeyX');
+    });
+  t.diagnostic(`retraces at ${hz.toFixed(3)} Hz; native trail frames ${drawn} shown`);
+
+  // The second after the trail shows the undisturbed picture; every frame
+  // the page shows then must be the native build's frame of the hold.
+  const hold = heldRecord(native);
+  assert.ok(hold.length >= 70, `the native run holds the picture (${hold.length} retraces)`);
+  const expected = recordRgba(recordAt(native, hold.start)).toString('base64');
+  const samples = await page.evaluate(async (expectedBase64) => {
+    const expected = Uint8Array.from(atob(expectedBase64), (c) => c.charCodeAt(0));
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    const text = document.getElementById('text');
+    const result = { samples: 0, equal: 0, firstEqual: null, lastEqual: null, fewestDiffering: Infinity };
+    while (text.hidden) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      if (canvas.hidden) break;
+      const data = context.getImageData(0, 0, 320, 200).data;
+      let differing = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] !== expected[i] || data[i + 1] !== expected[i + 1] || data[i + 2] !== expected[i + 2]) ++differing;
+      }
+      ++result.samples;
+      result.fewestDiffering = Math.min(result.fewestDiffering, differing);
+      if (differing === 0) {
+        const now = performance.now();
+        ++result.equal;
+        result.firstEqual ??= now;
+        result.lastEqual = now;
+      }
+    }
+    return result;
+  }, expected);
+  assert.ok(samples.equal > 0, `a frame equals the native hold (closest differs in ${samples.fewestDiffering} pixels)`);
+  const heldMs = samples.lastEqual - samples.firstEqual;
+  t.diagnostic(`hold: ${samples.equal} of ${samples.samples} frames shown equal the native one, over ${heldMs.toFixed(0)} ms`);
+  assert.ok(heldMs >= 800, `the native hold is shown for a second (${heldMs.toFixed(0)} ms)`);
+
+  checkInformationScreen(await textRows(page), native);
+  await page.screenshot({ path: path.join(out, 'text.png') });
+
+  // Text a reader can select and copy, and a screen reader can read.
+  const selected = await page.evaluate(() => {
+    window.getSelection().selectAllChildren(document.getElementById('text'));
+    return window.getSelection().toString();
+  });
+  assert.deepEqual(selected.split('\n').map((row) => row.trimEnd()), native.text);
+  const spoken = await page.locator('#text').ariaSnapshot();
+  for (const row of native.text.filter((r) => r.trim())) assert.ok(spoken.includes(row.trim()), `read aloud: ${row.trim()}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('the wave-lines: white, the picture, a key ends it', kLimit, async (t) => {
+  const { page, errors, native, hz, drawn } = await runEffect('wave', 'seed=98765&blue=17',
+    ['--seed', '98765', '--blue', '17'], ['--frames', '300', '--blue', '17'], async (page) => {
+      await page.keyboard.press('Space');
+    });
+  t.diagnostic(`retraces at ${hz.toFixed(3)} Hz; native wave frames ${drawn} shown`);
+  checkInformationScreen(await textRows(page), native);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a tap ends the effect, and the page plays again', kLimit, async () => {
+  const native = record(['--effect', 'wave', '--seed', '5', '--key-at', '2']);
+  const { page, errors } = await openPage('?effect=wave&seed=5');
+  await page.waitForTimeout(1200);
+  await page.click('#screen');
+  checkInformationScreen(await textRows(page), native);
+
+  await page.click('#again');
+  await page.waitForSelector('#text', { state: 'hidden' });
+  await page.waitForTimeout(1200);
+  await page.keyboard.press('Enter');
+  checkInformationScreen(await textRows(page), native);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('after the page stood still, the intro goes on from where it was', kLimit, async (t) => {
+  const { page, errors } = await openPage('?effect=wave&seed=5');
+  await page.waitForTimeout(1200);
+  const before = await retraceNow(page);
+  // Two seconds without animation frames, as in a hidden tab.
+  await page.evaluate(() => {
+    const until = performance.now() + 2000;
+    while (performance.now() < until) { /* the page stands still */ }
+  });
+  await page.waitForTimeout(500);
+  const after = await retraceNow(page);
+  const retraces = after.k - before.k;
+  t.diagnostic(`${retraces} retraces in ${(after.at - before.at).toFixed(0)} ms, 2000 of them standing still`);
+  assert.ok(retraces < ((after.at - before.at - 2000) / kRetraceMs) + 15, `no replay of the lost time (${retraces} retraces)`);
+  await page.keyboard.press('Enter');
+  assert.equal((await textRows(page)).code, 0);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('Ctrl+Pause is Ctrl-Break: the screen stops after its first row', kLimit, async () => {
+  // Whichever effect is drawn, the screen is the same.
+  const native = record(['--seed', '5', '--break-at', '1.5']);
+  const { page, errors } = await openPage('');
+  await page.waitForTimeout(1200);
+  await page.keyboard.press('Control+Pause');
+  const screen = await textRows(page);
+  assert.equal(screen.code, 255);
+  assert.deepEqual(screen.rows.map((r) => r.text.trimEnd()), native.text);
+  assert.deepEqual(screen.rows[1], { text: '^C', colours: [cssRgb(kVga[10])] });
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// Past the trail's angles' returns to 0 (every 7,500 and 15,000 frames) and
+// the wave-lines' phase wrapping round (after 16,384 frames).
+for (const [effect, frames, extra] of [['trail', 15100, []], ['wave', 16500, ['--blue', '17']]]) {
+  test(`the web build draws the first ${frames} ${effect} frames as the native build does`, kLimit, async () => {
+    const nativeRun = recordDigests(yexintro, ['dump', '--effect', effect, '--frames', String(frames), ...extra,
+      '--out', '-'], 64000 + 768);
+    const [native, web] = await Promise.all([nativeRun,
+      lineDigests(process.execPath, [digestTool, effect, String(frames), ...extra.slice(1)])]);
+    assert.equal(web.length, frames);
+    assert.equal(native.length, frames);
+    const first = web.findIndex((d, i) => d !== native[i]);
+    assert.equal(first, -1, `frame ${first + 1} differs`);
+  });
+}
+
+test('once loaded, the page opens again without a network', kLimit, async () => {
+  const { page, errors } = await openPage('?effect=wave&seed=5');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+  await page.context().setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
+  await page.waitForTimeout(1200);
+  await page.keyboard.press('Enter');
+  assert.equal((await textRows(page)).code, 0);
+  assert.deepEqual(errors, []);
+  // Offline indeed: what the page never loaded is not there.
+  assert.equal(await page.evaluate(() => fetch('fonts/LICENSE').then(() => 'online', () => 'offline')), 'offline');
+  await page.close();
+});
+
+test('a wrong address gets a message and no run', kLimit, async () => {
+  const page = await browser.newPage();
+  await page.goto(base + '?effect=plasma&blue=30');
+  const notice = await page.textContent('#notice');
+  assert.match(notice, /effect=plasma: the effect is trail or wave/);
+  assert.match(notice, /blue=30: the blue level is a whole number from 0 to 29/);
+  assert.equal(await page.isHidden('#screen'), true);
+  await page.close();
+});
