@@ -104,47 +104,85 @@ void GifWriter::AddFrame(const IndexedImage& frame, int centiseconds) {
     return;
   }
   Flush();
+  bool whole = first_;
   first_ = false;
   Pending& p = pending_;
   p.valid = true;
   p.left = x0, p.top = y0, p.width = x1 - x0 + 1, p.height = y1 - y0 + 1;
   p.delay = centiseconds;
   p.pixels.resize(size_t(p.width) * p.height);
+  changed_.assign(p.pixels.size(), 1);
+  bool used[256] = {};
+  bool anyUnchanged = false;
   for (int y = 0; y < p.height; ++y) {
-    std::memcpy(&p.pixels[size_t(y) * p.width], &frame.pixels[size_t(y0 + y) * width_ + x0], p.width);
+    uint8_t* dst = &p.pixels[size_t(y) * p.width];
+    uint8_t* mark = &changed_[size_t(y) * p.width];
+    std::memcpy(dst, &frame.pixels[size_t(y0 + y) * width_ + x0], p.width);
     uint32_t* shown = &canvas_[size_t(y0 + y) * width_ + x0];
-    for (int x = 0; x < p.width; ++x) shown[x] = table[p.pixels[size_t(y) * p.width + x]];
+    for (int x = 0; x < p.width; ++x) {
+      uint32_t c = table[dst[x]];
+      if (!whole && c == shown[x]) {
+        mark[x] = 0;
+        anyUnchanged = true;
+      } else {
+        used[dst[x]] = true;
+        shown[x] = c;
+      }
+    }
   }
   // The frame's own table only when the global one cannot show its pixels.
+  std::vector<uint32_t> const* colours = &global_;
   bool same = frame.table.size() <= global_.size() &&
               std::equal(frame.table.begin(), frame.table.end(), global_.begin());
   p.table.clear();
-  if (same) return;
-  bool used[256] = {};
-  for (uint8_t i : p.pixels) used[i] = true;
-  uint8_t remap[256];
-  bool all = true;
-  for (int i = 0; i < 256 && all; ++i) {
-    if (!used[i]) continue;
-    if (size_t(i) < global_.size() && global_[i] == table[i]) {
-      remap[i] = uint8_t(i);
-      continue;
+  if (!same) {
+    uint8_t remap[256];
+    bool all = true;
+    for (int i = 0; i < 256 && all; ++i) {
+      if (!used[i]) continue;
+      if (size_t(i) < global_.size() && global_[i] == table[i]) {
+        remap[i] = uint8_t(i);
+      } else if (table[i] == 0 && globalBlack_ >= 0) {
+        remap[i] = uint8_t(globalBlack_);
+      } else {
+        auto it = std::find(global_.begin(), global_.end(), table[i]);
+        if (it == global_.end()) {
+          all = false;
+        } else {
+          remap[i] = uint8_t(it - global_.begin());
+        }
+      }
     }
-    if (table[i] == 0 && globalBlack_ >= 0) {
-      remap[i] = uint8_t(globalBlack_);
-      continue;
-    }
-    auto it = std::find(global_.begin(), global_.end(), table[i]);
-    if (it == global_.end()) {
-      all = false;
+    if (all) {
+      bool remapped[256] = {};
+      for (int i = 0; i < 256; ++i) {
+        if (used[i]) remapped[remap[i]] = true;
+      }
+      for (size_t n = 0; n < p.pixels.size(); ++n) {
+        if (changed_[n]) p.pixels[n] = remap[p.pixels[n]];
+      }
+      std::copy(remapped, remapped + 256, used);
     } else {
-      remap[i] = uint8_t(it - global_.begin());
+      p.table = frame.table;
+      colours = &p.table;
     }
   }
-  if (all) {
-    for (uint8_t& i : p.pixels) i = remap[i];
-  } else {
-    p.table = frame.table;
+  // Pixels that keep their colour become transparent, so that what is
+  // stored is only what changed; it packs far better.
+  p.transparent = -1;
+  if (anyUnchanged) {
+    int entries = GifTableSize(int(colours->size()));
+    for (int i = 0; i < entries; ++i) {
+      if (!used[i]) {
+        p.transparent = i;
+        break;
+      }
+    }
+    if (p.transparent >= 0) {
+      for (size_t n = 0; n < p.pixels.size(); ++n) {
+        if (!changed_[n]) p.pixels[n] = uint8_t(p.transparent);
+      }
+    }
   }
 }
 
@@ -155,7 +193,7 @@ void GifWriter::Flush() {
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;
   gcb.DelayTime = std::min(p.delay, 65535);
-  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  gcb.TransparentColor = p.transparent >= 0 ? p.transparent : NO_TRANSPARENT_COLOR;
   GifByteType ext[4];
   size_t len = EGifGCBToExtension(&gcb, ext);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(len), ext), "frame timing");

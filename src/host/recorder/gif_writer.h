@@ -38,6 +38,7 @@ class GifWriter {
     std::vector<uint8_t> pixels;
     std::vector<uint32_t> table;  // empty: the global table
     int delay = 0;
+    int transparent = -1;  // the index that keeps what is shown, or -1
   };
   void Flush();
   void Drain();
@@ -52,6 +53,7 @@ class GifWriter {
   Pending pending_;
   GifFileType* gif_ = nullptr;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> changed_;
   long written_ = 0;
 };
 

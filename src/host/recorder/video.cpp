@@ -107,14 +107,18 @@ void FfmpegEncoder::WriteFrame(const std::vector<uint8_t>& rgb) {
   while (left > 0) {
     ssize_t n = ::write(pipe_, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw FileError("ffmpeg stopped taking frames (see its message above)");
+    if (n <= 0) {
+      // ffmpeg has gone; its exit says why.
+      Finish();
+      throw FileError("ffmpeg stopped taking frames");
+    }
     p += n;
     left -= size_t(n);
   }
 }
 
 void FfmpegEncoder::Finish() {
-  ::close(pipe_);
+  if (pipe_ >= 0) ::close(pipe_);
   pipe_ = -1;
   int status = 0;
   while (waitpid(pid_, &status, 0) < 0) {
