@@ -268,22 +268,29 @@ class FramesFolder {
 
 class FramesSink final : public ViewerSink {
  public:
-  FramesSink(FramesFolder& folder, int digits, Progress& progress)
-      : folder_(folder), digits_(digits), progress_(progress) {}
+  FramesSink(FramesFolder& folder, Progress& progress) : folder_(folder), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
     char name[48];
-    std::snprintf(name, sizeof name, "frame-%0*llu.png", digits_, (unsigned long long)k);
+    std::snprintf(name, sizeof name, "frame-%06llu.png", (unsigned long long)k);
     folder_.Write(name, EncodePng(image_, true));
   }
 
  private:
   FramesFolder& folder_;
-  int digits_;
   Progress& progress_;
   IndexedImage image_;
 };
+
+// How many retraces the run will have, for the progress bar; a run of its
+// own, so only made when there is a terminal to show the bar on.
+uint64_t CountForProgress(const IntroOptions& intro, const TimelineOptions& t, bool graphicsOnly) {
+  if (!isatty(STDERR_FILENO)) return 0;
+  DryRun dry(false);
+  TimelineResult counted = RunTimeline(intro, t, dry);
+  return graphicsOnly ? counted.graphicsFrames : counted.total();
+}
 
 TimelineOptions TimelineFor(const RecordOptions& record, const RecorderOptions& options, bool withText) {
   TimelineOptions t;
@@ -316,10 +323,9 @@ int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& o
 }
 
 int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, const std::string& container) {
-  DryRun dry(false);
-  TimelineResult counted = RunTimeline(intro, t, dry);
+  uint64_t total = CountForProgress(intro, t, false);
   FfmpegEncoder video(container, kVideoWidth, kVideoHeight, out);
-  Progress progress(counted.total());
+  Progress progress(total);
   VideoSink sink(video, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
@@ -330,9 +336,7 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
 }
 
 int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, int scale) {
-  DryRun dry(false);
-  TimelineResult counted = RunTimeline(intro, t, dry);
-  Progress progress(counted.graphicsFrames);
+  Progress progress(CountForProgress(intro, t, true));
   Rgb24Sink sink(out, scale, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
@@ -362,11 +366,9 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
 
 int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std::string& dir) {
   FramesFolder folder(dir);
-  DryRun dry(false);
-  TimelineResult counted = RunTimeline(intro, t, dry);
-  int digits = std::max(6, int(std::to_string(counted.graphicsFrames).size()));
-  Progress progress(counted.graphicsFrames);
-  FramesSink sink(folder, digits, progress);
+  uint64_t total = CountForProgress(intro, t, true);
+  Progress progress(total);
+  FramesSink sink(folder, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
   folder.Commit();
