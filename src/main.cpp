@@ -68,21 +68,24 @@ int main(int argc, char** argv) {
   record->add_option("--frames", recorder.framesDir, "Write every retrace as a numbered PNG into this new folder")
       ->option_text("DIR");
   record->add_option("--at", recorder.at, "The time of a PNG still, in seconds (default: just after the fade-in)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("SECONDS");
   record->add_option("--hold-text", recorder.holdText,
                      "How long a GIF or video shows the information screen at the end, in seconds")
       ->check(CLI::Range(0.0, 600.0))
-      ->capture_default_str();
+      ->option_text("SECONDS (default 3)");
   record->add_option("--duration", recorder.duration, "Stop the recording after this many seconds")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::PositiveNumber)
+      ->option_text("SECONDS");
   record->add_option("--scale", recorder.scale, "Make rgb24 frames N times as wide and high")
       ->check(CLI::Range(1, 8))
-      ->capture_default_str();
+      ->option_text("N (default 1)");
   record->add_option("--key-at", rec.keyAt, "When the key that ends the effect is pressed, in seconds")
       ->check(CLI::NonNegativeNumber)
-      ->capture_default_str();
+      ->option_text("SECONDS (default 5)");
   record->add_option("--break-at", rec.breakAt, "Press Ctrl-Break at this time, in seconds")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("SECONDS");
   record->fallthrough();  // the intro's options may follow the subcommand
 
   CLI::App* dump = app.add_subcommand("dump", "Write display memory and colour table after each effect frame");

@@ -326,6 +326,8 @@ TEST_F(RecorderTest, FailuresLeaveNothing) {
       {"PATH=/nonexistent " + kBinary + " record --out " + Path("x.mp4"), "ffmpeg"},
       {"PATH=" + Path("bin") + ":$PATH " + kBinary + " record --out " + Path("x.mp4") + " " + kWave,
        "ffmpeg failed with exit code 3", 2},
+      // Out of memory before the first frame: nothing to show.
+      {kBinary + " record --out " + Path("x.gif") + " --heap 1000", "before its first frame", 2},
       // A full disk: the file may grow to 100 KB only.
       {"bash -c \"ulimit -f 100; trap '' XFSZ; exec " + kBinary + " record --out " + Path("x.gif") + " " + kTrail +
            "\"",

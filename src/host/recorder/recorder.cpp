@@ -308,9 +308,18 @@ void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout) {
   std::fputs(result.runtimeOutput.c_str(), outputIsStdout ? stderr : stdout);
 }
 
+// A run that ends before its first frame (out of memory) leaves nothing to
+// animate; no file is better than one no viewer can open.
+int NothingToRecord(const TimelineResult& result) {
+  PassOnRuntimeOutput(result, true);
+  std::fprintf(stderr, "yexintro: the run ended before its first frame; nothing was written\n");
+  return result.exitCode != 0 ? result.exitCode : 1;
+}
+
 int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out) {
   DryRun dry(true);
   TimelineResult counted = RunTimeline(intro, t, dry);
+  if (counted.total() == 0) return NothingToRecord(counted);
   Progress progress(counted.total());
   GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed());
   GifSink sink(gif, progress);
@@ -329,6 +338,7 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   VideoSink sink(video, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
+  if (result.total() == 0) return NothingToRecord(result);
   video.Finish();
   out.Commit();
   PassOnRuntimeOutput(result, false);
