@@ -173,6 +173,26 @@ TEST_F(RecorderTest, GifShowsEachRetraceAtFiftyFramesASecond) {
                                 << points[p].first << "," << points[p].second;
       }
     }
+    // Every pixel of every frame, as a second decoder sees them.
+    if (Have("ffmpeg")) {
+      std::string all = Sh("ffmpeg -v error -i " + gif + " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -").out;
+      ASSERT_EQ(all.size(), frames.size() * 640 * 480 * 3);
+      size_t g = 0;
+      long mismatches = 0;
+      for (long j = 0; j < samples; ++j) {
+        while (g + 1 < start.size() && start[g + 1] <= 2 * j) ++g;
+        long k = 1 + long(uint64_t(j) * kTicksPerGifFrame / kTicksPerRetrace);
+        if (k > graphics) break;
+        if (start[g] != 2 * j) continue;  // the frame's first sample is the one it shows
+        const uint8_t* px = reinterpret_cast<const uint8_t*>(all.data()) + g * 640 * 480 * 3;
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x, px += 3) {
+            if (Rgb{px[0], px[1], px[2]} != raw.At(k, x / 2, y * 5 / 12)) ++mismatches;
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
     // The run starts all white and ends on the information screen, in the
     // text colours on black.
     EXPECT_EQ(ParseColours(decoded.front())[2], (Rgb{255, 255, 255}));
@@ -346,7 +366,8 @@ TEST_F(RecorderTest, FailuresLeaveNothing) {
 }
 
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
-  for (std::string target : {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.mkv")}) {
+  for (std::string target :
+       {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.raw"), "--out " + Path("x.mkv")}) {
     if (target.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
     SCOPED_TRACE(target);
     Result r = Sh("{ " + kBinary + " record " + target +

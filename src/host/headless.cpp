@@ -7,6 +7,7 @@
 #include "effects/wave.h"
 #include "host/ansi_text.h"
 #include "host/output_file.h"
+#include "host/recorder/timeline.h"
 #include "intro/intro.h"
 #include "runtime/runtime.h"
 #include "vga/buffers.h"
@@ -23,6 +24,7 @@ class RawRecorder final : public FrameSink {
  public:
   RawRecorder(OutputFile& out, uint64_t cap) : out_(out), cap_(cap) {}
   void OnRetrace(uint64_t, const FrameView& frame) override {
+    CheckInterrupted();
     if (written_ == cap_) throw RecordingFull{};
     ++written_;
     out_.Write(frame.pixels, kFrameBytes);

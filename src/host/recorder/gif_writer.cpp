@@ -33,7 +33,7 @@ int GifTableSize(int entries) {
 }
 
 GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global)
-    : out_(out), width_(width), height_(height), global_(global), canvas_(size_t(width) * height, 0) {
+    : out_(out), width_(width), height_(height), global_(global) {
   for (size_t i = 0; i < global_.size(); ++i) {
     if (global_[i] == 0) {
       globalBlack_ = int(i);
@@ -79,23 +79,39 @@ void GifWriter::Drain() {
 
 void GifWriter::AddFrame(const IndexedImage& frame, int centiseconds) {
   const uint32_t* table = frame.table.data();
-  // The box around every pixel whose colour differs from what is shown.
+  // What is on the screen is always the last frame's pixels through the last
+  // frame's table: every pixel that would look different was drawn.
+  bool sameTable = !first_ && frame.table == lastTable_;
+  const uint32_t* before = lastTable_.data();
+  // The box around every pixel whose colour differs from what is shown,
+  // and which those pixels are.
   int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
-  for (int y = 0; y < height_; ++y) {
-    const uint8_t* src = &frame.pixels[size_t(y) * width_];
-    const uint32_t* shown = &canvas_[size_t(y) * width_];
-    int first = -1, last = -1;
-    for (int x = 0; x < width_; ++x) {
-      if (table[src[x]] != shown[x]) {
-        if (first < 0) first = x;
-        last = x;
+  if (!first_) {
+    diff_.resize(frame.pixels.size());
+    for (int y = 0; y < height_; ++y) {
+      size_t row = size_t(y) * width_;
+      const uint8_t* now = &frame.pixels[row];
+      const uint8_t* was = &lastPixels_[row];
+      uint8_t* mark = &diff_[row];
+      if (sameTable && std::memcmp(now, was, width_) == 0) {
+        std::memset(mark, 0, width_);
+        continue;
       }
+      int first = -1, last = -1;
+      for (int x = 0; x < width_; ++x) {
+        bool d = sameTable ? now[x] != was[x] && table[now[x]] != before[was[x]] : table[now[x]] != before[was[x]];
+        mark[x] = d;
+        if (d) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+      if (first < 0) continue;
+      x0 = std::min(x0, first);
+      x1 = std::max(x1, last);
+      y0 = std::min(y0, y);
+      y1 = y;
     }
-    if (first < 0) continue;
-    x0 = std::min(x0, first);
-    x1 = std::max(x1, last);
-    y0 = std::min(y0, y);
-    y1 = y;
   }
   if (first_) {
     x0 = 0, y0 = 0, x1 = width_ - 1, y1 = height_ - 1;
@@ -117,19 +133,19 @@ void GifWriter::AddFrame(const IndexedImage& frame, int centiseconds) {
   for (int y = 0; y < p.height; ++y) {
     uint8_t* dst = &p.pixels[size_t(y) * p.width];
     uint8_t* mark = &changed_[size_t(y) * p.width];
-    std::memcpy(dst, &frame.pixels[size_t(y0 + y) * width_ + x0], p.width);
-    uint32_t* shown = &canvas_[size_t(y0 + y) * width_ + x0];
+    size_t row = size_t(y0 + y) * width_ + x0;
+    std::memcpy(dst, &frame.pixels[row], p.width);
     for (int x = 0; x < p.width; ++x) {
-      uint32_t c = table[dst[x]];
-      if (!whole && c == shown[x]) {
+      if (!whole && !diff_[row + x]) {
         mark[x] = 0;
         anyUnchanged = true;
       } else {
         used[dst[x]] = true;
-        shown[x] = c;
       }
     }
   }
+  lastPixels_ = frame.pixels;
+  lastTable_ = frame.table;
   // The frame's own table only when the global one cannot show its pixels.
   std::vector<uint32_t> const* colours = &global_;
   bool same = frame.table.size() <= global_.size() &&

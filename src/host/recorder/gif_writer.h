@@ -48,12 +48,14 @@ class GifWriter {
   int width_, height_;
   std::vector<uint32_t> global_;
   int globalBlack_ = -1;  // an entry of the global table that is black
-  std::vector<uint32_t> canvas_;
+  std::vector<uint8_t> lastPixels_;  // what is shown: these through lastTable_
+  std::vector<uint32_t> lastTable_;
   bool first_ = true;
   Pending pending_;
   GifFileType* gif_ = nullptr;
   std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> changed_;
+  std::vector<uint8_t> changed_;  // of the pending rectangle
+  std::vector<uint8_t> diff_;     // of the whole frame
   long written_ = 0;
 };
 

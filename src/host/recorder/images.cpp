@@ -1,6 +1,7 @@
 #include "host/recorder/images.h"
 
 #include <csetjmp>
+#include <cstring>
 #include <map>
 #include <png.h>
 #include <stdexcept>
@@ -45,9 +46,16 @@ void ScaleImage(const IndexedImage& in, int width, int height, IndexedImage& out
   out.pixels.resize(size_t(width) * height);
   std::vector<int> column(width);
   for (int x = 0; x < width; ++x) column[x] = int(int64_t(x) * in.width / width);
+  int previous = -1;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* src = &in.pixels[size_t(int64_t(y) * in.height / height) * in.width];
+    int from = int(int64_t(y) * in.height / height);
     uint8_t* dst = &out.pixels[size_t(y) * width];
+    if (from == previous) {
+      std::memcpy(dst, dst - width, width);  // a repeated row
+      continue;
+    }
+    previous = from;
+    const uint8_t* src = &in.pixels[size_t(from) * in.width];
     for (int x = 0; x < width; ++x) dst[x] = src[column[x]];
   }
 }

@@ -419,13 +419,13 @@ int Record(const IntroOptions& intro, const RecordOptions& record, const Recorde
   if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
     throw FileError("--at is for a PNG still");
   }
-  if (format == RecordFormat::Raw) {
-    RecordOptions raw = record;
-    raw.duration = options.duration;
-    return RecordRaw(intro, raw);
-  }
   InterruptGuard guard;
   try {
+    if (format == RecordFormat::Raw) {
+      RecordOptions raw = record;
+      raw.duration = options.duration;
+      return RecordRaw(intro, raw);
+    }
     bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
                     format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
     TimelineOptions t = TimelineFor(record, options, withText);
