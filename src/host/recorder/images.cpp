@@ -82,7 +82,7 @@ void NoFlush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43) {
+std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43, int level) {
   std::vector<uint8_t> data;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) throw std::runtime_error("out of memory for a PNG");
@@ -108,6 +108,7 @@ std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43) {
   if (aspect43) png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
   // Indexed pictures pack best unfiltered.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, level);
   png_write_info(png, info);
   if (depth < 8) png_set_packing(png);
   for (int y = 0; y < image.height; ++y) {

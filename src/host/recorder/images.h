@@ -33,8 +33,8 @@ void ToRgb24(const IndexedImage& image, std::vector<uint8_t>& rgb);
 
 // An indexed PNG with the table as its palette. `aspect43` records that the
 // image is meant to be shown at 4:3 (pixels 5 wide for 6 high, as a VGA
-// shows 320x200 and 640x400).
-std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43);
+// shows 320x200 and 640x400). `level` is zlib's, 1 (fastest) to 9 (smallest).
+std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43, int level);
 
 }  // namespace yex
 

@@ -274,7 +274,8 @@ class FramesSink final : public ViewerSink {
     GraphicsImage(frame, image_);
     char name[48];
     std::snprintf(name, sizeof name, "frame-%06llu.png", (unsigned long long)k);
-    folder_.Write(name, EncodePng(image_, true));
+    // Thousands of frames: the fastest packing, barely larger than the best.
+    folder_.Write(name, EncodePng(image_, true, 2));
   }
 
  private:
@@ -367,7 +368,7 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
     if (at) throw FileError(buf);
     if (sink.image().pixels.empty()) throw FileError("the run showed no frame to take a still of");
   }
-  std::vector<uint8_t> png = EncodePng(sink.image(), true);
+  std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
   out.Write(png.data(), png.size());
   out.Commit();
   PassOnRuntimeOutput(result, out.IsStdout());
@@ -400,12 +401,14 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
     if (it == kFormats.end()) throw FileError("unknown format '" + options.format + "'");
     return it->second;
   }
-  if (record.out == "-") throw FileError("say which format to write to standard output with --format");
+  // Raw records, as ever, where no extension says otherwise.
   std::string ext = Extension(record.out);
+  if (record.out == "-" || ext.empty()) return RecordFormat::Raw;
+  if (ext == "rgb") return RecordFormat::Rgb24;
   auto it = kFormats.find(ext);
-  if (ext.empty() || it == kFormats.end() || it->second == RecordFormat::Rgb24) {
+  if (it == kFormats.end()) {
     throw FileError("cannot tell the format of '" + record.out +
-                    "' from its name; use .gif, .png, .mp4, .webm, .mkv or .raw, or say --format");
+                    "' from its name; use .gif, .png, .mp4, .webm, .mkv, .rgb or .raw, or say --format");
   }
   return it->second;
 }

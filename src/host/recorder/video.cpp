@@ -37,18 +37,21 @@ std::vector<std::string> FfmpegArguments(const std::string& container, int width
                                 "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                 // The retrace rate, exactly: the dot clock over the ticks a frame.
                                 "-framerate", "25175000/359200", "-i", "pipe:0",
-                                // Bytes that do not depend on the machine, the time or the thread count.
+                                // Bytes that depend neither on the time nor on the machine: no
+                                // dates or versions, and a fixed number of encoder threads (the
+                                // encoders' output follows that number, not the cores there are).
                                 "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1",
-                                "-threads", "1", "-aspect", "4:3"};
+                                "-aspect", "4:3"};
   if (container == "mp4") {
     a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-                       "-x264-params", "threads=1:lookahead-threads=1", "-movflags", "+faststart", "-f", "mp4"});
+                       "-threads", "4",
+                       "-x264-params", "threads=4:lookahead-threads=1", "-movflags", "+faststart", "-f", "mp4"});
   } else if (container == "webm") {
-    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good", "-cpu-used", "4",
-                       "-row-mt", "0", "-pix_fmt", "yuv420p", "-f", "webm"});
+    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8",
+                       "-threads", "2", "-tile-columns", "1", "-row-mt", "0", "-pix_fmt", "yuv420p", "-f", "webm"});
   } else {
     // Lossless, every colour exact.
-    a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-pix_fmt", "bgr0", "-f", "matroska"});
+    a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "4", "-pix_fmt", "bgr0", "-f", "matroska"});
   }
   // The temporary file the output is renamed from, reached through the
   // descriptor it inherits.
