@@ -1,6 +1,7 @@
 #include "host/recorder/recorder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
