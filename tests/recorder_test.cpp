@@ -14,6 +14,10 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "host/output_file.h"
+#include "host/recorder/gif_writer.h"
+#include "host/recorder/images.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -201,6 +205,79 @@ TEST_F(RecorderTest, GifShowsEachRetraceAtFiftyFramesASecond) {
     EXPECT_NE(colours.find("#55FF55"), std::string::npos) << colours;  // light green, the first row
     EXPECT_NE(colours.find("#FFFFFF"), std::string::npos) << colours;  // white, the last
   }
+}
+
+// For each image in a GIF, whether it carries a local colour table.
+std::vector<bool> LocalTables(const std::string& gif) {
+  std::vector<bool> local;
+  auto byte = [&](size_t i) { return i < gif.size() ? uint8_t(gif[i]) : uint8_t(0x3B); };
+  auto skipBlocks = [&](size_t i) {
+    while (byte(i) != 0) i += 1 + byte(i);
+    return i + 1;
+  };
+  size_t i = 13;
+  if (byte(10) & 0x80) i += 3u << ((byte(10) & 7) + 1);
+  while (byte(i) != 0x3B) {
+    if (byte(i) == 0x21) {
+      i = skipBlocks(i + 2);
+    } else if (byte(i) == 0x2C) {
+      uint8_t flags = byte(i + 9);
+      local.push_back(flags & 0x80);
+      i += 10;
+      if (flags & 0x80) i += 3u << ((flags & 7) + 1);
+      i = skipBlocks(i + 1);  // past the LZW code size
+    } else {
+      break;
+    }
+  }
+  return local;
+}
+
+// The writer on its own: a blanked frame drawn with the global table's black,
+// an unchanged frame merged into the one before, a frame in colours of its
+// own, and a change of a few pixels stored as just that rectangle.
+TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
+  constexpr int w = 64, h = 48;
+  yex::IndexedImage grey;
+  grey.width = w, grey.height = h;
+  for (int i = 0; i < 256; ++i) grey.table.push_back(uint32_t(i) * 0x010101u);
+  for (int n = 0; n < w * h; ++n) grey.pixels.push_back(uint8_t(n % 251 + 1));
+  yex::IndexedImage blank = grey;
+  blank.table.assign(256, 0);
+  yex::IndexedImage red = grey;
+  for (int i = 0; i < 256; ++i) red.table[i] = uint32_t(i) << 16;
+  yex::IndexedImage dot = red;
+  for (int y = 10; y < 13; ++y) {
+    for (int x = 20; x < 23; ++x) dot.pixels[y * w + x] = 250;
+  }
+  std::string gif = Path("w.gif");
+  {
+    yex::OutputFile out(gif);
+    yex::GifWriter writer(out, w, h, grey.table);
+    for (const yex::IndexedImage* f : {&grey, &blank, &blank, &red, &dot}) writer.AddFrame(*f, 2);
+    writer.Finish();
+    out.Commit();
+  }
+  EXPECT_EQ(Sh("identify -format '%T %w %h %X %Y|' " + gif).out,
+            "2 64 48 +0 +0|4 64 48 +0 +0|2 64 48 +0 +0|2 3 3 +20 +10|");
+  std::string colours =
+      Sh("convert " + gif + " -coalesce -format '" + PixelFormat({{0, 0}, {21, 11}, {63, 47}}) + "' info:").out;
+  auto expect = [&](const yex::IndexedImage& f, int x, int y) {
+    uint32_t c = f.table[f.pixels[y * w + x]];
+    return Rgb{int(c >> 16), int(c >> 8 & 255), int(c & 255)};
+  };
+  std::vector<std::string> lines = Lines(colours);
+  ASSERT_EQ(lines.size(), 4u);
+  const yex::IndexedImage* shown[] = {&grey, &blank, &red, &dot};
+  for (int f = 0; f < 4; ++f) {
+    std::vector<Rgb> got = ParseColours(lines[f]);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], expect(*shown[f], 0, 0)) << f;
+    EXPECT_EQ(got[1], expect(*shown[f], 21, 11)) << f;
+    EXPECT_EQ(got[2], expect(*shown[f], 63, 47)) << f;
+  }
+  // Only the frames in red carry a table of their own.
+  EXPECT_EQ(LocalTables(ReadFile(gif)), (std::vector<bool>{false, false, true, true}));
 }
 
 TEST_F(RecorderTest, SameCommandSameBytes) {
