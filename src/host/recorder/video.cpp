@@ -41,11 +41,12 @@ std::vector<std::string> FfmpegArguments(const std::string& container, int width
                                 // dates or versions, and a fixed number of encoder threads (the
                                 // encoders' output follows that number, not the cores there are).
                                 "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1",
+                                "-sws_flags", "bicubic+accurate_rnd+full_chroma_int+bitexact",
                                 "-aspect", "4:3"};
   if (container == "mp4") {
     a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
                        "-threads", "4",
-                       "-x264-params", "threads=4:lookahead-threads=1", "-movflags", "+faststart", "-f", "mp4"});
+                       "-x264-params", "threads=4:lookahead-threads=1:mbtree=0", "-movflags", "+faststart", "-f", "mp4"});
   } else if (container == "webm") {
     a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8",
                        "-threads", "2", "-tile-columns", "1", "-row-mt", "0", "-pix_fmt", "yuv420p", "-f", "webm"});
