@@ -46,7 +46,9 @@ int RecordRaw(const IntroOptions& intro, const RecordOptions& record) {
   Machine machine(MakeVirtualClock(), ConfigFor(intro));
   ApplyIntroOptions(intro);
   uint64_t cap = UINT64_MAX;
-  if (record.duration) cap = uint64_t(std::llround(*record.duration * kRetraceHz));
+  if (record.duration) {
+    cap = uint64_t(std::llround(*record.duration * double(kTicksPerSecond) / double(kTicksPerRetrace)));
+  }
   RawRecorder recorder(out, cap);
   machine.AddFrameSink(&recorder);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());
