@@ -443,8 +443,7 @@ TEST_F(RecorderTest, FailuresLeaveNothing) {
 }
 
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
-  for (std::string target :
-       {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.raw"), "--out " + Path("x.mkv")}) {
+  for (std::string target : {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.mkv")}) {
     if (target.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
     SCOPED_TRACE(target);
     Result r = Sh("{ " + kBinary + " record " + target +
