@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config
   libsdl2-dev libgif-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth tmux imagemagick
+  xvfb xauth tmux imagemagick ffmpeg
   dosbox xdotool
   emscripten chromium)
 # The web page's test runs on Node.js and npm; a machine that has its own

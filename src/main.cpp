@@ -14,6 +14,7 @@
 #include "host/headless.h"
 #include "host/live.h"
 #include "host/output_file.h"
+#include "host/recorder/recorder.h"
 #include "host/options.h"
 #include "host/sc5_file.h"
 #include "picture/picture.h"
@@ -55,16 +56,36 @@ int main(int argc, char** argv) {
   app.add_flag("--unpaced", intro.unpaced,
                "Run the wave-lines frames back to back, as the original did, instead of one per displayed frame");
 
-  CLI::App* record = app.add_subcommand("record", "Record a whole run on the virtual clock, without a display");
+  CLI::App* record = app.add_subcommand(
+      "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
+                "a video through ffmpeg, raw RGB or raw records");
   yex::RecordOptions rec;
-  std::string format = "raw";
-  record->add_option("--format", format, "Output format")->check(CLI::IsMember({"raw"}))->capture_default_str();
-  record->add_option("--out", rec.out, "Output file, or - for standard output")->required();
+  yex::RecorderOptions recorder;
+  record->add_option("--format", recorder.format, "Output format; by default the extension of --out says")
+      ->check(CLI::IsMember({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
+      ->option_text("raw|gif|png|mp4|webm|mkv|rgb24");
+  record->add_option("--out", rec.out, "Output file, or - for standard output")->option_text("FILE");
+  record->add_option("--frames", recorder.framesDir, "Write every retrace as a numbered PNG into this new folder")
+      ->option_text("DIR");
+  record->add_option("--at", recorder.at, "The time of a PNG still, in seconds (default: just after the fade-in)")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("SECONDS");
+  record->add_option("--hold-text", recorder.holdText,
+                     "How long a GIF or video shows the information screen at the end, in seconds")
+      ->check(CLI::Range(0.0, 600.0))
+      ->option_text("SECONDS (default 3)");
+  record->add_option("--duration", recorder.duration, "Stop the recording after this many seconds")
+      ->check(CLI::PositiveNumber)
+      ->option_text("SECONDS");
+  record->add_option("--scale", recorder.scale, "Make rgb24 frames N times as wide and high")
+      ->check(CLI::Range(1, 8))
+      ->option_text("N (default 1)");
   record->add_option("--key-at", rec.keyAt, "When the key that ends the effect is pressed, in seconds")
       ->check(CLI::NonNegativeNumber)
-      ->capture_default_str();
+      ->option_text("SECONDS (default 5)");
   record->add_option("--break-at", rec.breakAt, "Press Ctrl-Break at this time, in seconds")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("SECONDS");
   record->fallthrough();  // the intro's options may follow the subcommand
 
   CLI::App* dump = app.add_subcommand("dump", "Write display memory and colour table after each effect frame");
@@ -108,7 +129,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "yexintro: --unpaced needs the real clock; a recording always paces the wave-lines\n");
         return 2;
       }
-      return yex::RecordRaw(intro, rec);
+      // A recording is the same on every machine: without --seed the draws
+      // start from midnight, not from the clock on the wall.
+      if (!intro.seed) intro.seed = 0;
+      return yex::Record(intro, rec, recorder);
     }
     if (*dump) {
       yex::DumpFrames(dumpOptions);

@@ -1,11 +1,13 @@
 #include "host/headless.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "effects/trail.h"
 #include "effects/wave.h"
 #include "host/ansi_text.h"
 #include "host/output_file.h"
+#include "host/recorder/timeline.h"
 #include "intro/intro.h"
 #include "runtime/runtime.h"
 #include "vga/buffers.h"
@@ -15,10 +17,16 @@ namespace yex {
 
 namespace {
 
+// Leaves a run whose recording has reached its length.
+struct RecordingFull {};
+
 class RawRecorder final : public FrameSink {
  public:
-  explicit RawRecorder(OutputFile& out) : out_(out) {}
+  RawRecorder(OutputFile& out, uint64_t cap) : out_(out), cap_(cap) {}
   void OnRetrace(uint64_t, const FrameView& frame) override {
+    CheckInterrupted();
+    if (written_ == cap_) throw RecordingFull{};
+    ++written_;
     out_.Write(frame.pixels, kFrameBytes);
     out_.Write(frame.palette, kPaletteBytes);
     uint8_t flags = frame.blanked ? 1 : 0;
@@ -27,6 +35,8 @@ class RawRecorder final : public FrameSink {
 
  private:
   OutputFile& out_;
+  uint64_t cap_;
+  uint64_t written_ = 0;
 };
 
 }  // namespace
@@ -35,14 +45,22 @@ int RecordRaw(const IntroOptions& intro, const RecordOptions& record) {
   OutputFile out(record.out);
   Machine machine(MakeVirtualClock(), ConfigFor(intro));
   ApplyIntroOptions(intro);
-  RawRecorder recorder(out);
+  uint64_t cap = UINT64_MAX;
+  if (record.duration) {
+    cap = uint64_t(std::llround(*record.duration * double(kTicksPerSecond) / double(kTicksPerRetrace)));
+  }
+  RawRecorder recorder(out, cap);
   machine.AddFrameSink(&recorder);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());
   if (!out.IsStdout()) machine.AddTextSink(&text);
   machine.captureStdout = out.IsStdout();
   machine.ScheduleKey(SecondsToTicks(record.keyAt), 0x1C0D);  // Enter
   if (record.breakAt) machine.ScheduleBreak(SecondsToTicks(*record.breakAt));
-  int code = machine.Run();
+  int code = 0;
+  try {
+    code = machine.Run();
+  } catch (const RecordingFull&) {
+  }
   out.Commit();
   // The runtime's own report still reaches the user when the recording
   // holds standard output.

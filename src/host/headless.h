@@ -21,6 +21,7 @@ struct RecordOptions {
   std::string out;                  // a path, or "-" for standard output
   double keyAt = 5.0;               // seconds on the virtual clock
   std::optional<double> breakAt;    // a Ctrl-Break at that time
+  std::optional<double> duration;   // stop recording after this many seconds
 };
 
 // Records a whole run; returns the program's exit code. Writes the

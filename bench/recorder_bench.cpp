@@ -1,0 +1,82 @@
+// Recordings of a 30-second run: how many times faster than real time each
+// format is made, and how large the result is. Each effect runs until a key
+// at 25 s, then fades out and holds the information screen; the recording
+// stops at 30 s. rgb24 and the PNG frames hold only the graphics retraces.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/recorder/recorder.h"
+#include "host/recorder/timeline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Counter final : public yex::ViewerSink {
+ public:
+  void OnGraphics(uint64_t, const yex::FrameView&) override {}
+};
+
+enum Kind { kGif, kFrames, kRgb24 };
+
+void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
+  yex::IntroOptions intro;
+  intro.effect = effect;
+  intro.blue = 10;
+  intro.seed = 0;
+  yex::RecordOptions record;
+  record.keyAt = 25;
+  yex::RecorderOptions options;
+  options.duration = 30;
+
+  yex::TimelineOptions t;
+  t.keyAt = record.keyAt;
+  t.holdText = kind == kGif ? options.holdText : 0;
+  t.duration = options.duration;
+  Counter counter;
+  yex::TimelineResult run = yex::RunTimeline(intro, t, counter);
+  double recorded = double(run.total()) / yex::kRetraceHz;
+
+  char tmpl[] = "/tmp/yex-bench-XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  fs::path target = dir / (kind == kGif ? "run.gif" : kind == kFrames ? "frames" : "run.rgb");
+  if (kind == kFrames) {
+    options.framesDir = target.string();
+  } else {
+    record.out = target.string();
+  }
+  if (kind == kRgb24) options.format = "rgb24";
+
+  double seconds = 0;
+  uintmax_t bytes = 0;
+  for (auto _ : state) {
+    fs::remove_all(target);
+    auto start = std::chrono::steady_clock::now();
+    yex::Record(intro, record, options);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    bytes = 0;
+    if (kind == kFrames) {
+      for (const auto& e : fs::directory_iterator(target)) bytes += e.file_size();
+    } else {
+      bytes = fs::file_size(target);
+    }
+  }
+  fs::remove_all(dir);
+  state.counters["recorded_s"] = recorded;
+  state.counters["x_realtime"] = recorded / seconds;
+  state.counters["MB"] = double(bytes) / 1e6;
+}
+
+BENCHMARK_CAPTURE(BM_Record, gif_trail, kGif, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, gif_wave, kGif, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, frames_trail, kFrames, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, frames_wave, kFrames, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, rgb24_trail, kRgb24, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, rgb24_wave, kRgb24, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
