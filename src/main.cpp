@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
       return 0;
     }
     return yex::RunLive(intro, live);
+  } catch (const yex::UsageError& e) {
+    std::fprintf(stderr, "yexintro: %s\n", e.what());
+    return 2;
   } catch (const yex::FileError& e) {
     std::fprintf(stderr, "yexintro: %s\n", e.what());
     return 1;

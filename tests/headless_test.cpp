@@ -1,6 +1,8 @@
 // The command line, and whole recordings and dumps made by the program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -239,6 +241,21 @@ TEST(Dump, WaveFramesCarryTheBluesAndChange) {
     previous.assign(rec, rec + yex::kDumpRecordBytes);
   });
   EXPECT_EQ(changes, 8199);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Record, WritesDevicesInPlace) {
+  struct stat before {};
+  ASSERT_EQ(stat("/dev/null", &before), 0);
+  yextest::ProcessResult r = yextest::RunProcess({kBinary, "record", "--format", "raw", "--out", "/dev/null", "--key-at", "0.2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  struct stat after {};
+  ASSERT_EQ(stat("/dev/null", &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode)) << "the device is still a device";
+  EXPECT_EQ(before.st_rdev, after.st_rdev);
 }
 
 }  // namespace

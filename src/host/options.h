@@ -4,11 +4,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "host/machine.h"
 
 namespace yex {
+
+// Options that cannot go together, found after parsing: exit code 2, as for
+// any other wrong use of the command line.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 enum class Effect { Drawn = 0, Trail = 1, Wave = 2 };
 

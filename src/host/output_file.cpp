@@ -15,6 +15,18 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     file_ = stdout;
     return;
   }
+  // A device or a pipe is written as it is: renaming over it would replace
+  // it with a file.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) throw FileError("cannot write '" + path + "': it is a folder");
+    if (!S_ISREG(st.st_mode)) {
+      file_ = std::fopen(path.c_str(), "wb");
+      if (file_ == nullptr) throw FileError("cannot write '" + path + "': " + Reason());
+      direct_ = true;
+      return;
+    }
+  }
   std::string dir = ".";
   std::string base = path;
   size_t slash = path.find_last_of('/');
@@ -44,7 +56,7 @@ OutputFile::~OutputFile() {
     return;
   }
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && !direct_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void OutputFile::Write(const void* data, size_t size) {
@@ -61,12 +73,16 @@ void OutputFile::Commit() {
   }
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) {
+  if (std::fflush(f) != 0 || (!direct_ && fsync(fileno(f)) != 0)) {
     std::string why = Reason();
     std::fclose(f);
     throw FileError("cannot write '" + path_ + "': " + why);
   }
   if (std::fclose(f) != 0) throw FileError("cannot write '" + path_ + "': " + Reason());
+  if (direct_) {
+    committed_ = true;
+    return;
+  }
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
     throw FileError("cannot write '" + path_ + "': " + Reason());
   }

@@ -1,5 +1,6 @@
 // A file that appears whole or not at all: written to a temporary file beside
-// the target and renamed over it on Commit. "-" writes to standard output.
+// the target and renamed over it on Commit. "-" writes to standard output;
+// a device or a pipe that is already there is written in place.
 #ifndef YEX_HOST_OUTPUT_FILE_H
 #define YEX_HOST_OUTPUT_FILE_H
 
@@ -34,6 +35,7 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   bool toStdout_ = false;
   bool committed_ = false;
+  bool direct_ = false;  // a device or pipe, written in place
 };
 
 }  // namespace yex

@@ -408,7 +408,7 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
   if (ext == "rgb") return RecordFormat::Rgb24;
   auto it = kFormats.find(ext);
   if (it == kFormats.end()) {
-    throw FileError("cannot tell the format of '" + record.out +
+    throw UsageError("cannot tell the format of '" + record.out +
                     "' from its name; use .gif, .png, .mp4, .webm, .mkv, .rgb or .raw, or say --format");
   }
   return it->second;
@@ -417,11 +417,11 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
 int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options) {
   RecordFormat format = ChooseFormat(record, options);
   if (options.framesDir.empty() == record.out.empty()) {
-    throw FileError("give either --out FILE or --frames DIR");
+    throw UsageError("give either --out FILE or --frames DIR");
   }
-  if (options.scale != 1 && format != RecordFormat::Rgb24) throw FileError("--scale is for --format rgb24");
+  if (options.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
   if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
-    throw FileError("--at is for a PNG still");
+    throw UsageError("--at is for a PNG still");
   }
   InterruptGuard guard;
   try {
@@ -435,7 +435,7 @@ int Record(const IntroOptions& intro, const RecordOptions& record, const Recorde
     TimelineOptions t = TimelineFor(record, options, withText);
     if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
     if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
-      if (record.out == "-") throw FileError("a video cannot be written to standard output; give a file name");
+      if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
       if (FindProgram("ffmpeg").empty()) {
         throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
       }
