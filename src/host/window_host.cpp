@@ -61,8 +61,8 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options) {
                "Make every pixel the same whole number of screen pixels (may leave black borders)");
   app.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (Alt+Enter or F11 toggles)");
   app.add_option("--frame-log", options.frameLog,
-                 "Write a line to FILE for every retrace that changed the screen: retrace, milliseconds since "
-                 "start, blanked, colour-table and frame checksums")
+                 "Write a line to FILE for every retrace the intro saw: retrace, milliseconds since start, "
+                 "blanked, colour-table and frame checksums")
       ->option_text("FILE");
 }
 
@@ -142,15 +142,15 @@ class MailboxFrameSink final : public FrameSink {
   MailboxFrameSink(Mailbox& box, std::FILE* log) : box_(box), log_(log), start_(Steady::now()) {}
 
   void OnRetrace(uint64_t k, const FrameView& frame) override {
-    if (have_ && last_.Same(frame)) return;
-    have_ = true;
-    last_.Take(frame);
     if (log_ != nullptr) {
       double ms = std::chrono::duration<double, std::milli>(Steady::now() - start_).count();
       std::fprintf(log_, "%llu %.3f %d %016llx %016llx\n", (unsigned long long)k, ms, frame.blanked ? 1 : 0,
                    (unsigned long long)Checksum(frame.palette, kPaletteBytes),
                    (unsigned long long)Checksum(frame.pixels, kFrameBytes));
     }
+    if (have_ && last_.Same(frame)) return;
+    have_ = true;
+    last_.Take(frame);
     {
       std::lock_guard lock(box_.mutex);
       box_.frame = last_;
