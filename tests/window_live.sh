@@ -14,7 +14,7 @@ bin=$1 check=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 sock="yexwin$$"
 tm() { tmux -L "$sock" "$@"; }
-trap 'for s in trail wave brk; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
+trap 'for s in trail wave brk sigint; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -109,19 +109,32 @@ wait_file brk.exit || fail "Ctrl+C: did not end"
 tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > brk.pane
 printf '                              YEX BBS #1 Intro\n^C\n' | diff - brk.pane || fail "Ctrl+C: not row 1 then ^C"
 
-echo "== SIGTERM"
-"$bin" --effect trail > term.out 2>&1 &
-pid=$!
+echo "== Ctrl+C in the terminal (SIGINT)"
+start_in_pane sigint --effect trail
 window_id >/dev/null || fail "no window"
-sleep 0.5
-start=$(date +%s%N)
-kill -TERM $pid
-status=0
-wait $pid || status=$?
-ms=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "ended ${ms} ms after SIGTERM with status $status"
-[ "$status" = 143 ] || fail "SIGTERM: status $status"
-[ "$ms" -lt 1000 ] || fail "SIGTERM: took $ms ms"
+sleep 1.2
+tm send-keys -t 0 C-c
+wait_file sigint.exit || fail "SIGINT: did not end"
+[ "$(cat sigint.exit)" = 255 ] || fail "SIGINT: exit code $(cat sigint.exit)"
+tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > sigint.pane
+printf '                              YEX BBS #1 Intro\n^C\n' | diff - sigint.pane || fail "SIGINT: not row 1 then ^C"
+
+for sig in TERM HUP; do
+  echo "== SIG$sig"
+  "$bin" --effect trail > term.out 2>&1 &
+  pid=$!
+  window_id >/dev/null || fail "no window"
+  sleep 0.5
+  start=$(date +%s%N)
+  kill -$sig $pid
+  status=0
+  wait $pid || status=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "ended ${ms} ms after SIG$sig with status $status"
+  [ "$status" = $((128 + $(kill -l $sig))) ] || fail "SIG$sig: status $status"
+  [ "$ms" -lt 1000 ] || fail "SIG$sig: took $ms ms"
+  sleep 0.3
+done
 
 echo "== no terminal: the text screen in the window"
 "$bin" --effect wave > notty.out 2> notty.err &
