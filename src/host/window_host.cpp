@@ -421,7 +421,7 @@ std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& opt
   bool done = false;
   model::TextScreen text;
   bool cursorOn = true;
-  Steady::time_point blinkAt = Steady::now();
+  Steady::time_point blinkStart = Steady::now(), blinkAt = blinkStart;
   ScreenState frame;
 
   auto handle = [&](const SDL_Event& ev, bool finished) {
@@ -514,14 +514,19 @@ std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& opt
         // has been shown, and keys typed from now on are the shell's.
         if (frameFresh) presenter.ShowFrame(frame);
         presenter.Close();
-      } else if (textFresh || !textShown || Steady::now() >= blinkAt) {
-        if (!textFresh && textShown && Steady::now() >= blinkAt) cursorOn = !cursorOn;
-        if (!textShown || textFresh) cursorOn = true;
-        if (Steady::now() >= blinkAt || !textShown) {
-          blinkAt = Steady::now() + std::chrono::microseconds(int64_t(kCursorHalfPeriodMs * 1000));
+      } else {
+        // The cursor blinks on its own clock, whatever is written.
+        auto now = Steady::now();
+        if (!textShown) blinkStart = now;
+        double ms = std::chrono::duration<double, std::milli>(now - blinkStart).count();
+        long phase = long(ms / kCursorHalfPeriodMs);
+        blinkAt = blinkStart + std::chrono::microseconds(int64_t((phase + 1) * kCursorHalfPeriodMs * 1000));
+        bool cursor = phase % 2 == 0;
+        if ((textFresh || cursor != cursorOn || !textShown) && !text.cells.empty()) {
+          presenter.ShowText(text, cursor);
+          cursorOn = cursor;
         }
         textShown = true;
-        if (!text.cells.empty()) presenter.ShowText(text, cursorOn);
       }
     }
     if (finished) {
