@@ -35,6 +35,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::str
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -301,9 +302,9 @@ class Presenter {
     std::string name = sdl::NextScreenshotName(".");
     try {
       sdl::WritePng(name, scaled.data(), r.w, r.h);
-      char cwd[4096];
-      std::string where = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) + "/" + name.substr(name.find_last_of('/') + 1) : name;
-      std::fprintf(stderr, "yexintro: screenshot saved to %s\n", where.c_str());
+      std::error_code ec;
+      std::filesystem::path where = std::filesystem::absolute(name, ec);
+      std::fprintf(stderr, "yexintro: screenshot saved to %s\n", ec ? name.c_str() : where.string().c_str());
     } catch (const FileError& e) {
       std::fprintf(stderr, "yexintro: %s\n", e.what());
     }
@@ -446,13 +447,15 @@ std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& opt
       case SDL_KEYDOWN: {
         sdl::KeyResult key = sdl::TranslateKey(ev.key.keysym.scancode, ev.key.keysym.mod);
         switch (key.action) {
+          // Once the intro has ended, a new key press (not the repeat of
+          // the one held down) closes the text screen.
           case sdl::KeyAction::Keystroke:
-            if (finished) done = true;
-            else machine.PostKey(key.keystroke);
+            if (!finished) machine.PostKey(key.keystroke);
+            else if (!ev.key.repeat) done = true;
             break;
           case sdl::KeyAction::Break:
-            if (finished) done = true;
-            else machine.PostBreak();
+            if (!finished) machine.PostBreak();
+            else if (!ev.key.repeat) done = true;
             break;
           case sdl::KeyAction::ToggleFullscreen:
             if (!ev.key.repeat) presenter.ToggleFullscreen();

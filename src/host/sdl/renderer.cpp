@@ -8,6 +8,9 @@ bool InitVideo(std::string* why) {
   if (state == 0) {
     // Ctrl+C, SIGTERM and SIGHUP are ours to handle, not SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Sharp on high-density screens: the window is sized in points, drawn in
+    // pixels.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 #if !defined(__APPLE__) && !defined(_WIN32)
     // Only the display that is named: probing the other kind prints its
     // own complaints when it is not there.
