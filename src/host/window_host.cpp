@@ -57,7 +57,8 @@ namespace yex {
 
 void AddWindowOptions(CLI::App& app, WindowOptions& options) {
   app.add_option("--scale", options.scale, "Window size: the 320x200 screen at 4:3 times N (default 4: 1280x960)")
-      ->check(CLI::Range(1, 16));
+      ->check(CLI::Range(1, 16))
+      ->option_text("N");
   app.add_flag("--integer-scaling", options.integerScaling,
                "Make every pixel the same whole number of screen pixels (may leave black borders)");
   app.add_flag("--fullscreen", options.fullscreen, "Start in fullscreen (Alt+Enter or F11 toggles)");
