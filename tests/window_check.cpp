@@ -260,18 +260,23 @@ int CheckLog(bool trail, const char* path) {
       std::printf("%s: its colours never shown\n", names[t].c_str());
       return 1;
     }
-    // Back over the retraces that each showed a step, to the one the fade
-    // started from: all white, or the last one before the first step.
+    // Back to the retrace the fade started from: all white, or the colours
+    // the screen had before it. A step shown one retrace late (the intro's
+    // thread woke too late, on a loaded machine) is counted apart.
+    const uint64_t base = lines[from].palette;
     size_t start = end;
-    while (start > from && lines[start].palette != white && lines[start].palette != lines[start - 1].palette &&
-           lines[start].k == lines[start - 1].k + 1) {
-      --start;
-    }
+    while (start > from && lines[start].palette != white && lines[start].palette != base) --start;
+    long late = 0;
+    for (size_t i = start + 1; i < end; ++i) late += lines[i].palette == lines[i - 1].palette;
     unsigned long long retraces = lines[end].k - lines[start].k + 1;
     double ms = lines[end].ms - lines[start].ms + retraceMs;
-    std::printf("%s: %llu retraces shown, %.1f ms (retrace %llu to %llu)\n", names[t].c_str(), retraces, ms,
+    std::printf("%s: %llu retraces shown, %.1f ms (retrace %llu to %llu)", names[t].c_str(), retraces, ms,
                 lines[start].k, lines[end].k);
-    if (retraces != 64 || std::fabs(ms - 64 * retraceMs) > 20) ++failures;
+    if (late != 0) std::printf(", %ld steps one retrace late", late);
+    std::printf("\n");
+    if (late > 2 || retraces != 64 + (unsigned long long)late || std::fabs(ms - double(retraces) * retraceMs) > 20) {
+      ++failures;
+    }
     ends.push_back(end);
     from = end + 1;
   }

@@ -36,14 +36,14 @@ start_in_pane() {
   tm kill-server 2>/dev/null || true
   sock="yexwin$$$name"
   tm new-session -d -x 100 -y 30 -e COLORTERM="${COLORTERM_FOR_TEST:-}" \
-    "$bin $* --frame-log $work/$name.log; echo \$? > $work/$name.exit; read -r -t 5 line; echo \"\$line\" > $work/$name.typed; sleep 60"
+    "$bin $* --frame-log $work/$name.log 2> $work/$name.err; echo \$? > $work/$name.exit; read -r -t 5 line; echo \"\$line\" > $work/$name.typed; sleep 60"
 }
 
 for effect in trail wave; do
   echo "== $effect"
   if [ "$effect" = trail ]; then export COLORTERM_FOR_TEST=truecolor; else export COLORTERM_FOR_TEST=; fi
   start_in_pane "$effect" --effect "$effect" --blue 10
-  wid=$(window_id) || { fail "$effect: no window"; continue; }
+  wid=$(window_id) || { fail "$effect: no window: $(cat "$effect.err" 2>/dev/null)"; continue; }
   t0=$(date +%s.%N)
   sleep 1.6
   shot "$wid" "$effect-running1.png"
@@ -55,6 +55,13 @@ for effect in trail wave; do
     "$check" picture wave "$effect-running1.png" 10 || fail "wave: picture or lines wrong"
   fi
   "$check" differ "$effect-running1.png" "$effect-running2.png" || fail "$effect: nothing moves"
+  if [ "$effect" = wave ]; then
+    # Modifiers and locks alone give no keystroke: the effect runs on.
+    xdotool key --window "$wid" shift ctrl alt super Caps_Lock Caps_Lock Num_Lock Num_Lock
+    sleep 0.3
+    shot "$wid" wave-running3.png
+    "$check" picture wave wave-running3.png 10 || fail "wave: a modifier key ended the effect"
+  fi
   # Typed in the terminal while the intro runs: the shell's, not ours.
   tm send-keys "typed ahead" Enter
   xdotool key --window "$wid" x

@@ -44,9 +44,9 @@ bool InitVideo(std::string* why) {
       const char* x11 = SDL_getenv("DISPLAY");
       const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
       if (x11 != nullptr && *x11 != '\0') {
-        failure = std::string("cannot open the X display ") + x11;
+        failure = std::string("cannot open the X display ") + x11 + " (" + SDL_GetError() + ")";
       } else if (wayland != nullptr && *wayland != '\0') {
-        failure = std::string("cannot open the Wayland display ") + wayland;
+        failure = std::string("cannot open the Wayland display ") + wayland + " (" + SDL_GetError() + ")";
       } else {
         failure = std::string("cannot open the display (") + SDL_GetError() + ")";
       }
