@@ -267,7 +267,10 @@ int CheckLog(bool trail, const char* path) {
     size_t start = end;
     while (start > from && lines[start].palette != white && lines[start].palette != base) --start;
     long late = 0;
-    for (size_t i = start + 1; i < end; ++i) late += lines[i].palette == lines[i - 1].palette;
+    for (size_t i = start + 1; i <= end; ++i) {
+      late += long(lines[i].k - lines[i - 1].k) - 1;
+      if (i < end) late += lines[i].palette == lines[i - 1].palette;
+    }
     unsigned long long retraces = lines[end].k - lines[start].k + 1;
     double ms = lines[end].ms - lines[start].ms + retraceMs;
     std::printf("%s: %llu retraces shown, %.1f ms (retrace %llu to %llu)", names[t].c_str(), retraces, ms,

@@ -258,14 +258,12 @@ class Presenter {
   void ShowText(const model::TextScreen& text, bool cursor) {
     int w = 0, h = 0;
     RenderTextScreen(text, cursor, shownArgb_, &w, &h);
-    if (textTexture_ == nullptr || w != shownW_ || h != shownH_ || current_ != textTexture_) {
-      int tw = 0, th = 0;
-      if (textTexture_ != nullptr) SDL_QueryTexture(textTexture_, nullptr, nullptr, &tw, &th);
-      if (textTexture_ == nullptr || tw != w || th != h) {
-        if (textTexture_ != nullptr) SDL_DestroyTexture(textTexture_);
-        textTexture_ = sdl::CreateStreamingTexture(renderer_, w, h, nullptr);
-        if (textTexture_ == nullptr) return;
-      }
+    int tw = 0, th = 0;
+    if (textTexture_ != nullptr) SDL_QueryTexture(textTexture_, nullptr, nullptr, &tw, &th);
+    if (textTexture_ == nullptr || tw != w || th != h) {
+      if (textTexture_ != nullptr) SDL_DestroyTexture(textTexture_);
+      textTexture_ = sdl::CreateStreamingTexture(renderer_, w, h, nullptr);
+      if (textTexture_ == nullptr) return;
     }
     shownW_ = w;
     shownH_ = h;
