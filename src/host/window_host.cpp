@@ -200,7 +200,7 @@ class MailboxTextSink final : public TextSink {
 // The window and what it shows.
 class Presenter {
  public:
-  Presenter(const WindowOptions& options) : options_(options) {}
+  explicit Presenter(const WindowOptions& options) : options_(options) {}
   ~Presenter() { Close(); }
 
   bool Open(std::string* why) {
