@@ -18,13 +18,24 @@ trap 'for s in trail wave brk sigint; do tmux -L "yexwin$$$s" kill-server 2>/dev
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# The intro's window (of process $1 when given).
 window_id() {
+  local by=()
+  [ -n "${1:-}" ] && by=(--pid "$1")
   for _ in $(seq 100); do
-    id=$(xdotool search --name "YEX BBS #1 Intro" 2>/dev/null | head -1 || true)
+    id=$(xdotool search "${by[@]}" --name "YEX BBS #1 Intro" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
   done
   return 1
+}
+# Until the last run's window is gone, so that its id is not taken for the next.
+no_window() {
+  for _ in $(seq 100); do
+    xdotool search --name "YEX BBS #1 Intro" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "a window stayed open"
 }
 wait_file() { for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
 shot() { import -window "$1" "$2"; }
@@ -34,6 +45,7 @@ shot() { import -window "$1" "$2"; }
 start_in_pane() {
   local name=$1; shift
   tm kill-server 2>/dev/null || true
+  no_window
   sock="yexwin$$$name"
   tm new-session -d -x 100 -y 30 -e COLORTERM="${COLORTERM_FOR_TEST:-}" \
     "$bin $* --frame-log $work/$name.log 2> $work/$name.err; echo \$? > $work/$name.exit; read -r -t 5 line; echo \"\$line\" > $work/$name.typed; sleep 60"
@@ -128,9 +140,10 @@ printf '                              YEX BBS #1 Intro\n^C\n' | diff - sigint.pa
 
 for sig in TERM HUP; do
   echo "== SIG$sig"
+  no_window
   "$bin" --effect trail > term.out 2>&1 &
   pid=$!
-  window_id >/dev/null || fail "no window"
+  window_id $pid >/dev/null || fail "no window"
   sleep 0.5
   start=$(date +%s%N)
   kill -$sig $pid
@@ -144,16 +157,17 @@ for sig in TERM HUP; do
 done
 
 echo "== no terminal: the text screen in the window"
+no_window
 "$bin" --effect wave > notty.out 2> notty.err &
 pid=$!
-wid=$(window_id) || fail "no window"
+wid=$(window_id $pid) || fail "no window"
 sleep 1.5
 xdotool key --window "$wid" space
 sleep 2.5
 shot "$wid" notty-text.png
 "$check" text wave notty-text.png || fail "no terminal: text screen in the window"
 kill -0 $pid 2>/dev/null || fail "no terminal: ended before a key"
-xdotool key --window "$wid" Return
+xdotool key --window "$wid" Return || fail "no terminal: the window closed before a key"
 status=0
 wait $pid || status=$?
 [ "$status" = 0 ] || fail "no terminal: status $status"
