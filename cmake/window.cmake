@@ -42,7 +42,8 @@ if(YEX_BUILD_TESTS)
 
   # Checks screenshots and frame logs of a live run against the virtual clock.
   add_executable(yex-window-check tests/window_check.cpp)
-  target_link_libraries(yex-window-check PRIVATE yex_host)
+  find_package(X11 REQUIRED)
+  target_link_libraries(yex-window-check PRIVATE yex_host X11::X11)
 
   add_test(NAME window_live COMMAND ${CMAKE_SOURCE_DIR}/tests/window_live.sh
            $<TARGET_FILE:yexintro> $<TARGET_FILE:yex-window-check> ${CMAKE_BINARY_DIR}/window-live)

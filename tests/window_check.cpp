@@ -11,9 +11,12 @@
 //   yex-window-check text trail|wave SHOT.png      the information screen
 //       drawn in the window, with or without the cursor
 //   yex-window-check log trail|wave FILE           timing from --frame-log
+//   yex-window-check close WINDOW-ID               asks the window to close,
+//       as a window manager's close button does (WM_DELETE_WINDOW)
 //
 // Screenshots are of the window's inside at its default 1280x960; each
 // picture pixel is read at the centre of the screen pixels it covers.
+#include <X11/Xlib.h>
 #include <png.h>
 
 #include <cmath>
@@ -302,6 +305,25 @@ int CheckLog(bool trail, const char* path) {
   return failures == 0 ? 0 : 1;
 }
 
+int CloseWindow(const char* id) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "cannot open the display\n");
+    return 2;
+  }
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = Window(std::strtoul(id, nullptr, 0));
+  ev.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, ev.xclient.window, False, NoEventMask, &ev);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -316,6 +338,7 @@ int main(int argc, char** argv) {
   if (what == "differ" && argc == 4) return CheckDiffer(argv[2], argv[3]);
   if (what == "text" && argc == 4) return CheckText(trail, argv[3]);
   if (what == "log" && argc == 4) return CheckLog(trail, argv[3]);
+  if (what == "close" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr, "yex-window-check: bad arguments\n");
   return 2;
 }

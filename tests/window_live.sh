@@ -14,7 +14,7 @@ bin=$1 check=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 sock="yexwin$$"
 tm() { tmux -L "$sock" "$@"; }
-trap 'for s in trail wave brk sigint; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
+trap 'for s in trail wave brk close sigint; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -127,6 +127,16 @@ wait_file brk.exit || fail "Ctrl+C: did not end"
 [ "$(cat brk.exit)" = 255 ] || fail "Ctrl+C: exit code $(cat brk.exit)"
 tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > brk.pane
 printf '                              YEX BBS #1 Intro\n^C\n' | diff - brk.pane || fail "Ctrl+C: not row 1 then ^C"
+
+echo "== closing the window"
+start_in_pane close --effect trail
+wid=$(window_id) || fail "no window"
+sleep 1.2
+"$check" close "$wid"
+wait_file close.exit || fail "close: did not end"
+[ "$(cat close.exit)" = 255 ] || fail "close: exit code $(cat close.exit)"
+tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > close.pane
+printf '                              YEX BBS #1 Intro\n^C\n' | diff - close.pane || fail "close: not row 1 then ^C"
 
 echo "== Ctrl+C in the terminal (SIGINT)"
 start_in_pane sigint --effect trail
