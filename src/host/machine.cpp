@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <thread>
 
+#if defined(__linux__)
+#include <sys/prctl.h>
+#include <cerrno>
+#include <ctime>
+#endif
+
 #include "intro/intro.h"
 #include "runtime/keyboard_model.h"
 #include "runtime/runtime.h"
@@ -36,9 +42,25 @@ class RealClock final : public Clock {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Steady::now() - start_).count();
     return uint64_t(ns) * 25175 / 1'000'000;  // 25.175 ticks a nanosecond-thousand
   }
+  // Sleeps, never spins: the intro's delays and retrace waits come here
+  // hundreds of times a second. On Linux an absolute deadline on the
+  // monotonic clock (the steady clock's) with the timer slack cut from the
+  // default 50 us to 1 us wakes within tens of microseconds of it.
   void SleepUntil(uint64_t tick) override {
     auto deadline = start_ + std::chrono::nanoseconds(tick * 1'000'000 / 25175);
+#if defined(__linux__)
+    static thread_local bool slackSet = false;
+    if (!slackSet) {
+      prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+      slackSet = true;
+    }
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec ts{time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+#else
     std::this_thread::sleep_until(deadline);
+#endif
   }
 
  private:

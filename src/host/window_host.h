@@ -15,6 +15,7 @@ struct WindowOptions {
   int scale = 4;
   bool integerScaling = false;
   bool fullscreen = false;
+  std::string frameLog;  // --frame-log: every retrace the intro saw, with its time
 };
 
 void AddWindowOptions(CLI::App& app, WindowOptions& options);

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The intro in a real window under Xvfb, started from a terminal (a tmux
+# pane): screenshots of each effect, a key, the exit code, the information
+# screen left in the pane, the timing of the fades; then Ctrl+C in the
+# window, SIGTERM, and the text screen in the window when there is no
+# terminal.
+#
+#   window_live.sh YEXINTRO YEX-WINDOW-CHECK WORKDIR
+set -euo pipefail
+if [ -z "${YEX_IN_XVFB:-}" ]; then
+  exec env YEX_IN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+bin=$1 check=$2 work=$3
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+sock="yexwin$$"
+tm() { tmux -L "$sock" "$@"; }
+trap 'for s in trail wave brk close sigint; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The intro's window (of process $1 when given).
+window_id() {
+  local by=()
+  [ -n "${1:-}" ] && by=(--pid "$1")
+  for _ in $(seq 100); do
+    id=$(xdotool search "${by[@]}" --name "YEX BBS #1 Intro" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+# Until the last run's window is gone, so that its id is not taken for the next.
+no_window() {
+  for _ in $(seq 100); do
+    xdotool search --name "YEX BBS #1 Intro" >/dev/null 2>&1 || return 0
+    sleep 0.05
+  done
+  fail "a window stayed open"
+}
+wait_file() { for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
+shot() { import -window "$1" "$2"; }
+
+# Starts the intro in a fresh 100x30 pane; what it exits with goes to
+# NAME.exit, and a line typed ahead to NAME.typed.
+start_in_pane() {
+  local name=$1; shift
+  tm kill-server 2>/dev/null || true
+  no_window
+  sock="yexwin$$$name"
+  tm new-session -d -x 100 -y 30 -e COLORTERM="${COLORTERM_FOR_TEST:-}" \
+    "$bin $* --frame-log $work/$name.log 2> $work/$name.err; echo \$? > $work/$name.exit; read -r -t 5 line; echo \"\$line\" > $work/$name.typed; sleep 60"
+}
+
+for effect in trail wave; do
+  echo "== $effect"
+  if [ "$effect" = trail ]; then export COLORTERM_FOR_TEST=truecolor; else export COLORTERM_FOR_TEST=; fi
+  start_in_pane "$effect" --effect "$effect" --blue 10
+  wid=$(window_id) || { fail "$effect: no window: $(cat "$effect.err" 2>/dev/null)"; continue; }
+  t0=$(date +%s.%N)
+  sleep 1.6
+  shot "$wid" "$effect-running1.png"
+  sleep 0.4
+  shot "$wid" "$effect-running2.png"
+  if [ "$effect" = trail ]; then
+    "$check" trail-running "$effect-running1.png" || fail "trail not running"
+  else
+    "$check" picture wave "$effect-running1.png" 10 || fail "wave: picture or lines wrong"
+  fi
+  "$check" differ "$effect-running1.png" "$effect-running2.png" || fail "$effect: nothing moves"
+  if [ "$effect" = wave ]; then
+    # Modifiers and locks alone give no keystroke: the effect runs on.
+    xdotool key --window "$wid" shift ctrl alt super Caps_Lock Caps_Lock Num_Lock Num_Lock
+    sleep 0.3
+    shot "$wid" wave-running3.png
+    "$check" picture wave wave-running3.png 10 || fail "wave: a modifier key ended the effect"
+  fi
+  # Typed in the terminal while the intro runs: the shell's, not ours.
+  tm send-keys "typed ahead" Enter
+  xdotool key --window "$wid" x
+  if [ "$effect" = trail ]; then
+    # After the trail: white, the fade back (0.91 s), the picture a second.
+    ok=0
+    sleep 0.95
+    for i in $(seq 8); do
+      shot "$wid" "trail-after.png" 2>/dev/null || break
+      if "$check" picture trail trail-after.png >/dev/null; then ok=1; cp trail-after.png trail-picture.png; break; fi
+      sleep 0.05
+    done
+    [ $ok = 1 ] || { "$check" picture trail trail-after.png || true; fail "trail: the picture is not back after the effect"; }
+  fi
+  wait_file "$effect.exit" || { fail "$effect: did not end"; continue; }
+  code=$(cat "$effect.exit")
+  [ "$code" = 0 ] || fail "$effect: exit code $code"
+  wait_file "$effect.typed" || true
+  [ "$(cat "$effect.typed" 2>/dev/null)" = "typed ahead" ] || fail "$effect: the line typed ahead did not reach the shell"
+  xdotool search --name "YEX BBS #1 Intro" >/dev/null 2>&1 && fail "$effect: the window stayed open"
+  "$check" log "$effect" "$effect.log" || fail "$effect: timing"
+
+  # The information screen in the pane: the text as the console wrote it,
+  # the colours, the cursor after row 23's last character.
+  tm capture-pane -p -t 0 > "$effect.pane"
+  tm capture-pane -p -e -t 0 > "$effect.pane-sgr"
+  cursor=$(tm display -p -t 0 '#{cursor_x},#{cursor_y}')
+  "$bin" record --format raw --out "$work/record.raw" --effect "$effect" --key-at 3 | sed 's/\x1b\[[0-9;]*m//g; s/\x1b\[2J\x1b\[H//; s/\r$//' > "$effect.expected"
+  echo >> "$effect.expected"
+  rm -f "$work/record.raw"
+  head -23 "$effect.pane" | sed 's/ *$//' > "$effect.pane23"
+  sed 's/ *$//' "$effect.expected" > "$effect.expected23"
+  diff "$effect.expected23" "$effect.pane23" || fail "$effect: information screen text"
+  [ "$cursor" = "58,22" ] || fail "$effect: cursor at $cursor, not 58,22"
+  if [ "$effect" = trail ]; then
+    grep -q $'38;2;85;255;85m *YEX BBS #1 Intro' "$effect.pane-sgr" || fail "trail: row 1 not light green in 24-bit colour"
+    grep -q $'38;2;170;85;0m *Sysop: Tovan Ekkerlis' "$effect.pane-sgr" || fail "trail: Sysop not DOS brown"
+  else
+    grep -q $'\e\[92m *YEX BBS #1 Intro' "$effect.pane-sgr" || fail "wave: row 1 not light green"
+    grep -q $'\e\[33m *Sysop: Tovan Ekkerlis' "$effect.pane-sgr" || fail "wave: Sysop not ANSI yellow (brown)"
+    grep -q $'\e\[97m *Also major support' "$effect.pane-sgr" || fail "wave: row 23 not white"
+  fi
+done
+
+echo "== Ctrl+C in the window"
+start_in_pane brk --effect wave
+wid=$(window_id) || fail "no window"
+sleep 1.2
+xdotool key --window "$wid" ctrl+c
+wait_file brk.exit || fail "Ctrl+C: did not end"
+[ "$(cat brk.exit)" = 255 ] || fail "Ctrl+C: exit code $(cat brk.exit)"
+tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > brk.pane
+printf '                              YEX BBS #1 Intro\n^C\n' | diff - brk.pane || fail "Ctrl+C: not row 1 then ^C"
+
+echo "== closing the window"
+start_in_pane close --effect trail
+wid=$(window_id) || fail "no window"
+sleep 1.2
+"$check" close "$wid"
+wait_file close.exit || fail "close: did not end"
+[ "$(cat close.exit)" = 255 ] || fail "close: exit code $(cat close.exit)"
+tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > close.pane
+printf '                              YEX BBS #1 Intro\n^C\n' | diff - close.pane || fail "close: not row 1 then ^C"
+
+echo "== Ctrl+C in the terminal (SIGINT)"
+start_in_pane sigint --effect trail
+window_id >/dev/null || fail "no window"
+sleep 1.2
+tm send-keys -t 0 C-c
+wait_file sigint.exit || fail "SIGINT: did not end"
+[ "$(cat sigint.exit)" = 255 ] || fail "SIGINT: exit code $(cat sigint.exit)"
+tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > sigint.pane
+printf '                              YEX BBS #1 Intro\n^C\n' | diff - sigint.pane || fail "SIGINT: not row 1 then ^C"
+
+for sig in TERM HUP; do
+  echo "== SIG$sig"
+  no_window
+  "$bin" --effect trail > term.out 2>&1 &
+  pid=$!
+  window_id $pid >/dev/null || fail "no window"
+  sleep 0.5
+  start=$(date +%s%N)
+  kill -$sig $pid
+  status=0
+  wait $pid || status=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  echo "ended ${ms} ms after SIG$sig with status $status"
+  [ "$status" = $((128 + $(kill -l $sig))) ] || fail "SIG$sig: status $status"
+  [ "$ms" -lt 1000 ] || fail "SIG$sig: took $ms ms"
+  sleep 0.3
+done
+
+echo "== no terminal: the text screen in the window"
+no_window
+"$bin" --effect wave > notty.out 2> notty.err &
+pid=$!
+wid=$(window_id $pid) || fail "no window"
+sleep 1.5
+xdotool key --window "$wid" space
+sleep 2.5
+shot "$wid" notty-text.png
+"$check" text wave notty-text.png || fail "no terminal: text screen in the window"
+kill -0 $pid 2>/dev/null || fail "no terminal: ended before a key"
+xdotool key --window "$wid" Return || fail "no terminal: the window closed before a key"
+status=0
+wait $pid || status=$?
+[ "$status" = 0 ] || fail "no terminal: status $status"
+[ ! -s notty.out ] || fail "no terminal: wrote to standard output"
+
+[ $failed = 0 ] && echo "all window checks passed"
+exit $failed
