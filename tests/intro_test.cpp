@@ -63,7 +63,9 @@ TEST(InfoScreen, TwentyThreeRowsInTheirColoursWithTheCursorAfterTheLast) {
       for (size_t c = 0; c < text.size(); ++c) {
         ASSERT_EQ(Screen().AttributeAt(row, int(c)), colours[row]) << "row " << row + 1 << " column " << c;
       }
-      if (text.size() < 80) EXPECT_EQ(Screen().AttributeAt(row, 79), 0x07);
+      if (text.size() < 80) {
+        EXPECT_EQ(Screen().AttributeAt(row, 79), 0x07);
+      }
     }
     EXPECT_EQ(Trimmed(Screen().RowText(23)), "");
     EXPECT_EQ(Screen().cursorRow, 22);

@@ -149,7 +149,9 @@ TEST(Palette, FadeFromWhiteReachesTheSnapshotAndLevelsNeverPassTheirTarget) {
       for (int i = 0; i < 768; ++i) {
         int prev = watch.steps[s - 1][i], now = watch.steps[s][i], t = target[i];
         ASSERT_LE(std::abs(now - prev), 1);
-        if (prev == t) ASSERT_EQ(now, t) << "a level at its target moved";
+        if (prev == t) {
+          ASSERT_EQ(now, t) << "a level at its target moved";
+        }
         ASSERT_LE(now, 63);
       }
     }
