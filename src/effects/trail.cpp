@@ -38,9 +38,7 @@ static void IncrementPixel(int16_t x, int16_t y) {
   PutPixel(x, y, (uint8_t)(GetPixel(x, y, DisplayMemory) + 1), DisplayMemory);
 }
 
-void TrailFrame() {
-  AdvanceTrailPath();
-  DelayMs(2);
+void IncrementTrailBlock() {
   for (int16_t c = 0; c < 16; ++c) {
     for (int16_t r = 0; r < 12; ++r) {
       IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r));
@@ -49,4 +47,10 @@ void TrailFrame() {
       IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r));
     }
   }
+}
+
+void TrailFrame() {
+  AdvanceTrailPath();
+  DelayMs(2);
+  IncrementTrailBlock();
 }
