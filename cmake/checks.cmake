@@ -1,0 +1,21 @@
+# Checks beyond the unit tests: the line drawer held to its reference walk,
+# the effects' dumps held to their recorded digests, a soak test on the
+# virtual clock, and (with YEX_FUZZ, under Clang) the fuzz targets.
+# scripts/checks.sh runs the sanitizer, warning, fuzz and memcheck builds.
+
+option(YEX_FUZZ "Build the libFuzzer targets (Clang)" OFF)
+
+if(YEX_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+
+  add_executable(yex_checks_tests tests/checks_lines_test.cpp)
+  target_link_libraries(yex_checks_tests PRIVATE yex_host GTest::gtest_main)
+  gtest_discover_tests(yex_checks_tests DISCOVERY_TIMEOUT 60)
+
+  # Every byte of the effects' dumps as recorded (cmake/dump_digests.txt).
+  add_test(NAME dump_digests
+           COMMAND ${CMAKE_COMMAND} -DYEXINTRO=$<TARGET_FILE:yexintro> -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/dump_digests.cmake)
+  set_tests_properties(dump_digests PROPERTIES LABELS digest SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 600)
+endif()
