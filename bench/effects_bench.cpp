@@ -5,8 +5,11 @@
 // belong beside the GIF recorder and the terminal host once those exist.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "bench_machine.h"
 #include "effects/trail.h"
@@ -55,11 +58,47 @@ void BM_TrailFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TrailFrame);
 
+// The path alone: its three sines and cosines, which the limit below leaves
+// out, so that the frame's ratio can be read as path plus increments.
+void BM_TrailPath(benchmark::State& state) {
+  RunInIntro(state, [] { TrailSetUp(); }, [] { AdvanceTrailPath(); });
+}
+BENCHMARK(BM_TrailPath);
+
+// The increments alone, at the places the path takes the block.
+void BM_TrailIncrements(benchmark::State& state) {
+  std::vector<std::pair<int16_t, int16_t>> path;
+  size_t n = 0;
+  RunInIntro(state, [&] {
+    TrailSetUp();
+    for (int i = 0; i < 15000; ++i) {
+      AdvanceTrailPath();
+      path.emplace_back(BlockX, BlockY);
+    }
+  }, [&] {
+    BlockX = path[n].first;
+    BlockY = path[n].second;
+    n = n + 1 == path.size() ? 0 : n + 1;
+    IncrementTrailBlock();
+  });
+}
+BENCHMARK(BM_TrailIncrements);
+
 // 768 byte increments: the 28x24 block and its four doubly covered columns,
-// one row of a tile at a time.
+// one row of a tile at a time, at the places the path takes the block (rows
+// on the screen only), so that they meet the cache as the frame's do.
 void BM_TrailFrameLimit(benchmark::State& state) {
-  int x = 148, y = 88;
-  RunInIntro(state, [] { TrailSetUp(); }, [&] {
+  std::vector<std::pair<int, int>> path;
+  size_t n = 0;
+  RunInIntro(state, [&] {
+    TrailSetUp();
+    for (int i = 0; i < 15000; ++i) {
+      AdvanceTrailPath();
+      path.emplace_back(BlockX, std::clamp<int>(BlockY, 0, 176));
+    }
+  }, [&] {
+    auto [x, y] = path[n];
+    n = n + 1 == path.size() ? 0 : n + 1;
     uint8_t* d = DisplayMemory;
     for (int tile = 0; tile < 4; ++tile) {
       int tx = x + (tile == 2 || tile == 3 ? 12 : 0);
@@ -69,7 +108,6 @@ void BM_TrailFrameLimit(benchmark::State& state) {
         for (int c = 0; c < 16; ++c) row[c] = uint8_t(row[c] + 1);
       }
     }
-    x = x == 148 ? 149 : 148;  // the block moves on, as it does
   });
 }
 BENCHMARK(BM_TrailFrameLimit);
