@@ -13,6 +13,11 @@ if(YEX_BUILD_TESTS)
   target_link_libraries(yex_checks_tests PRIVATE yex_host GTest::gtest_main)
   gtest_discover_tests(yex_checks_tests DISCOVERY_TIMEOUT 60)
 
+  # Whole cycles of both effects on the virtual clock; seconds long.
+  add_executable(yex_soak_tests tests/soak_test.cpp)
+  target_link_libraries(yex_soak_tests PRIVATE yex_host GTest::gtest_main)
+  gtest_discover_tests(yex_soak_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS soak TIMEOUT 600)
+
   # Every byte of the effects' dumps as recorded (cmake/dump_digests.txt).
   add_test(NAME dump_digests
            COMMAND ${CMAKE_COMMAND} -DYEXINTRO=$<TARGET_FILE:yexintro> -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
