@@ -1,8 +1,8 @@
 // The benchmark program's main: Google Benchmark's own, plus a table of each
 // routine against its limit. A pair is BM_X and BM_XLimit; the table gives
 // the ratio of their medians (or of their single runs without repetitions).
-// With --benchmark_format=json or csv the table goes to standard error, so
-// that standard output stays machine-readable.
+// With --benchmark_format=json the table goes to standard error, so that
+// standard output stays machine-readable; csv gets no table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -80,11 +80,14 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (format != "console" && format != "json") {
+    benchmark::RunSpecifiedBenchmarks();  // the library's own reporter, no table
+    benchmark::Shutdown();
+    return 0;
+  }
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json") {
     inner = std::make_unique<benchmark::JSONReporter>();
-  } else if (format == "csv") {
-    inner = std::make_unique<benchmark::CSVReporter>();
   } else {
     inner = std::make_unique<benchmark::ConsoleReporter>();
   }

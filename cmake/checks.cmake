@@ -24,3 +24,22 @@ if(YEX_BUILD_TESTS)
                    -P ${CMAKE_SOURCE_DIR}/cmake/dump_digests.cmake)
   set_tests_properties(dump_digests PROPERTIES LABELS digest SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 600)
 endif()
+
+# The fuzz targets: libFuzzer under Clang. The fuzz preset builds the whole
+# program with coverage and the sanitizers (-fsanitize=fuzzer-no-link,
+# address, undefined); the targets link libFuzzer's main.
+if(YEX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "YEX_FUZZ needs Clang (libFuzzer); use the fuzz preset")
+  endif()
+  add_executable(yexintro-fuzz-sc5 fuzz/fuzz_sc5.cpp)
+  target_link_libraries(yexintro-fuzz-sc5 PRIVATE yex_host)
+  target_link_options(yexintro-fuzz-sc5 PRIVATE -fsanitize=fuzzer)
+
+  # main.cpp itself, without its main, so that the target parses exactly as
+  # the program does.
+  add_executable(yexintro-fuzz-command-line fuzz/fuzz_command_line.cpp src/main.cpp)
+  target_link_libraries(yexintro-fuzz-command-line PRIVATE yex_host)
+  target_compile_definitions(yexintro-fuzz-command-line PRIVATE YEX_COMMAND_LINE_ONLY YEX_VERSION="${PROJECT_VERSION}")
+  target_link_options(yexintro-fuzz-command-line PRIVATE -fsanitize=fuzzer)
+endif()

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config
   libsdl2-dev libgif-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth tmux imagemagick)
+  xvfb xauth tmux imagemagick
+  libclang-rt-14-dev valgrind)
 
 missing=()
 for p in "${packages[@]}"; do
