@@ -20,8 +20,8 @@ if(YEX_BUILD_TESTS)
 
   # Every byte of the effects' dumps as recorded (cmake/dump_digests.txt).
   add_test(NAME dump_digests
-           COMMAND ${CMAKE_COMMAND} -DYEXINTRO=$<TARGET_FILE:yexintro> -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-                   -P ${CMAKE_SOURCE_DIR}/cmake/dump_digests.cmake)
+           COMMAND ${CMAKE_COMMAND} -DYEXINTRO=$<TARGET_FILE:yexintro> -DPICTURE=${YEX_PICTURE}
+                   -DDIGESTS=${CMAKE_SOURCE_DIR}/cmake/dump_digests.txt -P ${CMAKE_SOURCE_DIR}/cmake/dump_digests.cmake)
   set_tests_properties(dump_digests PROPERTIES LABELS digest SKIP_REGULAR_EXPRESSION "SKIPPED:" TIMEOUT 600)
 endif()
 
