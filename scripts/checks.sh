@@ -7,8 +7,9 @@
 #             its committed corpus (Clang, ASan + UBSan)
 #   memcheck  valgrind on a short headless `yexintro record`: no errors, no
 #             leaks
-# With no arguments all four run, in that order. Each stops the script at
-# its first failure.
+#   bench     (not in CI) the benchmarks, 9 repetitions, medians and ratios
+# With no arguments the first four run, in that order. Each stops the script
+# at its first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -77,12 +78,19 @@ check_memcheck() {
   done
 }
 
+check_bench() {
+  step "benchmarks: medians of 9 runs, each routine against its limit"
+  build default
+  build/default/bench/yexintro-bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_filter="${YEX_BENCH_FILTER:-.}"
+}
+
 checks=("$@")
 [ ${#checks[@]} -eq 0 ] && checks=(asan werror fuzz memcheck)
 for c in "${checks[@]}"; do
   case "$c" in
-    asan | werror | fuzz | memcheck) "check_$c" ;;
-    *) echo "checks: unknown check '$c' (asan, werror, fuzz, memcheck)" >&2; exit 2 ;;
+    asan | werror | fuzz | memcheck | bench) "check_$c" ;;
+    *) echo "checks: unknown check '$c' (asan, werror, fuzz, memcheck, bench)" >&2; exit 2 ;;
   esac
 done
 step "all checks passed: ${checks[*]}"

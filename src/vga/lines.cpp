@@ -68,7 +68,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, Sc
     int32_t left = (int32_t)(int16_t)a + 1;  // the points still to paint
     while (left > 0) {
       // The run ends with the first point after which e reaches a.
-      int32_t run = b == 0 ? left : (a - e + b - 1) / b;
+      int32_t run = b == 0 ? left : b == 1 ? a - e : (a - e + b - 1) / b;
       if (run < 1) run = 1;
       if (run > left) run = left;
       uint16_t last = (uint16_t)(address + (uint16_t)(sx * (run - 1)));
