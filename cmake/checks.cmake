@@ -42,4 +42,11 @@ if(YEX_FUZZ)
   target_link_libraries(yexintro-fuzz-command-line PRIVATE yex_host)
   target_compile_definitions(yexintro-fuzz-command-line PRIVATE YEX_COMMAND_LINE_ONLY YEX_VERSION="${PROJECT_VERSION}")
   target_link_options(yexintro-fuzz-command-line PRIVATE -fsanitize=fuzzer)
+
+  # The SC5 tool's PNG import, where the build has it.
+  if(EXISTS "${CMAKE_SOURCE_DIR}/src/host/sc5_png.h")
+    add_executable(yexintro-fuzz-png fuzz/fuzz_png.cpp)
+    target_link_libraries(yexintro-fuzz-png PRIVATE yex_host)
+    target_link_options(yexintro-fuzz-png PRIVATE -fsanitize=fuzzer)
+  endif()
 endif()
