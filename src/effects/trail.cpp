@@ -60,7 +60,7 @@ static void IncrementBlockRow(uint8_t* frame, uint16_t address) {
     for (; i + sizeof(RowWord) <= BlockWidth; i = (uint16_t)(i + sizeof(RowWord))) {
       AddBytes<RowWord>(row + i, RowAddends + i);
     }
-    if (i < BlockWidth) AddBytes<uint32_t>(row + i, RowAddends + i);  // 28 is a multiple of 4
+    for (; i + 4 <= BlockWidth; i = (uint16_t)(i + 4)) AddBytes<uint32_t>(row + i, RowAddends + i);  // 28 = 7 x 4
     return;
   }
   for (uint16_t i = 0; i < BlockWidth; ++i) {
