@@ -7,32 +7,43 @@ int16_t Sign(double v) {
 }
 
 // A run is painted a machine word at a time: the bytes of a word that hold
-// 0 take the colour, the others keep theirs.
+// 0 take the colour, the others keep theirs. Painting a byte twice is the
+// same as painting it once, so the last word of a run may overlap the one
+// before it, and no run ends in single bytes unless it is shorter than 4.
 typedef unsigned long RunWord;
-static const RunWord ByteOnes = (RunWord)~(RunWord)0 / 255;  // 01h in every byte
-static const RunWord ByteLows = ByteOnes * 0x7F;              // 7Fh in every byte
 
-// 80h in every byte of w that holds 0, 00h in every other byte.
-static inline RunWord ZeroBytes(RunWord w) { return ~(((w & ByteLows) + ByteLows) | w | ByteLows); }
+template <typename Word>
+static inline void PaintWord(uint8_t* bytes, uint8_t colour) {
+  const Word ones = (Word)~(Word)0 / 255;  // 01h in every byte
+  const Word lows = ones * 0x7F;           // 7Fh in every byte
+  Word w;
+  __builtin_memcpy(&w, bytes, sizeof w);
+  Word zeros = ~(((w & lows) + lows) | w | lows);  // 80h in every byte that holds 0
+  w |= (zeros >> 7) * colour;
+  __builtin_memcpy(bytes, &w, sizeof w);
+}
 
 // Paints the addresses from..from+count-1 (modulo 65,536) that lie in the
 // buffer and hold index 0.
 static void PaintRun(uint16_t from, int32_t count, uint8_t colour, ScreenBuffer target) {
+  const int32_t wide = (int32_t)sizeof(RunWord);
   while (count > 0) {
     int32_t piece = 65536 - (int32_t)from;  // up to the wrap
     if (piece > count) piece = count;
     int32_t end = (int32_t)from + piece;
     if (end > ScreenBytes) end = ScreenBytes;
     int32_t i = from;
-    for (; i + (int32_t)sizeof(RunWord) <= end; i += (int32_t)sizeof(RunWord)) {
-      RunWord w;
-      __builtin_memcpy(&w, target + i, sizeof w);
-      w |= (ZeroBytes(w) >> 7) * colour;
-      __builtin_memcpy(target + i, &w, sizeof w);
-    }
-    for (; i < end; ++i) {
-      uint8_t held = target[i];
-      target[i] = held == 0 ? colour : held;
+    if (end - i >= wide) {
+      for (; i + wide <= end; i += wide) PaintWord<RunWord>(target + i, colour);
+      if (i < end) PaintWord<RunWord>(target + end - wide, colour);
+    } else if (end - i >= 4) {
+      PaintWord<uint32_t>(target + i, colour);
+      PaintWord<uint32_t>(target + end - 4, colour);
+    } else {
+      for (; i < end; ++i) {
+        uint8_t held = target[i];
+        target[i] = held == 0 ? colour : held;
+      }
     }
     count -= piece;
     from = 0;
