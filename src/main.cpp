@@ -43,7 +43,9 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The whole program; with parseOnly it returns once the command line is read
+// (the command-line fuzz target), 0 when it was valid.
+int IntroMain(int argc, char** argv, bool parseOnly) {
   CLI::App app{"YEX BBS #1 intro: a picture fades in from white, a trail or wave-lines run until a key, "
                "then the board's information screen."};
   app.set_version_flag("--version", "yexintro " YEX_VERSION);
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     app.exit(e);
     return 2;
   }
+  if (parseOnly) return 0;
 
   // The user's picture is read once, before anything is shown.
   std::vector<uint8_t> picture;
@@ -150,3 +153,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+#ifndef YEX_COMMAND_LINE_ONLY
+int main(int argc, char** argv) { return IntroMain(argc, argv, false); }
+#endif

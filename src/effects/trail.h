@@ -16,5 +16,8 @@ void TrailFrame();
 
 // The position part of a frame (steps 1 to 5), for tests and tools.
 void AdvanceTrailPath();
+// The increments under the block where the path put it (the last step,
+// after the wait), for benchmarks and tools.
+void IncrementTrailBlock();
 
 #endif

@@ -13,10 +13,20 @@ void PaletteToArgb(const FrameView& frame, uint32_t argb[256]) {
   }
 }
 
+namespace {
+
+// The output never overlaps the frame or the table; saying so lets the
+// compiler keep the loop to one load, one lookup and one store a pixel.
+void Expand(const uint8_t* __restrict pixels, const uint32_t* __restrict lut, uint32_t* __restrict argb) {
+  for (int i = 0; i < kFrameBytes; ++i) argb[i] = lut[pixels[i]];
+}
+
+}  // namespace
+
 void PresentFrame(const FrameView& frame, uint32_t* argb) {
   uint32_t lut[256];
   PaletteToArgb(frame, lut);
-  for (int i = 0; i < kFrameBytes; ++i) argb[i] = lut[frame.pixels[i]];
+  Expand(frame.pixels, lut, argb);
 }
 
 }  // namespace yex

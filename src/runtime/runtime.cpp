@@ -87,7 +87,9 @@ void* AllocateBlock(uint16_t size) {
   return block;
 }
 
-void CopyBytes(const uint8_t* source, uint8_t* destination, uint16_t count) {
+// Source and destination never overlap (two different buffers), which lets
+// the compiler move whole words or call the platform's block move.
+void CopyBytes(const uint8_t* __restrict source, uint8_t* __restrict destination, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) destination[i] = source[i];
 }
 

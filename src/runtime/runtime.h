@@ -34,6 +34,7 @@ int16_t RandomBelow(int16_t n);  // uniform in 0..n-1
 // A block kept until exit; without memory the program ends with
 // "Runtime error 203 at XXXX:XXXX." and exit code 203.
 void* AllocateBlock(uint16_t size);
+// Source and destination must not overlap.
 void CopyBytes(const uint8_t* source, uint8_t* destination, uint16_t count);
 
 // --- Text console ---------------------------------------------------------

@@ -48,6 +48,17 @@ static uint8_t StepToward(uint8_t level, uint8_t target) {
   return level;
 }
 
+void FadeStep(const uint8_t* target) {
+  for (uint16_t i = 0; i < 256; ++i) {
+    uint8_t rgb[3];
+    GetColor((uint8_t)i, &rgb[0], &rgb[1], &rgb[2]);
+    for (uint16_t c = 0; c < 3; ++c) {
+      rgb[c] = StepToward(rgb[c], target != nullptr ? target[3 * i + c] : 0);
+    }
+    SetColor((uint8_t)i, rgb[0], rgb[1], rgb[2]);
+  }
+}
+
 // One procedure for the three fades; a null target means black. Each step
 // reads the levels back from the adapter, so a fade starts from whatever the
 // table holds. 64 steps, though 63 always suffice.
@@ -55,14 +66,7 @@ static void Fade(const uint8_t* target, uint16_t ms) {
   for (uint16_t step = 0; step < 64; ++step) {
     WaitVerticalRetrace();
     DelayMs(ms);
-    for (uint16_t i = 0; i < 256; ++i) {
-      uint8_t rgb[3];
-      GetColor((uint8_t)i, &rgb[0], &rgb[1], &rgb[2]);
-      for (uint16_t c = 0; c < 3; ++c) {
-        rgb[c] = StepToward(rgb[c], target != nullptr ? target[3 * i + c] : 0);
-      }
-      SetColor((uint8_t)i, rgb[0], rgb[1], rgb[2]);
-    }
+    FadeStep(target);
   }
 }
 

@@ -20,6 +20,9 @@ void SavePalette2();
 void FadeToBlack(uint16_t ms);
 void FadeToSaved1(uint16_t ms);
 void FadeToSaved2(uint16_t ms);
+// One step of a fade: every entry read back, each level moved one toward
+// target (black when target is null), written again. No wait.
+void FadeStep(const uint8_t* target);
 void BlankDisplay();
 void UnblankDisplay();
 

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The checks beyond scripts/test.sh, as CI runs them after it:
+#   asan      the whole test suite under AddressSanitizer + UBSan (GCC)
+#   werror    -Wall -Wextra -Werror builds under GCC and Clang, each with the
+#             whole test suite
+#   fuzz      every libFuzzer target for YEX_FUZZ_SECONDS (default 60) from
+#             its committed corpus (Clang, ASan + UBSan)
+#   memcheck  valgrind on a short headless `yexintro record`: no errors, no
+#             leaks
+#   bench     (not in CI) the benchmarks, 9 repetitions, medians and ratios
+# With no arguments the first four run, in that order. Each stops the script
+# at its first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+fuzz_seconds=${YEX_FUZZ_SECONDS:-60}
+
+step() { printf '\n=== %s\n' "$*" >&2; }
+
+build() {  # preset
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+check_asan() {
+  step "ASan + UBSan: build and the whole test suite"
+  build asan
+  ctest --preset asan -j "$jobs"
+}
+
+check_werror() {
+  local preset
+  for preset in werror-gcc werror-clang; do
+    step "$preset: build and the whole test suite"
+    build "$preset"
+    ctest --preset "$preset" -j "$jobs"
+  done
+}
+
+check_fuzz() {
+  step "fuzz targets, ${fuzz_seconds} s each"
+  build fuzz
+  local work target name log
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  for target in build/fuzz/yexintro-fuzz-*; do
+    name=${target#build/fuzz/yexintro-fuzz-}
+    mkdir -p "$work/$name" build/fuzz/artifacts
+    log="$work/$name.log"
+    # New inputs go to a scratch folder; the committed corpus only seeds.
+    if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+        -artifact_prefix=build/fuzz/artifacts/"$name"- "$work/$name" "fuzz/corpus/${name//-/_}" 2>"$log"; then
+      tail -n 60 "$log" >&2
+      echo "checks: fuzz target $name failed; its input is in build/fuzz/artifacts/" >&2
+      return 1
+    fi
+    grep -E '^Done ' "$log" | sed "s/^/$name: /" >&2
+  done
+}
+
+check_memcheck() {
+  step "valgrind memcheck on a headless record"
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$jobs" --target yexintro
+  local work
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  local effect
+  for effect in wave trail; do
+    valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect,possible \
+      --errors-for-leak-kinds=definite,indirect,possible \
+      build/default/yexintro record --format raw --out "$work/$effect.raw" --key-at 1 --effect "$effect" \
+      --seed 1 >"$work/$effect.txt"
+    echo "memcheck: record --effect $effect: no errors, no leaks ($(stat -c %s "$work/$effect.raw") bytes recorded)" >&2
+  done
+}
+
+check_bench() {
+  step "benchmarks: medians of 9 runs, each routine against its limit"
+  build default
+  build/default/bench/yexintro-bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_filter="${YEX_BENCH_FILTER:-.}"
+}
+
+checks=("$@")
+[ ${#checks[@]} -eq 0 ] && checks=(asan werror fuzz memcheck)
+for c in "${checks[@]}"; do
+  case "$c" in
+    asan | werror | fuzz | memcheck | bench) "check_$c" ;;
+    *) echo "checks: unknown check '$c' (asan, werror, fuzz, memcheck, bench)" >&2; exit 2 ;;
+  esac
+done
+step "all checks passed: ${checks[*]}"
