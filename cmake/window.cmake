@@ -47,5 +47,8 @@ if(YEX_BUILD_TESTS)
 
   add_test(NAME window_live COMMAND ${CMAKE_SOURCE_DIR}/tests/window_live.sh
            $<TARGET_FILE:yexintro> $<TARGET_FILE:yex-window-check> ${CMAKE_BINARY_DIR}/window-live)
-  set_tests_properties(window_live PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE)
+  # Under the sanitizers, leak checks stay off here: Mesa's GL driver is
+  # unloaded at exit and leaves allocations no suppression can name.
+  set_tests_properties(window_live PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE
+                       ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endif()

@@ -214,6 +214,12 @@ void GifWriter::Flush() {
   size_t len = EGifGCBToExtension(&gcb, ext);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(len), ext), "frame timing");
   ColorMapObject* map = p.table.empty() ? nullptr : MakeMap(p.table);
+  // giflib keeps a copy of the last local table and, given none, drops the
+  // pointer to it without freeing it; free it first.
+  if (gif_->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   int status = EGifPutImageDesc(gif_, p.left, p.top, p.width, p.height, false, map);
   if (map != nullptr) GifFreeMapObject(map);
   Check(status, "image descriptor");
