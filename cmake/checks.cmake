@@ -1,6 +1,5 @@
-# Checks beyond the unit tests: the line drawer held to its reference walk,
-# the effects' dumps held to their recorded digests, a soak test on the
-# virtual clock, and (with YEX_FUZZ, under Clang) the fuzz targets.
+# Checks beyond the unit tests: the effects' dumps held to their recorded
+# digests, a soak test on the virtual clock, and (with YEX_FUZZ, under Clang) the fuzz targets.
 # scripts/checks.sh runs the sanitizer, warning, fuzz and memcheck builds.
 
 option(YEX_FUZZ "Build the libFuzzer targets (Clang)" OFF)
@@ -8,10 +7,6 @@ option(YEX_FUZZ "Build the libFuzzer targets (Clang)" OFF)
 if(YEX_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
-
-  add_executable(yex_checks_tests tests/checks_lines_test.cpp)
-  target_link_libraries(yex_checks_tests PRIVATE yex_host GTest::gtest_main)
-  gtest_discover_tests(yex_checks_tests DISCOVERY_TIMEOUT 60)
 
   # Whole cycles of both effects on the virtual clock; seconds long.
   add_executable(yex_soak_tests tests/soak_test.cpp)

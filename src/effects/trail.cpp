@@ -32,47 +32,23 @@ void AdvanceTrailPath() {
   BlockY = RoundReal(RealCos((double)PathAngle / 46.0) * (double)(89 + AmplitudeShift) + 88.0);
 }
 
-// The increments of a frame commute, so the block is stepped a screen row at
-// a time: each of its 24 rows gains 1 in its 28 bytes and 1 more in the four
-// that two tiles cover (12..15), a machine word of bytes at once. Addresses
-// are taken modulo 65,536 as PixelAddress takes them; an address past the
-// frame, which only rows above and below the screen give, is dropped.
-typedef unsigned long RowWord;
-static const uint16_t BlockWidth = 28;
-static const uint8_t RowAddends[BlockWidth] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
-                                               2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-
-// The bytes of d (each below 128) added to those of w, modulo 256 in each.
-template <typename Word>
-static inline void AddBytes(uint8_t* bytes, const uint8_t* addends) {
-  const Word highs = (Word)~(Word)0 / 255 * 0x80;  // 80h in every byte
-  Word w, d;
-  __builtin_memcpy(&w, bytes, sizeof w);
-  __builtin_memcpy(&d, addends, sizeof d);
-  w = ((w & ~highs) + d) ^ (w & highs);
-  __builtin_memcpy(bytes, &w, sizeof w);
+// Rows above and below the screen fall outside the frame; their increments
+// are dropped.
+static void IncrementPixel(int16_t x, int16_t y) {
+  PutPixel(x, y, (uint8_t)(GetPixel(x, y, DisplayMemory) + 1), DisplayMemory);
 }
 
-static void IncrementBlockRow(uint8_t* frame, uint16_t address) {
-  if (address <= ScreenBytes - BlockWidth) {
-    uint8_t* row = frame + address;
-    uint16_t i = 0;
-    for (; i + sizeof(RowWord) <= BlockWidth; i = (uint16_t)(i + sizeof(RowWord))) {
-      AddBytes<RowWord>(row + i, RowAddends + i);
-    }
-    for (; i + 4 <= BlockWidth; i = (uint16_t)(i + 4)) AddBytes<uint32_t>(row + i, RowAddends + i);  // 28 = 7 x 4
-    return;
-  }
-  for (uint16_t i = 0; i < BlockWidth; ++i) {
-    uint16_t a = (uint16_t)(address + i);
-    if (a < ScreenBytes) frame[a] = (uint8_t)(frame[a] + RowAddends[i]);
-  }
-}
-
+// The four tiles of the block, a column and a row at a time; the columns
+// BlockX + 12..15 lie in two tiles and gain 2.
 void IncrementTrailBlock() {
-  uint8_t* frame = DisplayMemory;
-  int16_t x = BlockX, y = BlockY;
-  for (int16_t r = 0; r < 24; ++r) IncrementBlockRow(frame, PixelAddress(x, (int16_t)(y + r)));
+  for (int16_t c = 0; c < 16; ++c) {
+    for (int16_t r = 0; r < 12; ++r) {
+      IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r));
+      IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r + 12));
+      IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r + 12));
+      IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r));
+    }
+  }
 }
 
 void TrailFrame() {
