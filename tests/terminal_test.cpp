@@ -157,7 +157,7 @@ uint32_t XtermRgb(uint32_t index) {
 // prints no prompt, so that the cursor stays where the program left it.
 class Pane {
  public:
-  Pane(int columns, int rows, const std::string& colorterm) : columns_(columns), rows_(rows) {
+  Pane(int columns, int rows, const std::string& colorterm) : columns_(columns) {
     static int counter = 0;
     name_ = "yex-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     dir_ = std::string(::testing::TempDir()) + name_;
@@ -231,7 +231,7 @@ class Pane {
   const std::string& dir() const { return dir_; }
 
  private:
-  int columns_, rows_;
+  int columns_;
   std::string name_, dir_;
 };
 
