@@ -1,0 +1,86 @@
+// One GIF frame and one terminal frame of each effect: what the recorder and
+// the terminal host spend on a frame the intro has drawn. The frames are 64
+// consecutive ones of a real run, taken once, then encoded in a loop.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench_machine.h"
+#include "effects/trail.h"
+#include "effects/wave.h"
+#include "host/output_file.h"
+#include "host/recorder/gif_writer.h"
+#include "host/recorder/images.h"
+#include "host/term/halfblock.h"
+#include "vga/adapter_model.h"
+#include "vga/buffers.h"
+
+namespace {
+
+struct Frame {
+  std::vector<uint8_t> pixels, palette;
+};
+
+// 64 effect frames, one a retrace apart, as a viewer saw them.
+const std::vector<Frame>& Frames(yex::Effect effect) {
+  static std::vector<Frame> frames[3];
+  std::vector<Frame>& out = frames[int(effect)];
+  if (!out.empty()) return out;
+  ForcedEffect = uint8_t(effect);
+  yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
+  machine.RunWith([&] {
+    RuntimeStartUp();
+    IntroStart();
+    if (effect == yex::Effect::Trail) TrailSetUp(); else WaveSetUp();
+    for (int n = 0; n < 64; ++n) {
+      if (effect == yex::Effect::Trail) {
+        for (int i = 0; i < 7; ++i) TrailFrame();  // seven 2 ms frames a retrace
+      } else {
+        WaveFrame();
+      }
+      out.push_back({{DisplayMemory, DisplayMemory + ScreenBytes},
+                     {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
+    }
+  });
+  ForcedEffect = 0;
+  return out;
+}
+
+void BM_GifFrame(benchmark::State& state, yex::Effect effect) {
+  const std::vector<Frame>& frames = Frames(effect);
+  yex::OutputFile out("/dev/null");
+  yex::IndexedImage image, scaled;
+  yex::FrameView first{frames[0].pixels.data(), frames[0].palette.data(), false};
+  yex::GraphicsImage(first, image);
+  yex::GifWriter gif(out, 640, 480, image.table);
+  size_t i = 0;
+  for (auto _ : state) {
+    const Frame& f = frames[i++ % frames.size()];
+    yex::GraphicsImage(yex::FrameView{f.pixels.data(), f.palette.data(), false}, image);
+    yex::ScaleImage(image, 640, 480, scaled);
+    gif.AddFrame(scaled, 2);
+  }
+  gif.Finish();
+}
+BENCHMARK_CAPTURE(BM_GifFrame, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
+
+void BM_TerminalFrame(benchmark::State& state, yex::Effect effect) {
+  const std::vector<Frame>& frames = Frames(effect);
+  yex::term::HalfBlockRenderer renderer(yex::term::Palette::TrueColor);
+  renderer.Resize(160, 50);
+  std::string bytes;
+  size_t i = 0, total = 0;
+  for (auto _ : state) {
+    const Frame& f = frames[i++ % frames.size()];
+    bytes.clear();
+    renderer.Render(yex::FrameView{f.pixels.data(), f.palette.data(), false}, bytes);
+    total += bytes.size();
+  }
+  state.counters["bytes"] = benchmark::Counter(double(total) / double(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_TerminalFrame, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TerminalFrame, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
