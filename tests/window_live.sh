@@ -177,6 +177,9 @@ sleep 2.5
 shot "$wid" notty-text.png
 "$check" text wave notty-text.png || fail "no terminal: text screen in the window"
 kill -0 $pid 2>/dev/null || fail "no terminal: ended before a key"
+# Look the window up again: an id found while the window was being made can
+# name one that SDL has replaced since.
+wid=$(window_id $pid) || fail "no terminal: the window closed before a key"
 xdotool key --window "$wid" Return || fail "no terminal: the window closed before a key"
 status=0
 wait $pid || status=$?
