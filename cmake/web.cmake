@@ -25,13 +25,8 @@ target_compile_options(yex_logic PRIVATE ${yex_web_compile})
 add_executable(yex_web
   src/host/web/web_main.cpp
   src/host/web/web_clock.cpp
-  src/host/machine.cpp
-  src/host/platform_host.cpp
   src/host/present.cpp
-  src/host/options.cpp
-  src/vga/adapter_model.cpp
-  src/runtime/keyboard_model.cpp
-  src/runtime/textscreen_model.cpp)
+  ${YEX_MODEL_SOURCES})
 target_include_directories(yex_web PRIVATE src)
 target_compile_options(yex_web PRIVATE ${yex_web_compile})
 target_link_libraries(yex_web PRIVATE yex_logic)
@@ -58,12 +53,7 @@ add_dependencies(yex_site yex_web)
 # every effect frame for the page's test to compare with the native build.
 add_executable(yex_digest
   src/host/web/digest_main.cpp
-  src/host/machine.cpp
-  src/host/platform_host.cpp
-  src/host/options.cpp
-  src/vga/adapter_model.cpp
-  src/runtime/keyboard_model.cpp
-  src/runtime/textscreen_model.cpp)
+  ${YEX_MODEL_SOURCES})
 target_include_directories(yex_digest PRIVATE src)
 target_compile_options(yex_digest PRIVATE ${yex_web_compile})
 target_link_libraries(yex_digest PRIVATE yex_logic)

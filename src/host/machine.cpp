@@ -179,35 +179,28 @@ void Machine::Deliver(bool isBreak, uint16_t keystroke) {
   }
 }
 
-void Machine::PostKey(uint16_t keystroke) {
+void Machine::Post(bool isBreak, uint16_t keystroke) {
   {
     std::lock_guard lock(inputMutex_);
-    posted_.push_back({0, false, keystroke});
+    posted_.push_back({0, isBreak, keystroke});
   }
   inputReady_.notify_all();
 }
 
-void Machine::PostBreak() {
-  {
-    std::lock_guard lock(inputMutex_);
-    posted_.push_back({0, true, 0});
-  }
-  inputReady_.notify_all();
-}
+void Machine::PostKey(uint16_t keystroke) { Post(false, keystroke); }
+void Machine::PostBreak() { Post(true, 0); }
 
 void Machine::PostBreakFromSignal() { g_signalBreak = true; }
 
-void Machine::ScheduleKey(uint64_t tick, uint16_t keystroke) {
-  schedule_.push_back({tick, false, keystroke});
+// Kept in time order; events at the same tick arrive as they were scheduled.
+void Machine::Schedule(uint64_t tick, bool isBreak, uint16_t keystroke) {
+  schedule_.push_back({tick, isBreak, keystroke});
   std::stable_sort(schedule_.begin(), schedule_.end(),
                    [](const Scheduled& a, const Scheduled& b) { return a.tick < b.tick; });
 }
 
-void Machine::ScheduleBreak(uint64_t tick) {
-  schedule_.push_back({tick, true, 0});
-  std::stable_sort(schedule_.begin(), schedule_.end(),
-                   [](const Scheduled& a, const Scheduled& b) { return a.tick < b.tick; });
-}
+void Machine::ScheduleKey(uint64_t tick, uint16_t keystroke) { Schedule(tick, false, keystroke); }
+void Machine::ScheduleBreak(uint64_t tick) { Schedule(tick, true, 0); }
 
 void Machine::PollInput() {
   uint64_t now = clock_->Now();

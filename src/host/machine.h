@@ -164,6 +164,8 @@ class Machine {
   void AdvanceTo(uint64_t tick);
   void EmitRetraces();
   void Deliver(bool isBreak, uint16_t keystroke);
+  void Post(bool isBreak, uint16_t keystroke);
+  void Schedule(uint64_t tick, bool isBreak, uint16_t keystroke);
   int Finish(int code);
 
   std::unique_ptr<Clock> clock_;
