@@ -6,12 +6,12 @@
 # dos_run.sh). Exits 77 (skipped) when a tool is missing.
 set -uo pipefail
 src=$1 out=$2
-for tool in dosbox xvfb-run xdotool import convert; do
+for tool in dosbox Xvfb xdotool import convert; do
   command -v $tool >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 [ -f "$out/YEXINTRO.EXE" ] || { echo "no DOS build in $out: skipped"; exit 77; }
 set -e
-xvfb-run -a -s "-screen 0 1024x768x24" "$src/dos/screenshots.sh" "$out" \
+"$src/tests/xvfb.sh" 1024x768x24 "$src/dos/screenshots.sh" "$out" \
   "$out/window-picture.png" "$out/window-text.png"
 
 colours() { convert "$1" -format %c histogram:info: | grep -o '#[0-9A-F]\{6\}' | sort -u; }

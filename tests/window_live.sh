@@ -8,7 +8,7 @@
 #   window_live.sh YEXINTRO YEX-WINDOW-CHECK WORKDIR
 set -euo pipefail
 if [ -z "${YEX_IN_XVFB:-}" ]; then
-  exec env YEX_IN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+  exec env YEX_IN_XVFB=1 "$(dirname "$0")/xvfb.sh" 1600x1200x24 "$0" "$@"
 fi
 bin=$1 check=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
@@ -39,6 +39,10 @@ no_window() {
 }
 wait_file() { for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
 shot() { import -window "$1" "$2"; }
+# A key that ends the run: the window may be gone before xdotool sends the
+# key's release, which it reports as an error. Whether the key acted is
+# checked by what the program does next.
+press_last() { xdotool key --window "$1" "$2" 2>/dev/null || true; }
 
 # Starts the intro in a fresh 100x30 pane; what it exits with goes to
 # NAME.exit, and a line typed ahead to NAME.typed.
@@ -122,7 +126,7 @@ echo "== Ctrl+C in the window"
 start_in_pane brk --effect wave
 wid=$(window_id) || fail "no window"
 sleep 1.2
-xdotool key --window "$wid" ctrl+c
+press_last "$wid" ctrl+c
 wait_file brk.exit || fail "Ctrl+C: did not end"
 [ "$(cat brk.exit)" = 255 ] || fail "Ctrl+C: exit code $(cat brk.exit)"
 tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > brk.pane
@@ -180,7 +184,9 @@ kill -0 $pid 2>/dev/null || fail "no terminal: ended before a key"
 # Look the window up again: an id found while the window was being made can
 # name one that SDL has replaced since.
 wid=$(window_id $pid) || fail "no terminal: the window closed before a key"
-xdotool key --window "$wid" Return || fail "no terminal: the window closed before a key"
+press_last "$wid" Return
+for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && { fail "no terminal: the window stayed open after a key"; kill $pid; }
 status=0
 wait $pid || status=$?
 [ "$status" = 0 ] || fail "no terminal: status $status"
