@@ -141,6 +141,11 @@ const page = {
     // Which retrace of the run is on the screen, for those who measure.
     canvas.dataset.retrace = String(retrace);
   },
+  // Page time the intro let go by instead of catching up (a hidden tab, a
+  // machine too slow), in all, for the same.
+  timeSkipped(ms) {
+    canvas.dataset.skippedMs = String(Number(canvas.dataset.skippedMs || 0) + ms);
+  },
   mode(isGraphics) {
     graphics = isGraphics;
     stage.dataset.mode = isGraphics ? 'graphics' : 'text';

@@ -12,6 +12,9 @@ mergeInto(LibraryManager.library, {
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     Module['yexPage'].present(pixels, width, height, k);
   },
+  yex_page_time_skipped: function (ms) {
+    Module['yexPage'].timeSkipped(ms);
+  },
   yex_page_mode: function (graphics) {
     Module['yexPage'].mode(graphics !== 0);
   },

@@ -45,10 +45,7 @@ int RecordRaw(const IntroOptions& intro, const RecordOptions& record) {
   OutputFile out(record.out);
   Machine machine(MakeVirtualClock(), ConfigFor(intro));
   ApplyIntroOptions(intro);
-  uint64_t cap = UINT64_MAX;
-  if (record.duration) {
-    cap = uint64_t(std::llround(*record.duration * double(kTicksPerSecond) / double(kTicksPerRetrace)));
-  }
+  uint64_t cap = record.duration ? SecondsToRetraces(*record.duration) : UINT64_MAX;
   RawRecorder recorder(out, cap);
   machine.AddFrameSink(&recorder);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());

@@ -34,4 +34,8 @@ uint64_t SecondsToTicks(double seconds) {
   return uint64_t(std::floor(seconds * double(kTicksPerSecond)));
 }
 
+uint64_t SecondsToRetraces(double seconds) {
+  return uint64_t(std::llround(seconds * double(kTicksPerSecond) / double(kTicksPerRetrace)));
+}
+
 }  // namespace yex

@@ -40,6 +40,8 @@ uint32_t LocalTimeOfDay();
 
 // Seconds on the virtual clock as ticks, rounded down.
 uint64_t SecondsToTicks(double seconds);
+// A duration on the virtual clock as a count of retraces, to the nearest.
+uint64_t SecondsToRetraces(double seconds);
 
 }  // namespace yex
 

@@ -255,7 +255,10 @@ async function openPage(query) {
 }
 
 async function retraceNow(page) {
-  return page.evaluate(() => ({ at: performance.now(), k: Number(document.getElementById('screen').dataset.retrace) }));
+  return page.evaluate(() => {
+    const { retrace, skippedMs } = document.getElementById('screen').dataset;
+    return { at: performance.now(), k: Number(retrace), skipped: Number(skippedMs || 0) };
+  });
 }
 
 async function canvasRgba(page) {
@@ -356,9 +359,11 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   await page.waitForTimeout(200);
   assert.equal(await page.isHidden('#text'), true, 'the effect runs until a key');
 
-  // The retraces come at 70.086 Hz, not at the page's 60 frames a second.
+  // The retraces come at 70.086 Hz, not at the page's 60 frames a second,
+  // over the time the intro kept up with (a loaded machine can leave it
+  // behind, and then it lets the time go).
   const end = await retraceNow(page);
-  const hz = ((end.k - start.k) * 1000) / (end.at - start.at);
+  const hz = ((end.k - start.k) * 1000) / (end.at - start.at - (end.skipped - start.skipped));
   assert.ok(hz > 67 && hz < 73, `retraces at ${hz.toFixed(2)} Hz`);
 
   await closeWithKey(page);
@@ -463,6 +468,7 @@ test('after the page stood still, the intro goes on from where it was', kLimit, 
   const retraces = after.k - before.k;
   t.diagnostic(`${retraces} retraces in ${(after.at - before.at).toFixed(0)} ms, 2000 of them standing still`);
   assert.ok(retraces < ((after.at - before.at - 2000) / kRetraceMs) + 15, `no replay of the lost time (${retraces} retraces)`);
+  assert.ok(after.skipped - before.skipped >= 1900, `the page is told of the time let go (${after.skipped - before.skipped} ms)`);
   await page.keyboard.press('Enter');
   assert.equal((await textRows(page)).code, 0);
   assert.deepEqual(errors, []);

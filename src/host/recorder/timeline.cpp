@@ -37,10 +37,6 @@ class Collector final : public FrameSink {
   uint64_t firstShown_ = 0;
 };
 
-uint64_t SecondsToRetraces(double seconds) {
-  return uint64_t(std::llround(seconds * double(kTicksPerSecond) / double(kTicksPerRetrace)));
-}
-
 volatile std::sig_atomic_t g_signal = 0;
 
 void OnSignal(int sig) { g_signal = sig; }

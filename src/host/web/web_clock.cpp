@@ -5,6 +5,8 @@
 extern "C" {
 // From yex_library.js: returns at the page's next animation frame.
 void yex_wait_frame();
+// Tells the page how much of its time the intro has let go by.
+void yex_page_time_skipped(double ms);
 }
 
 namespace yex {
@@ -34,7 +36,10 @@ class WebClock final : public Clock {
       if (beforeYield_ != nullptr) beforeYield_();
       yex_wait_frame();
       double lag = PageMs() - IntroMs();
-      if (lag > kMaxLagMs) originMs_ += lag;
+      if (lag > kMaxLagMs) {
+        originMs_ += lag;
+        yex_page_time_skipped(lag);
+      }
     }
   }
 
