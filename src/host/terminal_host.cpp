@@ -13,7 +13,6 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +59,23 @@ sigset_t HandledSet() {
   return set;
 }
 
+// A pipe whose ends do not block and are not inherited by child processes.
+void MakePipe(int fds[2]) {
+  if (pipe(fds) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  for (int i = 0; i < 2; ++i) {
+    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+  }
+}
+
+// The next signal that came through the signal pipe, if one is waiting.
+bool ReadSignal(int fd, int* sig) {
+  uint8_t byte;
+  if (read(fd, &byte, 1) != 1) return false;
+  *sig = byte;
+  return true;
+}
+
 // Gives the terminal back and lets a terminating signal end the program as
 // it would have without us.
 [[noreturn]] void DieOf(int sig) {
@@ -85,7 +101,7 @@ class TerminalSession final : public FrameSink {
         signalFd_(signalFd),
         renderer_(ColorModeFromEnvironment() == ColorMode::TrueColor ? term::Palette::TrueColor
                                                                      : term::Palette::Cube256) {
-    if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make a pipe");
+    MakePipe(wake_);
     pending_.assign(kFrameRecord, 0);
     current_.assign(kFrameRecord, 0);
     int columns, rows;
@@ -251,9 +267,9 @@ class TerminalSession final : public FrameSink {
   }
 
   void HandleSignal() {
-    signalfd_siginfo info{};
-    while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
-      switch (int(info.ssi_signo)) {
+    int sig;
+    while (ReadSignal(signalFd_, &sig)) {
+      switch (sig) {
         case SIGWINCH:
           Redraw();
           ForceFrame();
@@ -273,7 +289,7 @@ class TerminalSession final : public FrameSink {
           break;
         default: {  // SIGTERM, SIGHUP, SIGQUIT
           std::lock_guard out(output_);
-          DieOf(int(info.ssi_signo));
+          DieOf(sig);
         }
       }
     }
@@ -300,10 +316,9 @@ class TerminalSession final : public FrameSink {
     for (;;) {
       pollfd p{signalFd_, POLLIN, 0};
       if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
-      signalfd_siginfo info{};
       bool continued = false;
-      while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
-        int sig = int(info.ssi_signo);
+      int sig;
+      while (ReadSignal(signalFd_, &sig)) {
         if (sig == SIGCONT) continued = true;
         if (sig == SIGINT) machine_.PostBreak();
         if (sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT) DieOf(sig);
@@ -380,37 +395,61 @@ class LockedTextSink final : public TextSink {
 
 // Everything RunTerminal changes in the process, undone in reverse order
 // however it ends.
+//
+// The handled signals are blocked in every thread and taken by one thread
+// of their own with sigwait, which passes each on as a byte through a pipe:
+// the terminal's thread polls that pipe with its other inputs, and no
+// thread is ever interrupted by a handler.
 class TerminalScope {
  public:
   TerminalScope() {
+    MakePipe(pipe_);
     sigset_t set = HandledSet();
     pthread_sigmask(SIG_BLOCK, &set, &previousMask_);
-    signalFd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (signalFd_ < 0) {
+    try {
+      waiter_ = std::thread([this, set] {
+        for (;;) {
+          int sig = 0;
+          if (sigwait(&set, &sig) != 0) continue;
+          uint8_t byte = uint8_t(sig);
+          (void)!write(pipe_[1], &byte, 1);
+          if (stopping_.load()) return;
+        }
+      });
+    } catch (...) {
       pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
-      throw std::runtime_error(std::string("signalfd: ") + std::strerror(errno));
+      close(pipe_[0]);
+      close(pipe_[1]);
+      throw;
     }
     term::InstallFatalSignalHandlers();
     term::EnterRawMode();
   }
   ~TerminalScope() {
     term::RestoreTerminal();
+    // SIGCONT does nothing to a running process: it only wakes the waiter,
+    // which passes on what it took and then sees that it is to stop.
+    stopping_.store(true);
+    pthread_kill(waiter_.native_handle(), SIGCONT);
+    waiter_.join();
     // A signal that came after the session stopped still counts: an end is
     // an end; the rest no longer matter.
-    signalfd_siginfo info{};
-    while (read(signalFd_, &info, sizeof info) == ssize_t(sizeof info)) {
-      int sig = int(info.ssi_signo);
+    int sig;
+    while (ReadSignal(pipe_[0], &sig)) {
       if (sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT) DieOf(sig);
     }
-    close(signalFd_);
+    close(pipe_[0]);
+    close(pipe_[1]);
     term::RemoveFatalSignalHandlers();
     pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
   }
-  int signalFd() const { return signalFd_; }
+  int signalFd() const { return pipe_[0]; }
 
  private:
   sigset_t previousMask_{};
-  int signalFd_ = -1;
+  int pipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
+  std::thread waiter_;
 };
 
 }  // namespace
