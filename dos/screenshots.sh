@@ -29,7 +29,8 @@ for _ in $(seq 1 300); do
 done
 [ -n "$window" ] || { echo "no DOSBox window"; cat "$dir/dosbox.log"; exit 1; }
 colours() { convert "$1" -format %c histogram:info: 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | sort -u; }
-shot() { import -window "$window" "$1" 2>/dev/null; }
+# import waits for a click when the window is not there, hence the limit.
+shot() { timeout 10 import -window "$window" "$1" 2>/dev/null; }
 
 # Start-up and the fade in from white: wait until the screen holds the
 # picture's colours, then let the effect run a while.

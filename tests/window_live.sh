@@ -23,7 +23,7 @@ window_id() {
   local by=()
   [ -n "${1:-}" ] && by=(--pid "$1")
   for _ in $(seq 100); do
-    id=$(xdotool search "${by[@]}" --name "YEX BBS #1 Intro" 2>/dev/null | head -1 || true)
+    id=$(xdotool search --onlyvisible "${by[@]}" --name "YEX BBS #1 Intro" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.05
   done
@@ -38,7 +38,8 @@ no_window() {
   fail "a window stayed open"
 }
 wait_file() { for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
-shot() { import -window "$1" "$2"; }
+# import waits for a click when the window is not there, hence the limit.
+shot() { timeout 10 import -window "$1" "$2"; }
 # A key that ends the run: the window may be gone before xdotool sends the
 # key's release, which it reports as an error. Whether the key acted is
 # checked by what the program does next.

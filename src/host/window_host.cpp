@@ -213,7 +213,9 @@ class Presenter {
         size = sdl::WindowSizeFor(--scale, options_.integerScaling);
       }
     }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Hidden until the renderer is made: making it may replace the window
+    // (for OpenGL), which would otherwise show as a flash.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("YEX BBS #1 Intro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                flags);
@@ -227,6 +229,7 @@ class Presenter {
     frameTexture_ = sdl::CreateStreamingTexture(renderer_, 320, 200, why);
     if (frameTexture_ == nullptr) return false;
     if (options_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowWindow(window_);
     // Black until the intro's first retrace.
     Draw();
     return true;
