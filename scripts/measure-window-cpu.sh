@@ -36,7 +36,7 @@ for effect in trail wave; do
   pid=$!
   sleep 2  # past the fade in
   used=$(measure $pid)
-  wid=$(xdotool search --name "YEX BBS #1 Intro" | head -1)
+  wid=$(xdotool search --onlyvisible --name "YEX BBS #1 Intro" | head -1)
   xdotool key --window "$wid" space
   sleep 3
   xdotool key --window "$wid" space 2>/dev/null || true
