@@ -1,6 +1,5 @@
 #include "host/headless.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "effects/trail.h"

@@ -1,7 +1,6 @@
 #include "host/recorder/timeline.h"
 
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
