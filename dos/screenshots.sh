@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs YEXINTRO.EXE in DOSBox with the shipped dosbox.conf on an X display
-# (tests/xvfb.sh gives it one of its own), takes a screenshot of the DOSBox window while the
-# effect runs, types a key with xdotool, and takes a second one of the
-# information screen.
+# (tests/xvfb.sh gives it one of its own), takes a screenshot of the DOSBox
+# window while the effect runs, types a key with xdotool, and takes a second
+# one of the information screen.
 # Usage: screenshots.sh EXE_FOLDER PICTURE.PNG TEXT.PNG [DOS COMMAND...]
 # The command (YEXINTRO unless given) is run in place of the one in
 # dosbox.conf; "YEXTEST show wave" runs the same program with the effect

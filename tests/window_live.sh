@@ -123,35 +123,36 @@ for effect in trail wave; do
   fi
 done
 
+# A run in pane NAME that Ctrl-Break ended: exit code 255, the information
+# screen's first row and then "^C".
+ended_by_break() {
+  local name=$1 label=$2
+  wait_file "$name.exit" || { fail "$label: did not end"; return; }
+  [ "$(cat "$name.exit")" = 255 ] || fail "$label: exit code $(cat "$name.exit")"
+  tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > "$name.pane"
+  printf '                              YEX BBS #1 Intro\n^C\n' | diff - "$name.pane" || fail "$label: not row 1 then ^C"
+}
+
 echo "== Ctrl+C in the window"
 start_in_pane brk --effect wave
 wid=$(window_id) || fail "no window"
 sleep 1.2
 press_last "$wid" ctrl+c
-wait_file brk.exit || fail "Ctrl+C: did not end"
-[ "$(cat brk.exit)" = 255 ] || fail "Ctrl+C: exit code $(cat brk.exit)"
-tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > brk.pane
-printf '                              YEX BBS #1 Intro\n^C\n' | diff - brk.pane || fail "Ctrl+C: not row 1 then ^C"
+ended_by_break brk "Ctrl+C"
 
 echo "== closing the window"
 start_in_pane close --effect trail
 wid=$(window_id) || fail "no window"
 sleep 1.2
 "$check" close "$wid"
-wait_file close.exit || fail "close: did not end"
-[ "$(cat close.exit)" = 255 ] || fail "close: exit code $(cat close.exit)"
-tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > close.pane
-printf '                              YEX BBS #1 Intro\n^C\n' | diff - close.pane || fail "close: not row 1 then ^C"
+ended_by_break close "close"
 
 echo "== Ctrl+C in the terminal (SIGINT)"
 start_in_pane sigint --effect trail
 window_id >/dev/null || fail "no window"
 sleep 1.2
 tm send-keys -t 0 C-c
-wait_file sigint.exit || fail "SIGINT: did not end"
-[ "$(cat sigint.exit)" = 255 ] || fail "SIGINT: exit code $(cat sigint.exit)"
-tm capture-pane -p -t 0 | head -2 | sed 's/ *$//' > sigint.pane
-printf '                              YEX BBS #1 Intro\n^C\n' | diff - sigint.pane || fail "SIGINT: not row 1 then ^C"
+ended_by_break sigint "SIGINT"
 
 for sig in TERM HUP; do
   echo "== SIG$sig"
