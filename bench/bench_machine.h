@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "host/machine.h"
+#include "pc/machine.h"
 #include "intro/intro.h"
 #include "runtime/runtime.h"
 

@@ -9,11 +9,11 @@
 #include "bench_machine.h"
 #include "effects/trail.h"
 #include "effects/wave.h"
-#include "host/output_file.h"
-#include "host/recorder/gif_writer.h"
-#include "host/recorder/images.h"
-#include "host/term/halfblock.h"
-#include "vga/adapter_model.h"
+#include "files/output_file.h"
+#include "front/record/gif_writer.h"
+#include "front/record/images.h"
+#include "front/terminal/halfblock.h"
+#include "pc/adapter.h"
 #include "vga/buffers.h"
 
 namespace {
@@ -27,8 +27,9 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
   static std::vector<Frame> frames[3];
   std::vector<Frame>& out = frames[int(effect)];
   if (!out.empty()) return out;
-  ForcedEffect = uint8_t(effect);
-  yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
+  yex::MachineConfig config;
+  config.effect = effect;
+  yex::Machine machine(yex::MakeVirtualClock(), config);
   machine.RunWith([&] {
     RuntimeStartUp();
     IntroStart();
@@ -43,7 +44,6 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
                      {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
     }
   });
-  ForcedEffect = 0;
   return out;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/present.h"
+#include "render/present.h"
 
 namespace {
 

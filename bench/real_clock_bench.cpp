@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "host/machine.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/recorder/recorder.h"
-#include "host/recorder/timeline.h"
+#include "front/record/recorder.h"
+#include "front/record/timeline.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/machine.h"
-#include "host/options.h"
-#include "host/term/halfblock.h"
-#include "host/terminal_host.h"
+#include "pc/machine.h"
+#include "pc/options.h"
+#include "front/terminal/halfblock.h"
+#include "front/terminal/terminal_host.h"
 
 namespace {
 
@@ -63,7 +63,6 @@ void BM_TerminalBytes(benchmark::State& state) {
     intro.seed = 1;
     counter = ByteCounter(columns, rows, palette);
     yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
-    yex::ApplyIntroOptions(intro);
     machine.AddFrameSink(&counter);
     machine.ScheduleKey(yex::SecondsToTicks(kTo), 0x1C0D);
     machine.Run();

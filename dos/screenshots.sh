@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs YEXINTRO.EXE in DOSBox with the shipped dosbox.conf on an X display
-# (tests/xvfb.sh gives it one of its own), takes a screenshot of the DOSBox
+# (tests/live/xvfb.sh gives it one of its own), takes a screenshot of the DOSBox
 # window while the effect runs, types a key with xdotool, and takes a second
 # one of the information screen.
 # Usage: screenshots.sh EXE_FOLDER PICTURE.PNG TEXT.PNG [DOS COMMAND...]

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/sc5_file.h"
-#include "host/sc5_png.h"
+#include "sc5/sc5_file.h"
+#include "sc5/sc5_png.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> png(data, data + size);

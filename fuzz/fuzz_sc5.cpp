@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/sc5_file.h"
+#include "sc5/sc5_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> file(data, data + size);

@@ -46,8 +46,8 @@ check_fuzz() {
   local work target name log
   work=$(mktemp -d)
   trap 'rm -rf "$work"' RETURN
-  for target in build/fuzz/yexintro-fuzz-*; do
-    name=${target#build/fuzz/yexintro-fuzz-}
+  for target in build/fuzz/yex-fuzz-*; do
+    name=${target#build/fuzz/yex-fuzz-}
     mkdir -p "$work/$name" build/fuzz/artifacts
     log="$work/$name.log"
     # New inputs go to a scratch folder; the committed corpus only seeds.
@@ -81,7 +81,7 @@ check_memcheck() {
 check_bench() {
   step "benchmarks: medians of 9 runs, each routine against its limit"
   build default
-  build/default/bench/yexintro-bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+  build/default/yex-bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
     --benchmark_filter="${YEX_BENCH_FILTER:-.}"
 }
 

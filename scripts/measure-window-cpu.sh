@@ -6,7 +6,7 @@
 #   scripts/measure-window-cpu.sh [SECONDS] [SCALE]
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec "$(dirname "$0")/../tests/xvfb.sh" 1600x1200x24 "$0" "$@"
+  exec "$(dirname "$0")/../tests/live/xvfb.sh" 1600x1200x24 "$0" "$@"
 fi
 cd "$(dirname "$0")/.."
 secs=${1:-10} scale=${2:-4}

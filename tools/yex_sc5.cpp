@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "host/headless.h"
-#include "host/output_file.h"
-#include "host/present.h"
-#include "host/sc5_file.h"
-#include "host/sc5_png.h"
+#include "files/output_file.h"
+#include "files/records.h"
+#include "render/present.h"
+#include "sc5/sc5_file.h"
+#include "sc5/sc5_png.h"
 
 namespace {
 

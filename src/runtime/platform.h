@@ -4,9 +4,9 @@
 // BIOS, programs the VGA through its I/O ports, polls the BIOS keyboard
 // buffer and writes its text straight into the text screen. These routines
 // are that machine. On the PC (src/dos/) they are the real BIOS, ports and
-// memory; on a modern host (src/vga/adapter_model.cpp, src/runtime/*_model.cpp)
-// they drive our models of the adapter, the keyboard buffer and the text
-// screen, which in turn hand time, keystrokes, frames and text to src/host/.
+// memory; on a modern host (src/pc/) they drive our models of the adapter,
+// the keyboard buffer and the text screen, and the Machine there hands time,
+// keystrokes, frames and text on to the front ends.
 //
 // Everything here is plain: fixed-width integers, no standard library.
 #ifndef YEX_RUNTIME_PLATFORM_H

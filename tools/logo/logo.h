@@ -2,10 +2,10 @@
 // bevel facets (lit from the upper left) around a face with a chrome ramp,
 // outlined and shadowed in colour 1. The result is the built-in picture as a
 // 256x212 indexed image in its 16 colours.
-#ifndef YEX_TOOLS_LOGO_H
-#define YEX_TOOLS_LOGO_H
+#ifndef YEX_TOOLS_LOGO_LOGO_H
+#define YEX_TOOLS_LOGO_LOGO_H
 
-#include "host/sc5_png.h"
+#include "sc5/sc5_png.h"
 
 namespace yex {
 

@@ -2,8 +2,8 @@
 // `yex-sc5 from-png` turns into assets/intro.sc5.
 #include <cstdio>
 
-#include "host/output_file.h"
-#include "host/sc5_file.h"
+#include "files/output_file.h"
+#include "sc5/sc5_file.h"
 #include "logo.h"
 
 int main(int argc, char** argv) {

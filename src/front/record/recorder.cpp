@@ -1,0 +1,460 @@
+#include "front/record/recorder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/output_file.h"
+#include "front/record/gif_writer.h"
+#include "front/record/images.h"
+#include "front/record/timeline.h"
+#include "front/record/video.h"
+
+namespace yex {
+
+namespace {
+
+// The GIF: 640x480, square pixels at 4:3, 50 frames a second of 2/100 s
+// each. GIF frame j shows the retrace that is on the screen at its start,
+// j x 1/50 s after retrace 1 began: the sampling carries no error along.
+constexpr int kGifWidth = 640, kGifHeight = 480;
+constexpr int kGifCentiseconds = 2;
+constexpr uint64_t kTicksPerGifFrame = kTicksPerSecond * kGifCentiseconds / 100;
+
+uint64_t GifSampleRetrace(uint64_t j) { return 1 + j * kTicksPerGifFrame / kTicksPerRetrace; }
+
+// Video: every retrace at 640x400, shown at 4:3.
+constexpr int kVideoWidth = 640, kVideoHeight = 400;
+
+std::string Extension(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = base.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+const std::map<std::string, RecordFormat> kFormats{
+    {"raw", RecordFormat::Raw}, {"gif", RecordFormat::Gif},   {"png", RecordFormat::Png},
+    {"mp4", RecordFormat::Mp4}, {"webm", RecordFormat::Webm}, {"mkv", RecordFormat::Mkv},
+    {"rgb24", RecordFormat::Rgb24}};
+
+// Counts the retraces of a run, and tallies the colour tables its GIF frames
+// would show, so that the GIF's global table is the one used most.
+class DryRun final : public ViewerSink {
+ public:
+  explicit DryRun(bool tallyGif) : tally_(tallyGif) {}
+  void OnGraphics(uint64_t k, const FrameView& frame) override {
+    if (!Sampled(k)) return;
+    GraphicsImage(frame, image_);
+    Count(image_.table);
+  }
+  void OnText(uint64_t k, const TextPicture& text) override {
+    if (!Sampled(k)) return;
+    if (textTable_.empty()) {
+      TextImage(text, image_);
+      textTable_ = image_.table;
+    }
+    Count(textTable_);
+  }
+  std::vector<uint32_t> MostUsed() const {
+    const std::vector<uint32_t>* best = nullptr;
+    long bestCount = -1, bestOrder = 0;
+    for (const auto& [table, use] : tables_) {
+      if (use.count > bestCount || (use.count == bestCount && use.order < bestOrder)) {
+        best = &table;
+        bestCount = use.count;
+        bestOrder = use.order;
+      }
+    }
+    return best ? *best : std::vector<uint32_t>(256, 0);
+  }
+
+ private:
+  struct Use {
+    long count = 0;
+    long order = 0;
+  };
+  bool Sampled(uint64_t k) {
+    if (!tally_ || GifSampleRetrace(nextSample_) != k) return false;
+    ++nextSample_;
+    return true;
+  }
+  void Count(const std::vector<uint32_t>& table) {
+    auto [it, fresh] = tables_.try_emplace(table);
+    if (fresh) it->second.order = long(tables_.size());
+    ++it->second.count;
+  }
+  bool tally_;
+  uint64_t nextSample_ = 0;
+  IndexedImage image_;
+  std::vector<uint32_t> textTable_;
+  std::map<std::vector<uint32_t>, Use> tables_;
+};
+
+class GifSink final : public ViewerSink {
+ public:
+  GifSink(GifWriter& gif, Progress& progress) : gif_(gif), progress_(progress) {}
+  void OnGraphics(uint64_t k, const FrameView& frame) override {
+    progress_.Update(k);
+    if (GifSampleRetrace(next_) != k) return;
+    ++next_;
+    GraphicsImage(frame, image_);
+    ScaleImage(image_, kGifWidth, kGifHeight, scaled_);
+    gif_.AddFrame(scaled_, kGifCentiseconds);
+  }
+  void OnText(uint64_t k, const TextPicture& text) override {
+    progress_.Update(k);
+    if (GifSampleRetrace(next_) != k) return;
+    ++next_;
+    if (textScaled_.pixels.empty()) {
+      TextImage(text, image_);
+      ScaleImage(image_, kGifWidth, kGifHeight, textScaled_);
+    }
+    gif_.AddFrame(textScaled_, kGifCentiseconds);
+  }
+
+ private:
+  GifWriter& gif_;
+  Progress& progress_;
+  uint64_t next_ = 0;
+  IndexedImage image_, scaled_, textScaled_;
+};
+
+class VideoSink final : public ViewerSink {
+ public:
+  VideoSink(FfmpegEncoder& video, Progress& progress) : video_(video), progress_(progress) {}
+  void OnGraphics(uint64_t k, const FrameView& frame) override {
+    progress_.Update(k);
+    GraphicsImage(frame, image_);
+    ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
+    ToRgb24(scaled_, rgb_);
+    video_.WriteFrame(rgb_);
+  }
+  void OnText(uint64_t k, const TextPicture& text) override {
+    progress_.Update(k);
+    if (textRgb_.empty()) {
+      TextImage(text, image_);
+      ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
+      ToRgb24(scaled_, textRgb_);
+    }
+    video_.WriteFrame(textRgb_);
+  }
+
+ private:
+  FfmpegEncoder& video_;
+  Progress& progress_;
+  IndexedImage image_, scaled_;
+  std::vector<uint8_t> rgb_, textRgb_;
+};
+
+class Rgb24Sink final : public ViewerSink {
+ public:
+  Rgb24Sink(OutputFile& out, int scale, Progress& progress) : out_(out), scale_(scale), progress_(progress) {}
+  void OnGraphics(uint64_t k, const FrameView& frame) override {
+    progress_.Update(k);
+    GraphicsImage(frame, image_);
+    if (scale_ == 1) {
+      ToRgb24(image_, rgb_);
+    } else {
+      ScaleImage(image_, 320 * scale_, 200 * scale_, scaled_);
+      ToRgb24(scaled_, rgb_);
+    }
+    out_.Write(rgb_.data(), rgb_.size());
+  }
+
+ private:
+  OutputFile& out_;
+  int scale_;
+  Progress& progress_;
+  IndexedImage image_, scaled_;
+  std::vector<uint8_t> rgb_;
+};
+
+// The still: a chosen retrace, or the first after the fade-in, which is 64
+// retraces after the first one shown (a fade makes 64 steps, one a retrace).
+class StillSink final : public ViewerSink {
+ public:
+  explicit StillSink(std::optional<uint64_t> at) : at_(at) {}
+  void OnGraphics(uint64_t k, const FrameView& frame) override {
+    if (taken_) return;
+    if (firstShown_ == 0 && !frame.blanked) firstShown_ = k;
+    uint64_t want = at_ ? *at_ : (firstShown_ ? firstShown_ + 64 : 0);
+    GraphicsImage(frame, image_);  // the latest, should the run end first
+    if (k == want) taken_ = true;
+  }
+  void OnText(uint64_t k, const TextPicture& text) override {
+    if (taken_ || !at_ || k != *at_) return;
+    TextImage(text, image_);
+    taken_ = true;
+  }
+  bool taken() const { return taken_; }
+  const IndexedImage& image() const { return image_; }
+
+ private:
+  std::optional<uint64_t> at_;
+  uint64_t firstShown_ = 0;
+  bool taken_ = false;
+  IndexedImage image_;
+};
+
+// A folder of frames that appears whole or not at all: the files go into a
+// temporary folder beside it, which is renamed when the last one is written.
+class FramesFolder {
+ public:
+  explicit FramesFolder(const std::string& path) : path_(path) {
+    while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) throw FileError("cannot write frames into '" + path + "': not a folder");
+      if (!Empty(path_)) throw FileError("cannot write frames into '" + path + "': the folder is not empty");
+    }
+    size_t slash = path_.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    temp_ = dir + "/." + base + ".XXXXXX";
+    if (mkdtemp(temp_.data()) == nullptr) {
+      throw FileError("cannot write frames into '" + path + "': " + std::strerror(errno));
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    chmod(temp_.c_str(), 0777 & ~mask);
+  }
+  ~FramesFolder() {
+    if (committed_) return;
+    for (const std::string& f : files_) ::unlink((temp_ + "/" + f).c_str());
+    ::rmdir(temp_.c_str());
+  }
+  void Write(const std::string& name, const std::vector<uint8_t>& data) {
+    std::string full = temp_ + "/" + name;
+    files_.push_back(name);
+    std::FILE* f = std::fopen(full.c_str(), "wb");
+    if (f == nullptr) Fail();
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) Fail();
+  }
+  void Commit() {
+    // An empty folder that was already there is replaced; rename cannot
+    // replace one with files, and that was refused at the start.
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail();
+    committed_ = true;
+  }
+
+ private:
+  static bool Empty(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return false;
+    bool empty = true;
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    }
+    closedir(d);
+    return empty;
+  }
+  [[noreturn]] void Fail() { throw FileError("cannot write frames into '" + path_ + "': " + std::strerror(errno)); }
+  std::string path_, temp_;
+  std::vector<std::string> files_;
+  bool committed_ = false;
+};
+
+class FramesSink final : public ViewerSink {
+ public:
+  FramesSink(FramesFolder& folder, Progress& progress) : folder_(folder), progress_(progress) {}
+  void OnGraphics(uint64_t k, const FrameView& frame) override {
+    progress_.Update(k);
+    GraphicsImage(frame, image_);
+    char name[48];
+    std::snprintf(name, sizeof name, "frame-%06llu.png", (unsigned long long)k);
+    // Thousands of frames: the fastest packing, barely larger than the best.
+    folder_.Write(name, EncodePng(image_, true, 2));
+  }
+
+ private:
+  FramesFolder& folder_;
+  Progress& progress_;
+  IndexedImage image_;
+};
+
+// How many retraces the run will have, for the progress bar; a run of its
+// own, so only made when there is a terminal to show the bar on.
+uint64_t CountForProgress(const IntroOptions& intro, const TimelineOptions& t, bool graphicsOnly) {
+  if (!isatty(STDERR_FILENO)) return 0;
+  DryRun dry(false);
+  TimelineResult counted = RunTimeline(intro, t, dry);
+  return graphicsOnly ? counted.graphicsFrames : counted.total();
+}
+
+TimelineOptions TimelineFor(const RecordOptions& record, const RecorderOptions& options, bool withText) {
+  TimelineOptions t;
+  t.keyAt = record.keyAt;
+  t.breakAt = record.breakAt;
+  t.holdText = withText ? options.holdText : 0;
+  t.duration = options.duration;
+  return t;
+}
+
+// The program's own report (out of memory) reaches the user on standard
+// output, or on standard error when the recording holds standard output.
+void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout) {
+  if (result.runtimeOutput.empty()) return;
+  std::fputs(result.runtimeOutput.c_str(), outputIsStdout ? stderr : stdout);
+}
+
+// A run that ends before its first frame (out of memory) leaves nothing to
+// animate; no file is better than one no viewer can open.
+int NothingToRecord(const TimelineResult& result) {
+  PassOnRuntimeOutput(result, true);
+  std::fprintf(stderr, "yexintro: the run ended before its first frame; nothing was written\n");
+  return result.exitCode != 0 ? result.exitCode : 1;
+}
+
+int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out) {
+  DryRun dry(true);
+  TimelineResult counted = RunTimeline(intro, t, dry);
+  if (counted.total() == 0) return NothingToRecord(counted);
+  Progress progress(counted.total());
+  GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed());
+  GifSink sink(gif, progress);
+  TimelineResult result = RunTimeline(intro, t, sink);
+  gif.Finish();
+  progress.Finish();
+  out.Commit();
+  PassOnRuntimeOutput(result, out.IsStdout());
+  return result.exitCode;
+}
+
+int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, const std::string& container) {
+  uint64_t total = CountForProgress(intro, t, false);
+  FfmpegEncoder video(container, kVideoWidth, kVideoHeight, out);
+  Progress progress(total);
+  VideoSink sink(video, progress);
+  TimelineResult result = RunTimeline(intro, t, sink);
+  progress.Finish();
+  if (result.total() == 0) return NothingToRecord(result);
+  video.Finish();
+  out.Commit();
+  PassOnRuntimeOutput(result, false);
+  return result.exitCode;
+}
+
+int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, int scale) {
+  Progress progress(CountForProgress(intro, t, true));
+  Rgb24Sink sink(out, scale, progress);
+  TimelineResult result = RunTimeline(intro, t, sink);
+  progress.Finish();
+  out.Commit();
+  PassOnRuntimeOutput(result, out.IsStdout());
+  return result.exitCode;
+}
+
+int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, std::optional<double> at) {
+  std::optional<uint64_t> k;
+  if (at) k = std::max<uint64_t>(1, SecondsToTicks(*at) / kTicksPerRetrace);
+  StillSink sink(k);
+  TimelineResult result = RunTimeline(intro, t, sink);
+  if (!sink.taken()) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", at ? *at : 0.0,
+                  double(result.total() + 1) * kTicksPerRetrace / kTicksPerSecond);
+    if (at) throw FileError(buf);
+    if (sink.image().pixels.empty()) throw FileError("the run showed no frame to take a still of");
+  }
+  std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
+  out.Write(png.data(), png.size());
+  out.Commit();
+  PassOnRuntimeOutput(result, out.IsStdout());
+  return result.exitCode;
+}
+
+int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std::string& dir) {
+  FramesFolder folder(dir);
+  uint64_t total = CountForProgress(intro, t, true);
+  Progress progress(total);
+  FramesSink sink(folder, progress);
+  TimelineResult result = RunTimeline(intro, t, sink);
+  progress.Finish();
+  folder.Commit();
+  PassOnRuntimeOutput(result, false);
+  return result.exitCode;
+}
+
+}  // namespace
+
+RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options) {
+  if (!options.framesDir.empty()) {
+    if (!options.format.empty() && options.format != "png") {
+      throw FileError("--frames writes PNG files; --format " + options.format + " does not go with it");
+    }
+    return RecordFormat::Png;
+  }
+  if (!options.format.empty()) {
+    auto it = kFormats.find(options.format);
+    if (it == kFormats.end()) throw FileError("unknown format '" + options.format + "'");
+    return it->second;
+  }
+  // Raw records, as ever, where no extension says otherwise.
+  std::string ext = Extension(record.out);
+  if (record.out == "-" || ext.empty()) return RecordFormat::Raw;
+  if (ext == "rgb") return RecordFormat::Rgb24;
+  auto it = kFormats.find(ext);
+  if (it == kFormats.end()) {
+    throw UsageError("cannot tell the format of '" + record.out +
+                    "' from its name; use .gif, .png, .mp4, .webm, .mkv, .rgb or .raw, or say --format");
+  }
+  return it->second;
+}
+
+int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options) {
+  RecordFormat format = ChooseFormat(record, options);
+  if (options.framesDir.empty() == record.out.empty()) {
+    throw UsageError("give either --out FILE or --frames DIR");
+  }
+  if (options.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
+  if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
+    throw UsageError("--at is for a PNG still");
+  }
+  InterruptGuard guard;
+  try {
+    if (format == RecordFormat::Raw) {
+      RecordOptions raw = record;
+      raw.duration = options.duration;
+      return RecordRaw(intro, raw);
+    }
+    bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
+                    format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
+    TimelineOptions t = TimelineFor(record, options, withText);
+    if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
+    if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
+      if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
+      if (FindProgram("ffmpeg").empty()) {
+        throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
+      }
+    }
+    OutputFile out(record.out);
+    switch (format) {
+      case RecordFormat::Gif: return RecordGif(intro, t, out);
+      case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
+      case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
+      case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
+      case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
+      case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
+      case RecordFormat::Raw: break;
+    }
+    return 0;
+  } catch (const Interrupted& e) {
+    std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
+    return 128 + e.signal;
+  }
+}
+
+}  // namespace yex

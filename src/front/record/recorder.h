@@ -1,0 +1,38 @@
+// Recordings of a whole run on the virtual clock, in the forms people share:
+// an animated GIF, a still or a folder of PNG frames, a video through
+// ffmpeg, raw RGB for other pipelines. The same command gives the same bytes
+// on every machine.
+#ifndef YEX_FRONT_RECORD_RECORDER_H
+#define YEX_FRONT_RECORD_RECORDER_H
+
+#include <optional>
+#include <string>
+
+#include "front/record/raw.h"
+#include "pc/options.h"
+
+namespace yex {
+
+enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24 };
+
+struct RecorderOptions {
+  std::string format;                // empty: from the extension of --out
+  std::string framesDir;             // --frames DIR: every retrace as a PNG
+  std::optional<double> at;          // --at: the time of a PNG still
+  double holdText = 3.0;             // --hold-text: seconds of the text screen
+  std::optional<double> duration;    // --duration: the recording's length at most
+  int scale = 1;                     // --scale: rgb24 frames N times as large
+};
+
+// The format a recording is written in: --format, or else the extension of
+// the output. Throws FileError (with a message for the user) when neither
+// says.
+RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options);
+
+// Makes the recording; returns the program's exit code. Throws FileError when
+// the output cannot be written or the options do not fit together.
+int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options);
+
+}  // namespace yex
+
+#endif

@@ -1,0 +1,41 @@
+// Videos through the ffmpeg program: raw RGB frames into its standard input,
+// the encoded file out through a descriptor of the output's temporary file,
+// so the finished video appears whole or not at all.
+#ifndef YEX_FRONT_RECORD_VIDEO_H
+#define YEX_FRONT_RECORD_VIDEO_H
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "files/output_file.h"
+
+namespace yex {
+
+// The full path of `program` on PATH, or empty.
+std::string FindProgram(const std::string& program);
+
+// The arguments that ffmpeg is started with for a container ("mp4", "webm"
+// or "mkv") of width x height RGB frames at the retrace rate.
+std::vector<std::string> FfmpegArguments(const std::string& container, int width, int height);
+
+class FfmpegEncoder {
+ public:
+  // Throws FileError when ffmpeg is not installed or cannot be started.
+  FfmpegEncoder(const std::string& container, int width, int height, OutputFile& out);
+  ~FfmpegEncoder();  // a run that did not finish stops ffmpeg
+  FfmpegEncoder(const FfmpegEncoder&) = delete;
+  FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
+
+  void WriteFrame(const std::vector<uint8_t>& rgb);  // throws FileError
+  void Finish();                                     // throws FileError
+
+ private:
+  void Stop();
+  pid_t pid_ = -1;
+  int pipe_ = -1;
+};
+
+}  // namespace yex
+
+#endif

@@ -1,0 +1,274 @@
+#include "front/terminal/halfblock.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "render/present.h"
+
+namespace yex::term {
+
+namespace {
+
+constexpr int kSourceWidth = 320;
+constexpr int kSourceHeight = 200;
+constexpr uint32_t kNothing = 0xFFFFFFFFu;  // no colour code is this
+
+// U+2580 upper half, U+2584 lower half, U+2588 full block.
+constexpr char kUpper[] = "\xE2\x96\x80";
+constexpr char kLower[] = "\xE2\x96\x84";
+constexpr char kFull[] = "\xE2\x96\x88";
+
+void AppendNumber(std::string& out, unsigned n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) out += digits[--count];
+}
+
+constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
+
+int NearestCubeStep(int v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
+  }
+  return best;
+}
+
+int Distance(int r, int g, int b, uint32_t rgb) {
+  int dr = r - int(rgb >> 16 & 0xFF), dg = g - int(rgb >> 8 & 0xFF), db = b - int(rgb & 0xFF);
+  return dr * dr + dg * dg + db * db;
+}
+
+}  // namespace
+
+Layout LayoutFor(int columns, int rows) {
+  Layout l;
+  l.columns = std::max(columns, 0);
+  l.rows = std::max(rows, 0);
+  int availableWidth = l.columns, availableHeight = 2 * l.rows;
+  if (availableWidth * 3 >= availableHeight * 4) {
+    l.height = availableHeight;
+    l.width = std::min(availableWidth, (availableHeight * 4 + 1) / 3);
+  } else {
+    l.width = availableWidth;
+    l.height = std::min(availableHeight, 2 * ((availableWidth * 3 + 4) / 8));
+  }
+  l.left = (l.columns - l.width) / 2;
+  l.top = (l.rows - l.height / 2) / 2;
+  return l;
+}
+
+uint32_t Xterm256Rgb(int index) {
+  if (index >= 232) {
+    uint32_t v = uint32_t(8 + 10 * (index - 232));
+    return v << 16 | v << 8 | v;
+  }
+  int i = index - 16;
+  return uint32_t(kCubeLevels[i / 36]) << 16 | uint32_t(kCubeLevels[i / 6 % 6]) << 8 | kCubeLevels[i % 6];
+}
+
+int NearestXterm256(uint8_t r, uint8_t g, uint8_t b) {
+  int cube = 16 + 36 * NearestCubeStep(r) + 6 * NearestCubeStep(g) + NearestCubeStep(b);
+  int grey = (int(r) + g + b) / 3;
+  int step = std::clamp((grey - 8 + 5) / 10, 0, 23);
+  int ramp = 232 + step;
+  return Distance(r, g, b, Xterm256Rgb(ramp)) < Distance(r, g, b, Xterm256Rgb(cube)) ? ramp : cube;
+}
+
+// Scaling down, each output pixel is the area-weighted mean of the source
+// pixels it covers: in units of 1/to of a source pixel, output pixel i
+// spans [i*from, (i+1)*from) and source pixel j spans [j*to, (j+1)*to).
+// Scaling up, it takes the source pixel under its centre.
+void HalfBlockRenderer::BuildTaps(int from, int to, std::vector<int>& start, std::vector<Tap>& taps) {
+  start.assign(size_t(to) + 1, 0);
+  taps.clear();
+  for (int i = 0; i < to; ++i) {
+    start[size_t(i)] = int(taps.size());
+    if (to <= from) {
+      long lo = long(i) * from, hi = long(i + 1) * from;
+      for (long j = lo / to; j * to < hi; ++j) {
+        long overlap = std::min(hi, (j + 1) * to) - std::max(lo, j * to);
+        if (overlap > 0) taps.push_back({int(j), uint32_t(overlap)});
+      }
+    } else {
+      taps.push_back({int((long(2 * i + 1) * from) / (2L * to)), 1});
+    }
+  }
+  start[size_t(to)] = int(taps.size());
+}
+
+void HalfBlockRenderer::Resize(int columns, int rows) {
+  layout_ = LayoutFor(columns, rows);
+  BuildTaps(kSourceWidth, layout_.width, xStart_, xTaps_);
+  BuildTaps(kSourceHeight, layout_.height, yStart_, yTaps_);
+  uint32_t sumX = layout_.width <= kSourceWidth ? kSourceWidth : 1;
+  uint32_t sumY = layout_.height <= kSourceHeight ? kSourceHeight : 1;
+  weightTotal_ = sumX * sumY;
+  pixels_.assign(size_t(layout_.width) * size_t(layout_.height), 0);
+  valid_ = false;
+}
+
+void HalfBlockRenderer::Resample(const FrameView& frame) {
+  uint32_t lut[256];
+  PaletteToArgb(frame, lut);
+  const int width = layout_.width, height = layout_.height;
+  const uint32_t half = weightTotal_ / 2;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint32_t r = 0, g = 0, b = 0;
+      for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+        const Tap& vy = yTaps_[size_t(ty)];
+        const uint8_t* row = frame.pixels + vy.source * kSourceWidth;
+        uint32_t rr = 0, gg = 0, bb = 0;
+        for (int tx = xStart_[size_t(x)]; tx < xStart_[size_t(x) + 1]; ++tx) {
+          const Tap& vx = xTaps_[size_t(tx)];
+          uint32_t c = lut[row[vx.source]];
+          rr += (c >> 16 & 0xFF) * vx.weight;
+          gg += (c >> 8 & 0xFF) * vx.weight;
+          bb += (c & 0xFF) * vx.weight;
+        }
+        r += rr * vy.weight;
+        g += gg * vy.weight;
+        b += bb * vy.weight;
+      }
+      uint8_t r8 = uint8_t((r + half) / weightTotal_), g8 = uint8_t((g + half) / weightTotal_),
+              b8 = uint8_t((b + half) / weightTotal_);
+      pixels_[size_t(y) * size_t(width) + size_t(x)] =
+          palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
+                                         : uint32_t(NearestXterm256(r8, g8, b8));
+    }
+  }
+}
+
+void HalfBlockRenderer::EmitColours(std::string& out, uint32_t fg, bool setFg, uint32_t bg, bool setBg) {
+  if (!setFg && !setBg) return;
+  out += "\x1b[";
+  auto colour = [&](const char* prefix, uint32_t code) {
+    out += prefix;
+    if (palette_ == Palette::TrueColor) {
+      out += ";2;";
+      AppendNumber(out, code >> 16 & 0xFF);
+      out += ';';
+      AppendNumber(out, code >> 8 & 0xFF);
+      out += ';';
+      AppendNumber(out, code & 0xFF);
+    } else {
+      out += ";5;";
+      AppendNumber(out, code);
+    }
+  };
+  if (setFg) {
+    colour("38", fg);
+    fg_ = fg;
+  }
+  if (setBg) {
+    if (setFg) out += ';';
+    colour("48", bg);
+    bg_ = bg;
+  }
+  out += 'm';
+}
+
+void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
+  if (layout_.width <= 0 || layout_.height <= 0) return;
+  // A frame like the last one changes nothing on the terminal.
+  size_t frameBytes = size_t(kFrameBytes) + size_t(kPaletteBytes) + 1;
+  if (lastFrame_.size() != frameBytes) lastFrame_.assign(frameBytes, 0);
+  bool same = valid_ && std::memcmp(lastFrame_.data(), frame.pixels, size_t(kFrameBytes)) == 0 &&
+              std::memcmp(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes)) == 0 &&
+              lastFrame_[frameBytes - 1] == uint8_t(frame.blanked);
+  if (same) return;
+  std::memcpy(lastFrame_.data(), frame.pixels, size_t(kFrameBytes));
+  std::memcpy(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes));
+  lastFrame_[frameBytes - 1] = uint8_t(frame.blanked);
+
+  Resample(frame);
+  const int width = layout_.width, cellRows = layout_.height / 2;
+  if (!valid_) {
+    out += "\x1b[0m\x1b[2J";
+    fg_ = bg_ = -1;
+    cursorRow_ = cursorColumn_ = -1;
+    shown_.assign(size_t(width) * size_t(cellRows) * 2, kNothing);
+    valid_ = true;
+  }
+
+  // What a cell costs to write with the colours selected now, in colour
+  // changes; the glyph that needs the fewest wins.
+  auto unchanged = [&](int cell) {
+    uint32_t top = pixels_[size_t(cell / width) * 2 * size_t(width) + size_t(cell % width)];
+    uint32_t bottom = pixels_[(size_t(cell / width) * 2 + 1) * size_t(width) + size_t(cell % width)];
+    return shown_[2 * size_t(cell)] == top && shown_[2 * size_t(cell) + 1] == bottom;
+  };
+  auto writeCell = [&](uint32_t top, uint32_t bottom) {
+    if (top == bottom) {
+      if (bg_ == top) {
+        out += ' ';
+      } else if (fg_ == top) {
+        out += kFull;
+      } else {
+        EmitColours(out, 0, false, top, true);
+        out += ' ';
+      }
+      return;
+    }
+    int upperCost = (fg_ != top) + (bg_ != bottom);
+    int lowerCost = (fg_ != bottom) + (bg_ != top);
+    if (upperCost <= lowerCost) {
+      EmitColours(out, top, fg_ != top, bottom, bg_ != bottom);
+      out += kUpper;
+    } else {
+      EmitColours(out, bottom, fg_ != bottom, top, bg_ != top);
+      out += kLower;
+    }
+  };
+  // A cell that is already right costs nothing to write again when the
+  // colours it needs are selected; cheaper than a cursor move over a short gap.
+  auto freeToRewrite = [&](int cell) {
+    uint32_t top = shown_[2 * size_t(cell)], bottom = shown_[2 * size_t(cell) + 1];
+    if (top == bottom) return bg_ == top;
+    return (fg_ == top && bg_ == bottom) || (fg_ == bottom && bg_ == top);
+  };
+
+  for (int r = 0; r < cellRows; ++r) {
+    const int row = layout_.top + r;
+    for (int c = 0; c < width; ++c) {
+      const int cell = r * width + c;
+      if (unchanged(cell)) continue;
+      const int column = layout_.left + c;
+      if (cursorRow_ != row || cursorColumn_ > column || cursorColumn_ < 0) {
+        out += "\x1b[";
+        AppendNumber(out, unsigned(row + 1));
+        out += ';';
+        AppendNumber(out, unsigned(column + 1));
+        out += 'H';
+      } else if (cursorColumn_ < column) {
+        int gap = column - cursorColumn_;
+        bool rewrite = gap <= 3;
+        for (int k = 1; rewrite && k <= gap; ++k) rewrite = freeToRewrite(cell - k);
+        if (rewrite) {
+          for (int k = gap; k >= 1; --k) {
+            uint32_t top = shown_[2 * size_t(cell - k)], bottom = shown_[2 * size_t(cell - k) + 1];
+            writeCell(top, bottom);
+          }
+        } else {
+          out += "\x1b[";
+          if (gap > 1) AppendNumber(out, unsigned(gap));
+          out += 'C';
+        }
+      }
+      uint32_t top = pixels_[size_t(2 * r) * size_t(width) + size_t(c)];
+      uint32_t bottom = pixels_[size_t(2 * r + 1) * size_t(width) + size_t(c)];
+      writeCell(top, bottom);
+      shown_[2 * size_t(cell)] = top;
+      shown_[2 * size_t(cell) + 1] = bottom;
+      cursorRow_ = row;
+      cursorColumn_ = column + 1 < layout_.columns ? column + 1 : -1;
+    }
+  }
+}
+
+}  // namespace yex::term

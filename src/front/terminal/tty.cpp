@@ -1,0 +1,149 @@
+#include "front/terminal/tty.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace yex::term {
+
+namespace {
+
+int g_in = -1, g_out = -1;
+termios g_saved{};
+std::atomic<bool> g_haveSaved{false};
+std::atomic<bool> g_raw{false};
+std::atomic<bool> g_graphics{false};
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
+                                 SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
+                                 SIGXFSZ};
+struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+bool g_installed = false;
+
+void WriteString(const char* s) { WriteAll(s, std::strlen(s)); }
+
+void OnFatalSignal(int sig) {
+  int saved = errno;
+  RestoreTerminal(true);
+  errno = saved;
+  // The handler is reset to the default; the signal raised again ends the
+  // program as it would have.
+  raise(sig);
+}
+
+}  // namespace
+
+bool SaveTerminal(int inFd, int outFd) {
+  if (tcgetattr(inFd, &g_saved) != 0) return false;
+  g_in = inFd;
+  g_out = outFd;
+  g_haveSaved = true;
+  return true;
+}
+
+static termios RawModes() {
+  termios raw = g_saved;
+  raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHONL | IEXTEN);
+  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+void EnterRawMode() {
+  if (!g_haveSaved) return;
+  termios raw = RawModes();
+  g_raw = true;
+  tcsetattr(g_in, TCSANOW, &raw);
+}
+
+void KeepRawMode() {
+  termios now{};
+  if (!g_raw || tcgetattr(g_in, &now) != 0) return;
+  termios raw = RawModes();
+  if (now.c_lflag != raw.c_lflag || now.c_iflag != raw.c_iflag) tcsetattr(g_in, TCSANOW, &raw);
+}
+
+void EnterGraphicsScreen() {
+  g_graphics = true;
+  WriteString("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J");
+}
+
+void LeaveGraphicsScreen() {
+  if (!g_graphics.exchange(false)) return;
+  WriteString("\x1b[0m\x1b[?25h\x1b[?1049l");
+}
+
+bool InGraphicsScreen() { return g_graphics; }
+
+void RestoreTerminal(bool interrupted) {
+  if (interrupted) {
+    // CAN ends any control sequence the interrupted write left open.
+    WriteString(g_graphics ? "\x18\x1b[0m\x1b[?25h\x1b[?1049l" : "\x18\x1b[0m\x1b[?25h");
+    g_graphics = false;
+  } else {
+    LeaveGraphicsScreen();
+  }
+  if (g_haveSaved && g_raw.exchange(false)) tcsetattr(g_in, interrupted ? TCSANOW : TCSADRAIN, &g_saved);
+}
+
+bool WriteAll(const char* data, unsigned long size) {
+  if (g_out < 0) return false;
+  while (size > 0) {
+    ssize_t n = write(g_out, data, size);
+    if (n > 0) {
+      data += n;
+      size -= (unsigned long)n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{g_out, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TerminalSize(int* columns, int* rows) {
+  winsize ws{};
+  if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    *columns = ws.ws_col;
+    *rows = ws.ws_row;
+    return;
+  }
+  *columns = 80;
+  *rows = 24;
+}
+
+void InstallFatalSignalHandlers() {
+  if (g_installed) return;
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    struct sigaction sa {};
+    sa.sa_handler = OnFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(kFatalSignals[i], nullptr, &g_previous[i]);
+    // A signal the caller chose to ignore stays ignored.
+    if (g_previous[i].sa_handler == SIG_IGN) continue;
+    sigaction(kFatalSignals[i], &sa, nullptr);
+  }
+  g_installed = true;
+}
+
+void RemoveFatalSignalHandlers() {
+  if (!g_installed) return;
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    sigaction(kFatalSignals[i], &g_previous[i], nullptr);
+  }
+  g_installed = false;
+}
+
+}  // namespace yex::term

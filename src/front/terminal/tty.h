@@ -1,0 +1,44 @@
+// The terminal's modes and screens, and giving them back: the modes as we
+// found them, the cursor shown, the main screen, the default colours. The
+// restore is async-signal-safe, so that a signal handler can call it, and
+// safe to call twice.
+#ifndef YEX_FRONT_TERMINAL_TTY_H
+#define YEX_FRONT_TERMINAL_TTY_H
+
+namespace yex::term {
+
+// Records the modes of the terminal on inFd (keys) and outFd (screen).
+// False when inFd is not a terminal.
+bool SaveTerminal(int inFd, int outFd);
+
+// Keys one at a time, unechoed, as they are typed; Ctrl-C, Ctrl-Z and
+// Ctrl-\ still become signals, and nothing is flushed when they do.
+void EnterRawMode();
+// Raw mode again if someone (a shell resuming us) put the modes back.
+void KeepRawMode();
+
+// The alternate screen with the cursor hidden, and back.
+void EnterGraphicsScreen();
+void LeaveGraphicsScreen();
+bool InGraphicsScreen();
+
+// Everything back as SaveTerminal found it. From a signal handler
+// (`interrupted`), an escape sequence we were halfway through is cancelled
+// first and the colours are reset whatever we think they are.
+void RestoreTerminal(bool interrupted = false);
+
+// Writes all of `size` bytes to the screen; false when the terminal is gone.
+bool WriteAll(const char* data, unsigned long size);
+
+// The screen's size in cells; 80x24 when the terminal does not say.
+void TerminalSize(int* columns, int* rows);
+
+// Handlers for the signals that end the program without asking it (faults,
+// abort, alarms, ...): they give the terminal back and let the signal take
+// its course. Removed by the second call.
+void InstallFatalSignalHandlers();
+void RemoveFatalSignalHandlers();
+
+}  // namespace yex::term
+
+#endif

@@ -1,0 +1,471 @@
+// Recordings read back by programs of their own: ImageMagick for GIF and PNG,
+// ffprobe and ffmpeg for the videos. The colours they decode are checked
+// against raw records of the same run.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "files/output_file.h"
+#include "front/record/gif_writer.h"
+#include "front/record/images.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBinary = YEX_BINARY;
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+// Runs a shell command; standard output is returned, standard error too
+// when `withStderr`.
+Result Sh(const std::string& cmd, bool withStderr = false) {
+  std::string full = cmd + (withStderr ? " 2>&1" : "");
+  std::FILE* p = popen(full.c_str(), "r");
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int status = pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};
+}
+
+bool Have(const std::string& program) { return Sh("command -v " + program + " >/dev/null").code == 0; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+constexpr uint64_t kTicksPerRetrace = 359200;
+constexpr uint64_t kTicksPerGifFrame = 503500;  // 1/50 s of the 25.175 MHz clock
+constexpr int kRaw = 64769;
+
+using Rgb = std::array<int, 3>;
+
+// Raw records of a run: what each retrace showed.
+struct RawRun {
+  std::string bytes;
+  long frames() const { return long(bytes.size() / kRaw); }
+  // The colour retrace k (1-based) showed at (x, y), as 8-bit levels.
+  Rgb At(long k, int x, int y) const {
+    const uint8_t* r = reinterpret_cast<const uint8_t*>(bytes.data()) + (k - 1) * kRaw;
+    if (r[64768] & 1) return {0, 0, 0};
+    const uint8_t* c = r + 64000 + 3 * r[y * 320 + x];
+    Rgb out;
+    for (int i = 0; i < 3; ++i) out[i] = int(std::lround(c[i] * 255.0 / 63.0));
+    return out;
+  }
+};
+
+class RecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/yex-recorder-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  Result Record(const std::string& args, bool withStderr = true) {
+    return Sh(kBinary + " record " + args, withStderr);
+  }
+  RawRun Raw(const std::string& options) {
+    RawRun run;
+    run.bytes = Sh(kBinary + " record --format raw --out - " + options).out;
+    return run;
+  }
+  // Names in the folder, hidden ones too.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+const std::string kWave = "--effect wave --blue 10 --key-at 1";
+const std::string kTrail = "--effect trail --key-at 1";
+
+std::string PixelFormat(const std::vector<std::pair<int, int>>& points) {
+  std::string f;
+  for (auto [x, y] : points) {
+    std::string p = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+    f += "%[fx:int(255*" + p + ".r+.5)] %[fx:int(255*" + p + ".g+.5)] %[fx:int(255*" + p + ".b+.5)] ";
+  }
+  return f + "\\n";
+}
+
+std::vector<Rgb> ParseColours(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<Rgb> out;
+  Rgb c;
+  while (in >> c[0] >> c[1] >> c[2]) out.push_back(c);
+  return out;
+}
+
+// The GIF: 640x480, 2/100 s a frame sampled from the retraces without drift,
+// every pixel of chosen points as the retrace it samples showed it.
+TEST_F(RecorderTest, GifShowsEachRetraceAtFiftyFramesASecond) {
+  for (const std::string& options : {kWave, kTrail}) {
+    SCOPED_TRACE(options);
+    std::string gif = Path("run.gif");
+    ASSERT_EQ(Record("--out " + gif + " --hold-text 1 " + options).code, 0);
+    RawRun raw = Raw(options);
+    long graphics = raw.frames();
+    ASSERT_GT(graphics, 128);
+    long total = graphics + 70;  // one second of the text screen, 70.086 retraces
+
+    std::vector<std::string> frames = Lines(Sh("identify -format '%T %W %H %w %h %X %Y\\n' " + gif).out);
+    ASSERT_FALSE(frames.empty());
+    std::vector<long> start;  // each frame's start, in hundredths
+    long t = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+      long delay, cw, ch, w, h, x, y;
+      ASSERT_EQ(std::sscanf(frames[i].c_str(), "%ld %ld %ld %ld %ld %ld %ld", &delay, &cw, &ch, &w, &h, &x, &y), 7);
+      EXPECT_EQ(cw, 640);
+      EXPECT_EQ(ch, 480);
+      EXPECT_GE(delay, 2);
+      EXPECT_EQ(delay % 2, 0);
+      if (i == 0) {
+        EXPECT_TRUE(w == 640 && h == 480 && x == 0 && y == 0) << frames[i];
+      }
+      start.push_back(t);
+      t += delay;
+    }
+    long samples = 0;
+    while (1 + uint64_t(samples) * kTicksPerGifFrame / kTicksPerRetrace <= uint64_t(total)) ++samples;
+    EXPECT_EQ(t, 2 * samples);
+    EXPECT_LT(std::fabs(t / 100.0 - total * double(kTicksPerRetrace) / 25175000.0), 0.02);
+
+    std::vector<std::pair<int, int>> points = {{0, 0}, {100, 100}, {320, 240}, {601, 61}, {50, 433}, {639, 479}};
+    std::vector<std::string> decoded =
+        Lines(Sh("convert " + gif + " -coalesce -format '" + PixelFormat(points) + "' info:").out);
+    ASSERT_EQ(decoded.size(), frames.size());
+    size_t f = 0;
+    for (long j = 0; j < samples; ++j) {
+      while (f + 1 < start.size() && start[f + 1] <= 2 * j) ++f;
+      long k = 1 + long(uint64_t(j) * kTicksPerGifFrame / kTicksPerRetrace);
+      if (k > graphics) break;
+      std::vector<Rgb> got = ParseColours(decoded[f]);
+      ASSERT_EQ(got.size(), points.size());
+      for (size_t p = 0; p < points.size(); ++p) {
+        Rgb want = raw.At(k, points[p].first / 2, points[p].second * 5 / 12);
+        ASSERT_EQ(got[p], want) << "GIF frame " << f << " (sample " << j << ", retrace " << k << ") at "
+                                << points[p].first << "," << points[p].second;
+      }
+    }
+    // Every pixel of every frame, as a second decoder sees them.
+    if (Have("ffmpeg")) {
+      std::string all = Sh("ffmpeg -v error -i " + gif + " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -").out;
+      ASSERT_EQ(all.size(), frames.size() * 640 * 480 * 3);
+      size_t g = 0;
+      long mismatches = 0;
+      for (long j = 0; j < samples; ++j) {
+        while (g + 1 < start.size() && start[g + 1] <= 2 * j) ++g;
+        long k = 1 + long(uint64_t(j) * kTicksPerGifFrame / kTicksPerRetrace);
+        if (k > graphics) break;
+        if (start[g] != 2 * j) continue;  // the frame's first sample is the one it shows
+        const uint8_t* px = reinterpret_cast<const uint8_t*>(all.data()) + g * 640 * 480 * 3;
+        for (int y = 0; y < 480; ++y) {
+          for (int x = 0; x < 640; ++x, px += 3) {
+            if (Rgb{px[0], px[1], px[2]} != raw.At(k, x / 2, y * 5 / 12)) ++mismatches;
+          }
+        }
+      }
+      EXPECT_EQ(mismatches, 0);
+    }
+    // The run starts all white and ends on the information screen, in the
+    // text colours on black.
+    EXPECT_EQ(ParseColours(decoded.front())[2], (Rgb{255, 255, 255}));
+    std::string colours = Sh("convert " + gif + " -coalesce -delete 0--2 -unique-colors txt:-").out;
+    EXPECT_NE(colours.find("#000000"), std::string::npos);
+    EXPECT_NE(colours.find("#55FF55"), std::string::npos) << colours;  // light green, the first row
+    EXPECT_NE(colours.find("#FFFFFF"), std::string::npos) << colours;  // white, the last
+  }
+}
+
+// For each image in a GIF, whether it carries a local colour table.
+std::vector<bool> LocalTables(const std::string& gif) {
+  std::vector<bool> local;
+  auto byte = [&](size_t i) { return i < gif.size() ? uint8_t(gif[i]) : uint8_t(0x3B); };
+  auto skipBlocks = [&](size_t i) {
+    while (byte(i) != 0) i += 1 + byte(i);
+    return i + 1;
+  };
+  size_t i = 13;
+  if (byte(10) & 0x80) i += 3u << ((byte(10) & 7) + 1);
+  while (byte(i) != 0x3B) {
+    if (byte(i) == 0x21) {
+      i = skipBlocks(i + 2);
+    } else if (byte(i) == 0x2C) {
+      uint8_t flags = byte(i + 9);
+      local.push_back(flags & 0x80);
+      i += 10;
+      if (flags & 0x80) i += 3u << ((flags & 7) + 1);
+      i = skipBlocks(i + 1);  // past the LZW code size
+    } else {
+      break;
+    }
+  }
+  return local;
+}
+
+// The writer on its own: a blanked frame drawn with the global table's black,
+// an unchanged frame merged into the one before, a frame in colours of its
+// own, and a change of a few pixels stored as just that rectangle.
+TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
+  constexpr int w = 64, h = 48;
+  yex::IndexedImage grey;
+  grey.width = w, grey.height = h;
+  for (int i = 0; i < 256; ++i) grey.table.push_back(uint32_t(i) * 0x010101u);
+  for (int n = 0; n < w * h; ++n) grey.pixels.push_back(uint8_t(n % 251 + 1));
+  yex::IndexedImage blank = grey;
+  blank.table.assign(256, 0);
+  yex::IndexedImage red = grey;
+  for (int i = 0; i < 256; ++i) red.table[i] = uint32_t(i) << 16;
+  yex::IndexedImage dot = red;
+  for (int y = 10; y < 13; ++y) {
+    for (int x = 20; x < 23; ++x) dot.pixels[y * w + x] = 250;
+  }
+  std::string gif = Path("w.gif");
+  {
+    yex::OutputFile out(gif);
+    yex::GifWriter writer(out, w, h, grey.table);
+    for (const yex::IndexedImage* f : {&grey, &blank, &blank, &red, &dot}) writer.AddFrame(*f, 2);
+    writer.Finish();
+    out.Commit();
+  }
+  EXPECT_EQ(Sh("identify -format '%T %w %h %X %Y|' " + gif).out,
+            "2 64 48 +0 +0|4 64 48 +0 +0|2 64 48 +0 +0|2 3 3 +20 +10|");
+  std::string colours =
+      Sh("convert " + gif + " -coalesce -format '" + PixelFormat({{0, 0}, {21, 11}, {63, 47}}) + "' info:").out;
+  auto expect = [&](const yex::IndexedImage& f, int x, int y) {
+    uint32_t c = f.table[f.pixels[y * w + x]];
+    return Rgb{int(c >> 16), int(c >> 8 & 255), int(c & 255)};
+  };
+  std::vector<std::string> lines = Lines(colours);
+  ASSERT_EQ(lines.size(), 4u);
+  const yex::IndexedImage* shown[] = {&grey, &blank, &red, &dot};
+  for (int f = 0; f < 4; ++f) {
+    std::vector<Rgb> got = ParseColours(lines[f]);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], expect(*shown[f], 0, 0)) << f;
+    EXPECT_EQ(got[1], expect(*shown[f], 21, 11)) << f;
+    EXPECT_EQ(got[2], expect(*shown[f], 63, 47)) << f;
+  }
+  // Only the frames in red carry a table of their own.
+  EXPECT_EQ(LocalTables(ReadFile(gif)), (std::vector<bool>{false, false, true, true}));
+}
+
+TEST_F(RecorderTest, SameCommandSameBytes) {
+  std::vector<std::string> names = {"a.gif", "a.png", "a.raw"};
+  if (Have("ffmpeg")) names.push_back("a.mp4");
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Record("--out " + Path("1" + name) + " " + kTrail).code, 0);
+    ASSERT_EQ(Record("--out " + Path("2" + name) + " " + kTrail).code, 0);
+    std::string a = ReadFile(Path("1" + name)), b = ReadFile(Path("2" + name));
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b);
+  }
+  ASSERT_EQ(Record("--format rgb24 --out " + Path("1.rgb") + " " + kWave).code, 0);
+  ASSERT_EQ(Record("--format rgb24 --out " + Path("2.rgb") + " " + kWave).code, 0);
+  EXPECT_TRUE(ReadFile(Path("1.rgb")) == ReadFile(Path("2.rgb")));
+}
+
+// A still: 320x200 indexed, by default the frame right after the fade-in,
+// or the one on the screen at --at; on the text screen 640x400.
+TEST_F(RecorderTest, PngStill) {
+  RawRun raw = Raw(kTrail);
+  std::vector<std::pair<int, int>> points = {{0, 0}, {30, 30}, {160, 100}, {300, 180}, {319, 199}};
+  struct Case {
+    std::string at;
+    long retrace;
+  } cases[] = {{"", 65}, {"--at 0", 1}, {"--at 0.5", 35}, {"--at 1.3", 91}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::string png = Path("still.png");
+    ASSERT_EQ(Record("--out " + png + " " + c.at + " " + kTrail).code, 0);
+    EXPECT_EQ(Sh("identify -format '%w %h %r' " + png).out.substr(0, 19), "320 200 PseudoClass");
+    std::vector<std::pair<int, int>> scaled;
+    std::vector<Rgb> got = ParseColours(Sh("convert " + png + " -format '" + PixelFormat(points) + "' info:").out);
+    ASSERT_EQ(got.size(), points.size());
+    for (size_t p = 0; p < points.size(); ++p) {
+      EXPECT_EQ(got[p], raw.At(c.retrace, points[p].first, points[p].second)) << points[p].first;
+    }
+  }
+  std::string text = Path("text.png");
+  double afterGraphics = (raw.frames() + 20) * double(kTicksPerRetrace) / 25175000.0;
+  ASSERT_EQ(Record("--out " + text + " --at " + std::to_string(afterGraphics) + " " + kTrail).code, 0);
+  EXPECT_EQ(Sh("identify -format '%w %h' " + text).out, "640 400");
+}
+
+TEST_F(RecorderTest, FramesFolderHoldsEveryRetrace) {
+  RawRun raw = Raw(kWave);
+  std::string dir = Path("frames");
+  ASSERT_EQ(Record("--frames " + dir + " " + kWave).code, 0);
+  long count = 0;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    (void)e;
+    ++count;
+  }
+  EXPECT_EQ(count, raw.frames());
+  EXPECT_TRUE(fs::exists(dir + "/frame-000001.png"));
+  std::vector<std::pair<int, int>> points = {{0, 0}, {100, 50}, {200, 150}, {319, 199}};
+  for (long k : {1L, 40L, 64L, 65L, 100L, raw.frames()}) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame-%06ld.png", k);
+    std::string png = dir + name;
+    EXPECT_EQ(Sh("identify -format '%w %h %r' " + png).out.substr(0, 19), "320 200 PseudoClass") << k;
+    std::vector<Rgb> got = ParseColours(Sh("convert " + png + " -format '" + PixelFormat(points) + "' info:").out);
+    ASSERT_EQ(got.size(), points.size());
+    for (size_t p = 0; p < points.size(); ++p) EXPECT_EQ(got[p], raw.At(k, points[p].first, points[p].second)) << k;
+  }
+}
+
+TEST_F(RecorderTest, Rgb24IsOneFramePerRawRecord) {
+  RawRun raw = Raw(kWave);
+  std::string rgb = Sh(kBinary + " record --format rgb24 --out - " + kWave).out;
+  ASSERT_EQ(long(rgb.size()), raw.frames() * 192000);
+  for (long k : {1L, 50L, 65L, raw.frames()}) {
+    for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {150, 100}, {250, 20}}) {
+      const uint8_t* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (k - 1) * 192000 + (y * 320 + x) * 3;
+      EXPECT_EQ((Rgb{p[0], p[1], p[2]}), raw.At(k, x, y)) << k << " " << x << "," << y;
+    }
+  }
+  std::string big = Sh(kBinary + " record --format rgb24 --scale 3 --duration 0.5 --out - " + kWave).out;
+  EXPECT_EQ(big.size(), size_t(35) * 960 * 600 * 3);
+}
+
+// Videos at the retrace rate, 640x400 shown at 4:3; the Matroska one is
+// lossless, so its colours are exact.
+TEST_F(RecorderTest, Videos) {
+  if (!Have("ffmpeg") || !Have("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  RawRun raw = Raw(kWave);
+  long total = raw.frames() + 70;
+  for (std::string ext : {"mp4", "webm", "mkv"}) {
+    SCOPED_TRACE(ext);
+    std::string video = Path("run." + ext);
+    ASSERT_EQ(Record("--out " + video + " --hold-text 1 " + kWave).code, 0);
+    std::string info = Sh("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                          "stream=width,height,r_frame_rate,nb_read_frames,display_aspect_ratio -of compact " +
+                          video)
+                           .out;
+    EXPECT_NE(info.find("width=640|height=400"), std::string::npos) << info;
+    // MP4 keeps the rate exactly; Matroska and WebM count in milliseconds.
+    if (ext == "mp4") {
+      EXPECT_NE(info.find("r_frame_rate=125875/1796"), std::string::npos) << info;
+    } else {
+      long num = 0, den = 1;
+      ASSERT_EQ(std::sscanf(info.substr(info.find("r_frame_rate=")).c_str(), "r_frame_rate=%ld/%ld", &num, &den), 2);
+      EXPECT_NEAR(double(num) / den, 25175000.0 / 359200.0, 0.001) << info;
+    }
+    EXPECT_NE(info.find("nb_read_frames=" + std::to_string(total)), std::string::npos) << info;
+    // WebM keeps the display size in whole pixels: 533x400.
+    EXPECT_NE(info.find(ext == "webm" ? "display_aspect_ratio=533:400" : "display_aspect_ratio=4:3"),
+              std::string::npos)
+        << info;
+    if (ext != "mkv") continue;
+    for (long k : {1L, 30L, 65L, 120L}) {
+      std::string frame = Sh("ffmpeg -v error -i " + video + " -vf 'select=eq(n\\," + std::to_string(k - 1) +
+                             ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -")
+                              .out;
+      ASSERT_EQ(frame.size(), size_t(640 * 400 * 3));
+      for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {150, 100}, {250, 20}, {319, 199}}) {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(frame.data()) + ((2 * y + 1) * 640 + 2 * x + 1) * 3;
+        EXPECT_EQ((Rgb{p[0], p[1], p[2]}), raw.At(k, x, y)) << k << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+// Whatever goes wrong, one message, a non-zero exit, and nothing left behind.
+TEST_F(RecorderTest, FailuresLeaveNothing) {
+  fs::create_directories(dir_ / "full");
+  fs::create_directories(dir_ / "bin");
+  std::ofstream(dir_ / "full" / "keep") << "x";
+  std::string failing = Path("bin/ffmpeg");
+  std::ofstream(failing) << "#!/bin/sh\necho 'no codec here' >&2\nexit 3\n";
+  fs::permissions(failing, fs::perms::owner_all);
+  struct Case {
+    std::string command;
+    std::string message;
+    size_t lines = 1;  // ours, and ffmpeg's own where it speaks
+  } cases[] = {
+      {kBinary + " record --out " + Path("no/such/dir/x.gif"), "No such file or directory"},
+      {kBinary + " record --out " + Path("x.jpeg"), "cannot tell the format"},
+      {kBinary + " record --out " + Path("x.png") + " --at 500 " + kWave, "after the end"},
+      {kBinary + " record --frames " + Path("full"), "not empty"},
+      {kBinary + " record --out " + Path("x.gif") + " --scale 2", "--scale"},
+      {"PATH=/nonexistent " + kBinary + " record --out " + Path("x.mp4"), "ffmpeg"},
+      {"PATH=" + Path("bin") + ":$PATH " + kBinary + " record --out " + Path("x.mp4") + " " + kWave,
+       "ffmpeg failed with exit code 3", 2},
+      // Out of memory before the first frame: nothing to show.
+      {kBinary + " record --out " + Path("x.gif") + " --heap 1000", "before its first frame", 2},
+      // A full disk: the file may grow to 100 KB only.
+      {"bash -c \"ulimit -f 100; trap '' XFSZ; exec " + kBinary + " record --out " + Path("x.gif") + " " + kTrail +
+           "\"",
+       "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Result r = Sh(c.command, true);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), c.lines) << r.out;
+    std::vector<std::string> left = Listing();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bin", "full"}));
+  }
+}
+
+TEST_F(RecorderTest, KilledRunLeavesNothing) {
+  for (std::string target : {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.mkv")}) {
+    if (target.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
+    SCOPED_TRACE(target);
+    Result r = Sh("{ " + kBinary + " record " + target +
+                      " --effect wave --key-at 120 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }",
+                  true);
+    EXPECT_EQ(r.code, 143) << r.out;
+    EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
+    EXPECT_TRUE(Listing().empty());
+  }
+}
+
+TEST_F(RecorderTest, ProgressOnlyOnATerminal) {
+  std::string gif = Path("long.gif");
+  Result quiet = Record("--out " + gif + " --effect wave --key-at 25");
+  EXPECT_EQ(quiet.code, 0);
+  EXPECT_EQ(quiet.out, "");
+  if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
+  Result shown = Sh("script -qec '" + kBinary + " record --out " + gif + " --effect wave --key-at 25' /dev/null");
+  EXPECT_EQ(shown.code, 0);
+  EXPECT_NE(shown.out.find(" frames, "), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("elapsed"), std::string::npos);
+  EXPECT_NE(shown.out.find("left"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Helpers for running pieces of the intro on a virtual machine in a test.
+#ifndef YEX_TESTS_SUPPORT_TEST_SUPPORT_H
+#define YEX_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace yextest {
+
+// A machine on the virtual clock in 80x25 text, light grey on black.
+yex::MachineConfig DefaultConfig();
+
+// Runs `body` after the runtime's start-up; returns the exit code.
+int RunOnMachine(const std::function<void()>& body, yex::MachineConfig config = DefaultConfig());
+
+// Runs `body` after start-up and the graphics mode set (a fresh adapter).
+void RunInGraphics(const std::function<void()>& body);
+
+// Runs a program and collects its standard output and exit code.
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& stdinText = "");
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace yextest
+
+#endif

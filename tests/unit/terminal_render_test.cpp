@@ -1,0 +1,226 @@
+// The half-block renderer and the key decoder, without a terminal: the
+// renderer's output is played into a small terminal model, which must then
+// show exactly the frame, however the frames before it went.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "front/terminal/halfblock.h"
+#include "front/terminal/keys.h"
+
+namespace {
+
+using yex::term::HalfBlockRenderer;
+using yex::term::Palette;
+
+// Just what the renderer sends: cursor position and forward, SGR colours,
+// erase, and characters that advance the cursor one cell.
+class TerminalModel {
+ public:
+  TerminalModel(int columns, int rows) : columns_(columns), cells_(size_t(columns * rows)) {}
+  struct Cell {
+    std::string glyph = " ";
+    int64_t fg = -1, bg = -1;
+  };
+  void Play(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+      unsigned char c = (unsigned char)s[i];
+      if (c == 0x1b) {
+        size_t end = s.find_first_of("HCJmhl", i + 2);
+        std::string body = s.substr(i + 2, end - i - 2);
+        std::vector<long> p;
+        for (size_t a = 0; a <= body.size();) {
+          size_t b = body.find(';', a);
+          if (b == std::string::npos) b = body.size();
+          p.push_back(std::strtol(body.substr(a, b - a).c_str(), nullptr, 10));
+          a = b + 1;
+        }
+        switch (s[end]) {
+          case 'H': row_ = int(p[0]) - 1; column_ = int(p.size() > 1 ? p[1] : 1) - 1; break;
+          case 'C': column_ += body.empty() ? 1 : int(p[0]); break;
+          case 'J': for (Cell& cell : cells_) cell = Cell{" ", fg_, bg_}; break;
+          case 'm':
+            for (size_t k = 0; k < p.size(); ++k) {
+              if (p[k] == 0) fg_ = bg_ = -1;
+              if ((p[k] == 38 || p[k] == 48) && p[k + 1] == 2) {
+                (p[k] == 38 ? fg_ : bg_) = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
+                k += 4;
+              } else if (p[k] == 38 || p[k] == 48) {
+                (p[k] == 38 ? fg_ : bg_) = p[k + 2];
+                k += 2;
+              }
+            }
+            break;
+          default: break;  // private modes
+        }
+        i = end + 1;
+        continue;
+      }
+      size_t len = c < 0x80 ? 1 : 3;
+      ASSERT_LT(column_, columns_) << "a character beyond the right edge";
+      cells_[size_t(row_ * columns_ + column_)] = Cell{s.substr(i, len), fg_, bg_};
+      ++column_;
+      i += len;
+    }
+  }
+  // Top and bottom half of a cell.
+  std::pair<int64_t, int64_t> Halves(int column, int row) const {
+    const Cell& c = cells_[size_t(row * columns_ + column)];
+    if (c.glyph == "\xE2\x96\x80") return {c.fg, c.bg};
+    if (c.glyph == "\xE2\x96\x84") return {c.bg, c.fg};
+    if (c.glyph == "\xE2\x96\x88") return {c.fg, c.fg};
+    return {c.bg, c.bg};
+  }
+
+ private:
+  int columns_;
+  std::vector<Cell> cells_;
+  int row_ = 0, column_ = 0;
+  int64_t fg_ = -1, bg_ = -1;
+};
+
+struct Frame {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(64000);
+  std::vector<uint8_t> palette = std::vector<uint8_t>(768);
+  bool blanked = false;
+  yex::FrameView View() const { return {pixels.data(), palette.data(), blanked}; }
+};
+
+void ExpectShows(const TerminalModel& t, const HalfBlockRenderer& r) {
+  const auto& l = r.layout();
+  const auto& px = r.Pixels();
+  int wrong = 0;
+  for (int y = 0; y < l.height; y += 2) {
+    for (int x = 0; x < l.width; ++x) {
+      auto [top, bottom] = t.Halves(l.left + x, l.top + y / 2);
+      wrong += top != px[size_t(y * l.width + x)] || bottom != px[size_t((y + 1) * l.width + x)];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(TerminalLayout, KeepsFourToThreeInTheMiddle) {
+  struct Case {
+    int columns, rows, width, height, left, top;
+  };
+  for (const Case& c : {Case{160, 50, 133, 100, 13, 0}, Case{80, 25, 67, 50, 6, 0}, Case{100, 30, 80, 60, 10, 0},
+                        Case{40, 50, 40, 30, 0, 17}, Case{1, 1, 1, 0, 0, 1}, Case{400, 150, 400, 300, 0, 0}}) {
+    auto l = yex::term::LayoutFor(c.columns, c.rows);
+    EXPECT_EQ(l.width, c.width) << c.columns << "x" << c.rows;
+    EXPECT_EQ(l.height, c.height) << c.columns << "x" << c.rows;
+    EXPECT_EQ(l.left, c.left) << c.columns << "x" << c.rows;
+    if (c.height > 0) {
+      EXPECT_EQ(l.top, c.top) << c.columns << "x" << c.rows;
+    }
+  }
+}
+
+// Random changes, small and large, in both palettes and at sizes smaller
+// and larger than the frame: the terminal always ends up showing the frame,
+// an unchanged frame costs nothing, and a one-pixel change costs little.
+TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
+  for (Palette palette : {Palette::TrueColor, Palette::Cube256}) {
+    for (auto [columns, rows] : {std::pair{160, 50}, std::pair{80, 25}, std::pair{37, 11}, std::pair{400, 150}}) {
+      std::mt19937 random(7);
+      HalfBlockRenderer renderer(palette);
+      renderer.Resize(columns, rows);
+      TerminalModel terminal(columns, rows);
+      Frame f;
+      for (auto& v : f.palette) v = uint8_t(random() % 64);
+      for (auto& v : f.pixels) v = uint8_t(random() % 4);
+      for (int n = 0; n < 12; ++n) {
+        if (n % 3 == 0) {
+          for (int k = 0; k < 500; ++k) f.pixels[random() % 64000] = uint8_t(random() % 16);
+        } else if (n % 3 == 1) {
+          f.palette[random() % 48] = uint8_t(random() % 64);
+        } else {
+          for (int k = 0; k < 64000; k += 1 + int(random() % 7)) f.pixels[size_t(k)] = uint8_t(random());
+        }
+        f.blanked = n == 5;
+        std::string out;
+        renderer.Render(f.View(), out);
+        terminal.Play(out);
+        ExpectShows(terminal, renderer);
+        std::string again;
+        renderer.Render(f.View(), again);
+        EXPECT_EQ(again, "");
+      }
+      // Blanked: all black.
+      f.blanked = true;
+      std::string out;
+      renderer.Render(f.View(), out);
+      terminal.Play(out);
+      for (uint32_t code : renderer.Pixels()) EXPECT_EQ(code, palette == Palette::TrueColor ? 0u : 16u);
+      // One pixel of a black frame: one cell, a cursor move and a colour.
+      f.blanked = false;
+      std::fill(f.pixels.begin(), f.pixels.end(), 0);
+      std::fill(f.palette.begin(), f.palette.end(), 0);
+      f.palette[3] = 63;
+      out.clear();
+      renderer.Render(f.View(), out);
+      terminal.Play(out);
+      f.pixels[100 * 320 + 160] = 1;
+      out.clear();
+      renderer.Render(f.View(), out);
+      terminal.Play(out);
+      ExpectShows(terminal, renderer);
+      EXPECT_LT(out.size(), 48u) << columns << "x" << rows;
+    }
+  }
+}
+
+TEST(HalfBlockRenderer, AveragesTheAreaItCovers) {
+  // Columns of black and white, two source pixels each, at a quarter of the
+  // width: each output pixel covers four source columns, half white.
+  HalfBlockRenderer renderer(Palette::TrueColor);
+  renderer.Resize(80, 30);  // 80x60 half-block pixels
+  Frame f;
+  f.palette[3] = f.palette[4] = f.palette[5] = 63;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) f.pixels[size_t(y * 320 + x)] = uint8_t(x / 2 % 2);
+  std::string out;
+  renderer.Render(f.View(), out);
+  for (uint32_t code : renderer.Pixels()) EXPECT_EQ(code, 0x808080u);
+}
+
+TEST(Xterm256, NearestEntry) {
+  EXPECT_EQ(yex::term::NearestXterm256(0, 0, 0), 16);
+  EXPECT_EQ(yex::term::NearestXterm256(255, 255, 255), 231);
+  EXPECT_EQ(yex::term::NearestXterm256(255, 0, 0), 196);
+  EXPECT_EQ(yex::term::NearestXterm256(128, 128, 128), 244);  // the grey ramp is nearer than the cube
+  EXPECT_EQ(yex::term::Xterm256Rgb(244), 0x808080u);
+}
+
+TEST(KeyDecoder, TakesOneKeyWhole) {
+  struct Case {
+    std::string bytes;
+    uint16_t keystroke;
+  };
+  for (const Case& c : {Case{"a", 0x1E61}, Case{"A", 0x1E41}, Case{"\r", 0x1C0D}, Case{" ", 0x3920},
+                        Case{"\x7f", 0x0E08}, Case{"\x01", 0x1E01}, Case{"\x1b[A", 0x4800}, Case{"\x1b[D", 0x4B00},
+                        Case{"\x1bOP", 0x3B00}, Case{"\x1b[15~", 0x3F00}, Case{"\x1b[1;5C", 0x4D00},
+                        Case{"\x1bx", 0x2D00}, Case{"\xC3\xA9", 0x003F}, Case{"\xE2\x82\xAC", 0x003F}}) {
+    yex::term::KeyDecoder d;
+    std::optional<uint16_t> key;
+    for (size_t i = 0; i < c.bytes.size(); ++i) {
+      EXPECT_FALSE(key) << "a key before its last byte";
+      key = d.Feed(uint8_t(c.bytes[i]));
+    }
+    ASSERT_TRUE(key) << c.bytes;
+    EXPECT_EQ(*key, c.keystroke) << c.bytes;
+    EXPECT_FALSE(d.Pending());
+  }
+}
+
+TEST(KeyDecoder, EscapeAloneIsAKeyAfterAPause) {
+  yex::term::KeyDecoder d;
+  EXPECT_FALSE(d.Feed(0x1b));
+  EXPECT_TRUE(d.Pending());
+  EXPECT_EQ(d.Timeout(), std::optional<uint16_t>(0x011B));
+  EXPECT_FALSE(d.Timeout());
+}
+
+}  // namespace

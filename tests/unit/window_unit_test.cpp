@@ -1,0 +1,163 @@
+// The window host's pieces that need no display: keys as the BIOS saw
+// them, where the picture goes in a window, and the text font.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "front/window/geometry.h"
+#include "front/window/keymap.h"
+#include "render/textscreen_render.h"
+#include "pc/textscreen.h"
+
+namespace {
+
+using yex::sdl::KeyAction;
+using yex::sdl::TranslateKey;
+
+struct KeyCase {
+  const char* name;
+  SDL_Scancode scancode;
+  uint16_t mod;
+  KeyAction action;
+  uint16_t keystroke;
+};
+
+TEST(WindowKeys, BiosKeystrokes) {
+  const KeyCase cases[] = {
+      {"a", SDL_SCANCODE_A, KMOD_NONE, KeyAction::Keystroke, 0x1E61},
+      {"Shift+a", SDL_SCANCODE_A, KMOD_LSHIFT, KeyAction::Keystroke, 0x1E41},
+      {"Caps a", SDL_SCANCODE_A, KMOD_CAPS, KeyAction::Keystroke, 0x1E41},
+      {"Caps Shift a", SDL_SCANCODE_A, KMOD_CAPS | KMOD_RSHIFT, KeyAction::Keystroke, 0x1E61},
+      {"Ctrl+a", SDL_SCANCODE_A, KMOD_LCTRL, KeyAction::Keystroke, 0x1E01},
+      {"Alt+x", SDL_SCANCODE_X, KMOD_LALT, KeyAction::Keystroke, 0x2D00},
+      {"z", SDL_SCANCODE_Z, KMOD_NONE, KeyAction::Keystroke, 0x2C7A},
+      {"1", SDL_SCANCODE_1, KMOD_NONE, KeyAction::Keystroke, 0x0231},
+      {"0", SDL_SCANCODE_0, KMOD_NONE, KeyAction::Keystroke, 0x0B30},
+      {"Shift+2", SDL_SCANCODE_2, KMOD_LSHIFT, KeyAction::Keystroke, 0x0340},
+      {"Shift+/", SDL_SCANCODE_SLASH, KMOD_LSHIFT, KeyAction::Keystroke, 0x353F},
+      {"space", SDL_SCANCODE_SPACE, KMOD_NONE, KeyAction::Keystroke, 0x3920},
+      {"Enter", SDL_SCANCODE_RETURN, KMOD_NONE, KeyAction::Keystroke, 0x1C0D},
+      {"Esc", SDL_SCANCODE_ESCAPE, KMOD_NONE, KeyAction::Keystroke, 0x011B},
+      {"Backspace", SDL_SCANCODE_BACKSPACE, KMOD_NONE, KeyAction::Keystroke, 0x0E08},
+      {"Tab", SDL_SCANCODE_TAB, KMOD_NONE, KeyAction::Keystroke, 0x0F09},
+      {"Shift+Tab", SDL_SCANCODE_TAB, KMOD_LSHIFT, KeyAction::Keystroke, 0x0F00},
+      {"F1", SDL_SCANCODE_F1, KMOD_NONE, KeyAction::Keystroke, 0x3B00},
+      {"Shift+F1", SDL_SCANCODE_F1, KMOD_LSHIFT, KeyAction::Keystroke, 0x5400},
+      {"Alt+F10", SDL_SCANCODE_F10, KMOD_LALT, KeyAction::Keystroke, 0x7100},
+      {"F12", SDL_SCANCODE_F12, KMOD_NONE, KeyAction::Keystroke, 0x8600},
+      {"Up", SDL_SCANCODE_UP, KMOD_NONE, KeyAction::Keystroke, 0x4800},
+      {"Delete", SDL_SCANCODE_DELETE, KMOD_NONE, KeyAction::Keystroke, 0x5300},
+      {"keypad 7, Num Lock", SDL_SCANCODE_KP_7, KMOD_NUM, KeyAction::Keystroke, 0x4737},
+      {"keypad 7 as Home", SDL_SCANCODE_KP_7, KMOD_NONE, KeyAction::Keystroke, 0x4700},
+      {"keypad +", SDL_SCANCODE_KP_PLUS, KMOD_NONE, KeyAction::Keystroke, 0x4E2B},
+      // Keys that give no keystroke at all.
+      {"Left Shift", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, KeyAction::None, 0},
+      {"Right Ctrl", SDL_SCANCODE_RCTRL, KMOD_RCTRL, KeyAction::None, 0},
+      {"Left Alt", SDL_SCANCODE_LALT, KMOD_LALT, KeyAction::None, 0},
+      {"AltGr", SDL_SCANCODE_RALT, KMOD_RALT, KeyAction::None, 0},
+      {"Windows", SDL_SCANCODE_LGUI, KMOD_LGUI, KeyAction::None, 0},
+      {"Menu", SDL_SCANCODE_APPLICATION, KMOD_NONE, KeyAction::None, 0},
+      {"Caps Lock", SDL_SCANCODE_CAPSLOCK, KMOD_NONE, KeyAction::None, 0},
+      {"Num Lock", SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, KeyAction::None, 0},
+      {"Scroll Lock", SDL_SCANCODE_SCROLLLOCK, KMOD_NONE, KeyAction::None, 0},
+      // What the window keeps for itself.
+      {"Ctrl+Pause", SDL_SCANCODE_PAUSE, KMOD_LCTRL, KeyAction::Break, 0},
+      {"Ctrl+C", SDL_SCANCODE_C, KMOD_RCTRL, KeyAction::Break, 0},
+      {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, KeyAction::ToggleFullscreen, 0},
+      {"F11", SDL_SCANCODE_F11, KMOD_NONE, KeyAction::ToggleFullscreen, 0},
+      {"Ctrl+F5", SDL_SCANCODE_F5, KMOD_LCTRL, KeyAction::Screenshot, 0},
+  };
+  for (const KeyCase& c : cases) {
+    yex::sdl::KeyResult r = TranslateKey(c.scancode, c.mod);
+    EXPECT_EQ(int(r.action), int(c.action)) << c.name;
+    EXPECT_EQ(r.keystroke, c.keystroke) << c.name;
+  }
+}
+
+struct FitCase {
+  int w, h;
+  bool integer;
+  yex::sdl::Rect expected;
+};
+
+TEST(WindowGeometry, PictureAtFourToThree) {
+  const FitCase cases[] = {
+      {1280, 960, false, {0, 0, 1280, 960}},
+      {1920, 1080, false, {240, 0, 1440, 1080}},  // pillarboxed
+      {1280, 1200, false, {0, 120, 1280, 960}},   // letterboxed
+      {2560, 1920, false, {0, 0, 2560, 1920}},    // HiDPI: output pixels
+      {1600, 1200, true, {0, 0, 1600, 1200}},     // 5 x 6 exactly
+      {1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5 with borders
+      {1280, 960, true, {160, 80, 960, 800}},     // 3 x 4
+      {300, 200, true, {17, 0, 266, 200}},        // not even 1x: plain fit
+  };
+  for (const FitCase& c : cases) {
+    yex::sdl::Rect r = yex::sdl::FitPicture(c.w, c.h, c.integer);
+    EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
+    EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
+    EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
+    EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(yex::sdl::WindowSizeFor(4, false).w, 1280);
+  EXPECT_EQ(yex::sdl::WindowSizeFor(4, false).h, 960);
+  EXPECT_EQ(yex::sdl::WindowSizeFor(2, false).h, 480);
+  EXPECT_EQ(yex::sdl::WindowSizeFor(4, true).h, 1000);
+}
+
+TEST(WindowGeometry, NearestNeighbourKeepsPixelsWhole) {
+  std::vector<uint32_t> src(320 * 200);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = uint32_t(i);
+  std::vector<uint32_t> dst;
+  yex::sdl::ScaleNearest(src.data(), 320, 200, dst, 1280, 960);
+  ASSERT_EQ(dst.size(), 1280u * 960u);
+  // Each source pixel is 4 columns wide and 4 or 5 rows high.
+  for (int y = 0; y < 960; ++y) {
+    int sy = y * 200 / 960;
+    for (int x = 0; x < 1280; x += 97) ASSERT_EQ(dst[size_t(y) * 1280 + x], uint32_t(sy * 320 + x / 4));
+  }
+}
+
+TEST(WindowFont, EveryPrintableCharacterHasItsOwnGlyph) {
+  std::set<std::string> seen;
+  for (int c = 33; c <= 126; ++c) {
+    const uint8_t* g = yex::Glyph(uint8_t(c));
+    std::string rows(reinterpret_cast<const char*>(g), yex::kGlyphHeight);
+    EXPECT_NE(rows, std::string(yex::kGlyphHeight, '\0')) << "blank glyph for '" << char(c) << "'";
+    EXPECT_TRUE(seen.insert(rows).second) << "glyph of '" << char(c) << "' repeats another";
+    // Column 7 spaces the letters; only '*' and '_' reach it.
+    if (c != '*' && c != '_') {
+      for (int y = 0; y < yex::kGlyphHeight; ++y) EXPECT_EQ(g[y] & 1, 0) << "'" << char(c) << "' row " << y;
+    }
+    EXPECT_EQ(g[15], 0) << "'" << char(c) << "' touches the cursor row";
+  }
+  for (int c : {0, 32, 255}) {
+    for (int y = 0; y < yex::kGlyphHeight; ++y) EXPECT_EQ(yex::Glyph(uint8_t(c))[y], 0) << c;
+  }
+  // Others get a visible placeholder.
+  EXPECT_NE(yex::Glyph(200)[5], 0);
+}
+
+TEST(WindowFont, TextScreenInItsColoursWithCursor) {
+  model::TextScreen t;
+  t.columns = 2;
+  t.rows = 1;
+  t.cells = {uint16_t('I' | 0x1E << 8), uint16_t(' ' | 0x06 << 8)};  // yellow on blue, brown on black
+  t.cursorRow = 0;
+  t.cursorColumn = 1;
+  std::vector<uint32_t> argb;
+  int w = 0, h = 0;
+  yex::RenderTextScreen(t, true, argb, &w, &h);
+  ASSERT_EQ(w, 16);
+  ASSERT_EQ(h, 16);
+  EXPECT_EQ(argb[0], 0xFF0000AAu);               // blue background, top-left of 'I'
+  EXPECT_EQ(argb[2 * 16 + 3], 0xFFFFFF55u);      // the I's top bar in yellow
+  EXPECT_EQ(argb[13 * 16 + 8], 0xFF000000u);     // above the cursor: black
+  EXPECT_EQ(argb[14 * 16 + 8], 0xFFAA5500u);     // the cursor in brown
+  EXPECT_EQ(argb[15 * 16 + 15], 0xFFAA5500u);
+  yex::RenderTextScreen(t, false, argb, &w, &h);
+  EXPECT_EQ(argb[14 * 16 + 8], 0xFF000000u);
+}
+
+}  // namespace

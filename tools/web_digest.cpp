@@ -1,0 +1,64 @@
+// yex_digest EFFECT FRAMES [BLUE]: the web build's logic run as
+// `yexintro dump` runs it, on the virtual clock, printing one FNV-1a digest
+// of display memory and colour table after each effect frame. The page's
+// test compares them with digests of the native dump, frame by frame.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "effects/trail.h"
+#include "effects/wave.h"
+#include "pc/machine.h"
+#include "pc/options.h"
+#include "intro/intro.h"
+#include "runtime/runtime.h"
+#include "pc/adapter.h"
+#include "vga/buffers.h"
+
+namespace {
+
+uint32_t Fnv1a(uint32_t h, const uint8_t* bytes, int count) {
+  for (int i = 0; i < count; ++i) h = (h ^ bytes[i]) * 16777619u;
+  return h;
+}
+
+void PrintDigest() {
+  uint32_t h = Fnv1a(2166136261u, DisplayMemory, yex::kFrameBytes);
+  h = Fnv1a(h, model::TheAdapter.palette, yex::kPaletteBytes);
+  std::printf("%08x\n", unsigned(h));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || (std::strcmp(argv[1], "trail") != 0 && std::strcmp(argv[1], "wave") != 0)) {
+    std::fprintf(stderr, "usage: yex_digest trail|wave FRAMES [BLUE]\n");
+    return 2;
+  }
+  yex::IntroOptions intro;
+  intro.effect = std::strcmp(argv[1], "trail") == 0 ? yex::Effect::Trail : yex::Effect::Wave;
+  long frames = std::atol(argv[2]);
+  if (argc > 3) intro.blue = std::atoi(argv[3]);
+  intro.seed = 0;
+  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
+  machine.RunWith([&] {
+    RuntimeStartUp();
+    IntroStart();
+    if (TrailChosen) {
+      TrailSetUp();
+      for (long n = 0; n < frames; ++n) {
+        TrailFrame();
+        PrintDigest();
+      }
+    } else {
+      WaveSetUp();
+      for (long n = 0; n < frames; ++n) {
+        WaveFrame();
+        PrintDigest();
+      }
+    }
+  });
+  std::fflush(stdout);
+  return 0;
+}
