@@ -50,7 +50,7 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
 void BM_GifFrame(benchmark::State& state, yex::Effect effect) {
   const std::vector<Frame>& frames = Frames(effect);
   yex::OutputFile out("/dev/null");
-  yex::IndexedImage image, scaled;
+  yex::RecordedImage image, scaled;
   yex::FrameView first{frames[0].pixels.data(), frames[0].palette.data(), false};
   yex::GraphicsImage(first, image);
   yex::GifWriter gif(out, 640, 480, image.table);

@@ -238,15 +238,15 @@ std::vector<bool> LocalTables(const std::string& gif) {
 // own, and a change of a few pixels stored as just that rectangle.
 TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
   constexpr int w = 64, h = 48;
-  yex::IndexedImage grey;
+  yex::RecordedImage grey;
   grey.width = w, grey.height = h;
   for (int i = 0; i < 256; ++i) grey.table.push_back(uint32_t(i) * 0x010101u);
   for (int n = 0; n < w * h; ++n) grey.pixels.push_back(uint8_t(n % 251 + 1));
-  yex::IndexedImage blank = grey;
+  yex::RecordedImage blank = grey;
   blank.table.assign(256, 0);
-  yex::IndexedImage red = grey;
+  yex::RecordedImage red = grey;
   for (int i = 0; i < 256; ++i) red.table[i] = uint32_t(i) << 16;
-  yex::IndexedImage dot = red;
+  yex::RecordedImage dot = red;
   for (int y = 10; y < 13; ++y) {
     for (int x = 20; x < 23; ++x) dot.pixels[y * w + x] = 250;
   }
@@ -254,7 +254,7 @@ TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
   {
     yex::OutputFile out(gif);
     yex::GifWriter writer(out, w, h, grey.table);
-    for (const yex::IndexedImage* f : {&grey, &blank, &blank, &red, &dot}) writer.AddFrame(*f, 2);
+    for (const yex::RecordedImage* f : {&grey, &blank, &blank, &red, &dot}) writer.AddFrame(*f, 2);
     writer.Finish();
     out.Commit();
   }
@@ -262,13 +262,13 @@ TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
             "2 64 48 +0 +0|4 64 48 +0 +0|2 64 48 +0 +0|2 3 3 +20 +10|");
   std::string colours =
       Sh("convert " + gif + " -coalesce -format '" + PixelFormat({{0, 0}, {21, 11}, {63, 47}}) + "' info:").out;
-  auto expect = [&](const yex::IndexedImage& f, int x, int y) {
+  auto expect = [&](const yex::RecordedImage& f, int x, int y) {
     uint32_t c = f.table[f.pixels[y * w + x]];
     return Rgb{int(c >> 16), int(c >> 8 & 255), int(c & 255)};
   };
   std::vector<std::string> lines = Lines(colours);
   ASSERT_EQ(lines.size(), 4u);
-  const yex::IndexedImage* shown[] = {&grey, &blank, &red, &dot};
+  const yex::RecordedImage* shown[] = {&grey, &blank, &red, &dot};
   for (int f = 0; f < 4; ++f) {
     std::vector<Rgb> got = ParseColours(lines[f]);
     ASSERT_EQ(got.size(), 3u);

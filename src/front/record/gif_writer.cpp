@@ -77,7 +77,7 @@ void GifWriter::Drain() {
   buffer_.clear();
 }
 
-void GifWriter::AddFrame(const IndexedImage& frame, int centiseconds) {
+void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
   const uint32_t* table = frame.table.data();
   // What is on the screen is always the last frame's pixels through the last
   // frame's table: every pixel that would look different was drawn.

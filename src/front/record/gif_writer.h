@@ -24,7 +24,7 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
 
   // The next frame, of the writer's size, shown for `centiseconds`.
-  void AddFrame(const IndexedImage& frame, int centiseconds);
+  void AddFrame(const RecordedImage& frame, int centiseconds);
   // Writes the last frame and the trailer.
   void Finish();
 

@@ -10,7 +10,7 @@
 
 namespace yex {
 
-void GraphicsImage(const FrameView& frame, IndexedImage& out) {
+void GraphicsImage(const FrameView& frame, RecordedImage& out) {
   out.width = 320;
   out.height = 200;
   out.pixels.assign(frame.pixels, frame.pixels + kFrameBytes);
@@ -21,7 +21,7 @@ void GraphicsImage(const FrameView& frame, IndexedImage& out) {
   }
 }
 
-void TextImage(const TextPicture& text, IndexedImage& out) {
+void TextImage(const TextPicture& text, RecordedImage& out) {
   out.width = text.width;
   out.height = text.height;
   out.pixels.resize(text.argb.size());
@@ -39,7 +39,7 @@ void TextImage(const TextPicture& text, IndexedImage& out) {
   }
 }
 
-void ScaleImage(const IndexedImage& in, int width, int height, IndexedImage& out) {
+void ScaleImage(const RecordedImage& in, int width, int height, RecordedImage& out) {
   out.width = width;
   out.height = height;
   out.table = in.table;
@@ -60,7 +60,7 @@ void ScaleImage(const IndexedImage& in, int width, int height, IndexedImage& out
   }
 }
 
-void ToRgb24(const IndexedImage& image, std::vector<uint8_t>& rgb) {
+void ToRgb24(const RecordedImage& image, std::vector<uint8_t>& rgb) {
   rgb.resize(image.pixels.size() * 3);
   uint8_t* p = rgb.data();
   for (uint8_t i : image.pixels) {
@@ -82,7 +82,7 @@ void NoFlush(png_structp) {}
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43, int level) {
+std::vector<uint8_t> EncodePng(const RecordedImage& image, bool aspect43, int level) {
   std::vector<uint8_t> data;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) throw std::runtime_error("out of memory for a PNG");

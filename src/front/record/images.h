@@ -12,7 +12,7 @@
 namespace yex {
 
 // Palette indices and the colours (0xRRGGBB) they stand for.
-struct IndexedImage {
+struct RecordedImage {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;
   std::vector<uint32_t> table;
@@ -20,21 +20,21 @@ struct IndexedImage {
 
 // A graphics frame as a viewer saw it, 320x200: the frame's indices, and the
 // colour table at 8 bits a level, all black while blanked.
-void GraphicsImage(const FrameView& frame, IndexedImage& out);
+void GraphicsImage(const FrameView& frame, RecordedImage& out);
 
 // The information screen as indices into the colours it uses.
-void TextImage(const TextPicture& text, IndexedImage& out);
+void TextImage(const TextPicture& text, RecordedImage& out);
 
 // Nearest-neighbour scaling to width x height; the table is kept.
-void ScaleImage(const IndexedImage& in, int width, int height, IndexedImage& out);
+void ScaleImage(const RecordedImage& in, int width, int height, RecordedImage& out);
 
 // Packed 8-bit RGB, three bytes a pixel.
-void ToRgb24(const IndexedImage& image, std::vector<uint8_t>& rgb);
+void ToRgb24(const RecordedImage& image, std::vector<uint8_t>& rgb);
 
 // An indexed PNG with the table as its palette. `aspect43` records that the
 // image is meant to be shown at 4:3 (pixels 5 wide for 6 high, as a VGA
 // shows 320x200 and 640x400). `level` is zlib's, 1 (fastest) to 9 (smallest).
-std::vector<uint8_t> EncodePng(const IndexedImage& image, bool aspect43, int level);
+std::vector<uint8_t> EncodePng(const RecordedImage& image, bool aspect43, int level);
 
 }  // namespace yex
 

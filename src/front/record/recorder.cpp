@@ -96,7 +96,7 @@ class DryRun final : public ViewerSink {
   }
   bool tally_;
   uint64_t nextSample_ = 0;
-  IndexedImage image_;
+  RecordedImage image_;
   std::vector<uint32_t> textTable_;
   std::map<std::vector<uint32_t>, Use> tables_;
 };
@@ -127,7 +127,7 @@ class GifSink final : public ViewerSink {
   GifWriter& gif_;
   Progress& progress_;
   uint64_t next_ = 0;
-  IndexedImage image_, scaled_, textScaled_;
+  RecordedImage image_, scaled_, textScaled_;
 };
 
 class VideoSink final : public ViewerSink {
@@ -153,7 +153,7 @@ class VideoSink final : public ViewerSink {
  private:
   FfmpegEncoder& video_;
   Progress& progress_;
-  IndexedImage image_, scaled_;
+  RecordedImage image_, scaled_;
   std::vector<uint8_t> rgb_, textRgb_;
 };
 
@@ -176,7 +176,7 @@ class Rgb24Sink final : public ViewerSink {
   OutputFile& out_;
   int scale_;
   Progress& progress_;
-  IndexedImage image_, scaled_;
+  RecordedImage image_, scaled_;
   std::vector<uint8_t> rgb_;
 };
 
@@ -198,13 +198,13 @@ class StillSink final : public ViewerSink {
     taken_ = true;
   }
   bool taken() const { return taken_; }
-  const IndexedImage& image() const { return image_; }
+  const RecordedImage& image() const { return image_; }
 
  private:
   std::optional<uint64_t> at_;
   uint64_t firstShown_ = 0;
   bool taken_ = false;
-  IndexedImage image_;
+  RecordedImage image_;
 };
 
 // A folder of frames that appears whole or not at all: the files go into a
@@ -282,7 +282,7 @@ class FramesSink final : public ViewerSink {
  private:
   FramesFolder& folder_;
   Progress& progress_;
-  IndexedImage image_;
+  RecordedImage image_;
 };
 
 // How many retraces the run will have, for the progress bar; a run of its
