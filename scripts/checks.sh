@@ -2,7 +2,8 @@
 # The checks beyond scripts/test.sh, as CI runs them after it:
 #   asan      the whole test suite under AddressSanitizer + UBSan (GCC)
 #   werror    -Wall -Wextra -Werror builds under GCC and Clang, each with the
-#             whole test suite
+#             whole test suite; GCC's links with LTO and -Wodr, which catches
+#             two different types of one name in one program
 #   fuzz      every libFuzzer target for YEX_FUZZ_SECONDS (default 60) from
 #             its committed corpus (Clang, ASan + UBSan)
 #   memcheck  valgrind on a short headless `yexintro record`: no errors, no
