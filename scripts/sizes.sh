@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The sizes README.md gives for what the dos and web presets build: the
+# EXE's size, and the site's files with their bytes and gzipped bytes
+# (gzip -9). Builds nothing; reads build/dos/YEXINTRO.EXE and build/web/site/.
+#
+#   scripts/sizes.sh            print both blocks
+#   scripts/sizes.sh --update   rewrite them in README.md
+#   scripts/sizes.sh --check    exit 1 when README.md differs (77 when the
+#                               built files are not there)
+#
+# In README.md each block sits between `<!-- sizes:NAME:begin -->` and
+# `<!-- sizes:NAME:end -->`, NAME being dos or web.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+readme=README.md
+exe=build/dos/YEXINTRO.EXE
+site=build/web/site
+
+fail() { echo "sizes: $*" >&2; exit "${code:-2}"; }
+
+commas() { sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta' <<<"$1"; }
+
+block_dos() {
+  echo "\`YEXINTRO.EXE\` is $(commas "$(stat -c %s "$exe")") bytes."
+}
+
+# Largest first; paths as they are under the site folder.
+block_web() {
+  local path bytes packed total=0 total_packed=0
+  echo "| file | bytes | gzipped |"
+  echo "|---|---|---|"
+  while IFS=$'\t' read -r bytes path; do
+    packed=$(gzip -9 -n -c "$site/$path" | wc -c)
+    total=$((total + bytes)) total_packed=$((total_packed + packed))
+    echo "| \`$path\` | $(commas "$bytes") | $(commas "$packed") |"
+  done < <(cd "$site" && find . -type f -printf '%s\t%P\n' | LC_ALL=C sort -t$'\t' -k1,1nr -k2,2)
+  echo "| all | $(commas "$total") | $(commas "$total_packed") |"
+}
+
+# README.md with every block replaced by what the files say now.
+updated_readme() {
+  local name
+  local -A blocks=()
+  for name in dos web; do
+    grep -qx "<!-- sizes:$name:begin -->" "$readme" || fail "$readme has no '<!-- sizes:$name:begin -->' line"
+    grep -qx "<!-- sizes:$name:end -->" "$readme" || fail "$readme has no '<!-- sizes:$name:end -->' line"
+    blocks[$name]=$("block_$name")
+  done
+  BLOCK_DOS=${blocks[dos]} BLOCK_WEB=${blocks[web]} awk '
+    match($0, /^<!-- sizes:[a-z]+:begin -->$/) {
+      name = substr($0, 12, RLENGTH - 21)
+      print
+      print ENVIRON["BLOCK_" toupper(name)]
+      skipping = 1
+      next
+    }
+    /^<!-- sizes:[a-z]+:end -->$/ { skipping = 0 }
+    !skipping' "$readme"
+}
+
+need_built() {
+  [ -f "$exe" ] || code=${1:-2} fail "$exe is not built (cmake --preset dos && cmake --build --preset dos)"
+  [ -d "$site" ] || code=${1:-2} fail "$site is not built (cmake --preset web && cmake --build --preset web)"
+}
+
+case "${1:-}" in
+  "")
+    need_built
+    block_dos
+    echo
+    block_web
+    ;;
+  --update | --check)
+    [ "$1" = --check ] && need_built 77 || need_built
+    tmp=$(mktemp "$readme.XXXXXX")
+    trap 'rm -f "$tmp"' EXIT
+    updated_readme >"$tmp"
+    if [ "$1" = --check ]; then
+      if ! diff -u --label "$readme" --label "the built files" "$readme" "$tmp"; then
+        code=1 fail "$readme gives other sizes than the built files; scripts/sizes.sh --update rewrites them"
+      fi
+      echo "sizes: $readme matches $exe and $site/"
+    elif cmp -s "$tmp" "$readme"; then
+      echo "sizes: $readme is up to date" >&2
+    else
+      chmod --reference="$readme" "$tmp"
+      mv "$tmp" "$readme"
+      echo "sizes: $readme updated" >&2
+    fi
+    ;;
+  *)
+    fail "unknown argument '$1' (--update, --check, or none)"
+    ;;
+esac
