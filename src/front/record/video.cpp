@@ -31,6 +31,32 @@ std::string FindProgram(const std::string& program) {
   }
 }
 
+namespace {
+
+// How the frames' colours become YUV, said in the stream too: without the
+// tags each player guesses (Firefox takes BT.709, where ffmpeg converts by
+// BT.601). The levels are sRGB display values, hence BT.709 primaries and
+// the sRGB transfer. The BT.709 matrix at full range: all 256 levels, and
+// Chromium's software conversion is exact there (its limited-range one adds
+// 9 levels of blue to the golds). Each chroma sample is the mean of the 2x2
+// pixels it is centred on, so a doubled 320x200 pixel keeps its colour.
+const std::vector<std::string> kYuvColours = {
+    "-vf", "scale=flags=area+accurate_rnd+bitexact:out_color_matrix=bt709:out_range=full",
+    "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
+    "-color_trc", "iec61966-2-1", "-color_range", "pc", "-chroma_sample_location", "center"};
+
+// The lossless video keeps RGB as it is; its tags say so, and of which
+// primaries and transfer.
+const std::vector<std::string> kRgbColours = {
+    "-pix_fmt", "bgr0", "-colorspace", "rgb", "-color_primaries", "bt709",
+    "-color_trc", "iec61966-2-1", "-color_range", "pc"};
+
+void Append(std::vector<std::string>& a, const std::vector<std::string>& more) {
+  a.insert(a.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
 std::vector<std::string> FfmpegArguments(const std::string& container, int width, int height) {
   std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
                                 "-f", "rawvideo", "-pixel_format", "rgb24",
@@ -41,18 +67,19 @@ std::vector<std::string> FfmpegArguments(const std::string& container, int width
                                 // dates or versions, and a fixed number of encoder threads (the
                                 // encoders' output follows that number, not the cores there are).
                                 "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1",
-                                "-sws_flags", "bicubic+accurate_rnd+full_chroma_int+bitexact",
                                 "-aspect", "4:3"};
   if (container == "mp4") {
-    a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-                       "-threads", "4",
-                       "-x264-params", "threads=4:lookahead-threads=1:mbtree=0", "-movflags", "+faststart", "-f", "mp4"});
+    Append(a, kYuvColours);
+    Append(a, {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", "4",
+               "-x264-params", "threads=4:lookahead-threads=1:mbtree=0", "-movflags", "+faststart", "-f", "mp4"});
   } else if (container == "webm") {
-    a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8",
-                       "-threads", "2", "-tile-columns", "1", "-row-mt", "0", "-pix_fmt", "yuv420p", "-f", "webm"});
+    Append(a, kYuvColours);
+    Append(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8",
+               "-threads", "2", "-tile-columns", "1", "-row-mt", "0", "-f", "webm"});
   } else {
     // Lossless, every colour exact.
-    a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "4", "-pix_fmt", "bgr0", "-f", "matroska"});
+    Append(a, kRgbColours);
+    Append(a, {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-threads", "4", "-f", "matroska"});
   }
   // The temporary file the output is renamed from, reached through the
   // descriptor it inherits.
