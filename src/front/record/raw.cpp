@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "effects/trail.h"
-#include "effects/wave.h"
 #include "render/ansi_text.h"
 #include "files/output_file.h"
 #include "front/record/timeline.h"
@@ -11,6 +9,7 @@
 #include "runtime/runtime.h"
 #include "vga/buffers.h"
 #include "pc/adapter.h"
+#include "pc/effect_frames.h"
 
 namespace yex {
 
@@ -71,27 +70,9 @@ void DumpFrames(const DumpOptions& dump) {
   intro.effect = dump.effect;
   intro.blue = dump.blue;
   intro.seed = 0;
-  Machine machine(MakeVirtualClock(), ConfigFor(intro));
-  auto writeRecord = [&] {
+  RunEffectFrames(ConfigFor(intro), dump.frames, [&](long) {
     out.Write(DisplayMemory, kFrameBytes);
     out.Write(model::TheAdapter.palette, kPaletteBytes);
-  };
-  machine.RunWith([&] {
-    RuntimeStartUp();
-    IntroStart();
-    if (TrailChosen) {
-      TrailSetUp();
-      for (long n = 0; n < dump.frames; ++n) {
-        TrailFrame();
-        writeRecord();
-      }
-    } else {
-      WaveSetUp();
-      for (long n = 0; n < dump.frames; ++n) {
-        WaveFrame();
-        writeRecord();
-      }
-    }
   });
   out.Commit();
 }
