@@ -138,8 +138,7 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
       return yex::Record(intro, rec, recorder);
     }
     if (*dump) {
-      yex::DumpFrames(dumpOptions);
-      return 0;
+      return yex::DumpFrames(dumpOptions);
     }
     return yex::RunLive(intro, live);
   } catch (const yex::UsageError& e) {

@@ -9,6 +9,12 @@ namespace yex {
 
 static std::string Reason() { return std::strerror(errno); }
 
+void FlushStandardOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw FileError("cannot write to standard output: " + Reason());
+  }
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
     toStdout_ = true;
@@ -61,13 +67,13 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Write(const void* data, size_t size) {
   if (std::fwrite(data, 1, size, file_) != size) {
-    throw FileError("cannot write '" + path_ + "': " + Reason());
+    throw FileError(toStdout_ ? "cannot write to standard output: " + Reason() : "cannot write '" + path_ + "': " + Reason());
   }
 }
 
 void OutputFile::Commit() {
   if (toStdout_) {
-    if (std::fflush(stdout) != 0) throw FileError("cannot write to standard output: " + Reason());
+    FlushStandardOutput();
     committed_ = true;
     return;
   }

@@ -16,6 +16,10 @@ struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Flushes standard output; throws FileError when anything written to it was
+// lost (a full disk, a pipe that was closed).
+void FlushStandardOutput();
+
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);  // throws FileError

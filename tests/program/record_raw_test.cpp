@@ -149,12 +149,16 @@ TEST(Record, ExitCodesOfTheRuntime) {
   ProcessResult oom;
   std::string data = Recording({"--heap", "100000", "--seed", "1"}, &oom);
   EXPECT_EQ(oom.exitCode, 203);
-  EXPECT_EQ(oom.err, "Runtime error 203 at 0002:FA00.\n");
+  EXPECT_EQ(data, "");
+  EXPECT_EQ(oom.err, "Runtime error 203 at 0002:FA00.\n"
+                     "yexintro: the run ended before its first frame; nothing was written\n");
   std::string path = testing::TempDir() + "/yex-oom.raw";
+  std::remove(path.c_str());
   ProcessResult oomFile = RunProcess({kBinary, "record", "--out", path, "--heap", "100000"});
   EXPECT_EQ(oomFile.exitCode, 203);
   EXPECT_EQ(oomFile.out, "Runtime error 203 at 0002:FA00.\n");
-  std::remove(path.c_str());
+  struct stat st {};
+  EXPECT_NE(stat(path.c_str(), &st), 0) << "no recording of a run that showed nothing";
 
   ProcessResult brk = RunProcess({kBinary, "record", "--out", path, "--break-at", "1", "--seed", "1", "--effect", "trail"});
   EXPECT_EQ(brk.exitCode, 255);

@@ -79,6 +79,11 @@ struct RawRun {
   }
 };
 
+struct Streams {
+  int code;
+  std::string out, err;
+};
+
 class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +100,14 @@ class RecorderTest : public ::testing::Test {
     RawRun run;
     run.bytes = Sh(kBinary + " record --format raw --out - " + options).out;
     return run;
+  }
+  // A shell command with its standard error apart (in a file outside the folder).
+  Streams Run(const std::string& cmd) {
+    std::string err = dir_.string() + ".err";
+    Result r = Sh(cmd + " 2>" + err);
+    Streams s{r.code, r.out, ReadFile(err)};
+    fs::remove(err);
+    return s;
   }
   // Names in the folder, hidden ones too.
   std::vector<std::string> Listing() const {
@@ -439,6 +452,30 @@ TEST_F(RecorderTest, FailuresLeaveNothing) {
     std::vector<std::string> left = Listing();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"bin", "full"}));
+  }
+}
+
+// A run that runs out of memory at its start shows no frame: whatever the
+// format, the runtime's report is the program's own output, on standard
+// output unless the recording holds it, with its exit code, and no file.
+TEST_F(RecorderTest, OutOfMemoryAtTheStartRecordsNothing) {
+  const std::string report = "Runtime error 203 at 0001:FA00.\n";
+  const std::string note = "yexintro: the run ended before its first frame; nothing was written\n";
+  struct Case {
+    std::string target;
+    bool toStdout = false;
+  } cases[] = {{"--out " + Path("x.gif")},  {"--out " + Path("x.png")},
+               {"--out " + Path("x.raw")},  {"--out " + Path("x.rgb")},
+               {"--frames " + Path("dir")}, {"--out " + Path("x.mkv")},
+               {"--out -", true},           {"--format gif --out -", true}};
+  for (const Case& c : cases) {
+    if (c.target.find(".mkv") != std::string::npos && !Have("ffmpeg")) continue;
+    SCOPED_TRACE(c.target);
+    Streams r = Run(kBinary + " record --heap 0 " + c.target);
+    EXPECT_EQ(r.code, 203);
+    EXPECT_EQ(r.out, c.toStdout ? "" : report);
+    EXPECT_EQ(r.err, c.toStdout ? report + note : note);
+    EXPECT_TRUE(Listing().empty());
   }
 }
 

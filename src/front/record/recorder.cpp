@@ -303,25 +303,10 @@ TimelineOptions TimelineFor(const RecordOptions& record, const RecorderOptions& 
   return t;
 }
 
-// The program's own report (out of memory) reaches the user on standard
-// output, or on standard error when the recording holds standard output.
-void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout) {
-  if (result.runtimeOutput.empty()) return;
-  std::fputs(result.runtimeOutput.c_str(), outputIsStdout ? stderr : stdout);
-}
-
-// A run that ends before its first frame (out of memory) leaves nothing to
-// animate; no file is better than one no viewer can open.
-int NothingToRecord(const TimelineResult& result) {
-  PassOnRuntimeOutput(result, true);
-  std::fprintf(stderr, "yexintro: the run ended before its first frame; nothing was written\n");
-  return result.exitCode != 0 ? result.exitCode : 1;
-}
-
 int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out) {
   DryRun dry(true);
   TimelineResult counted = RunTimeline(intro, t, dry);
-  if (counted.total() == 0) return NothingToRecord(counted);
+  if (counted.total() == 0) return NothingToRecord(counted, out.IsStdout());
   Progress progress(counted.total());
   GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed());
   GifSink sink(gif, progress);
@@ -340,7 +325,7 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   VideoSink sink(video, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
-  if (result.total() == 0) return NothingToRecord(result);
+  if (result.total() == 0) return NothingToRecord(result, false);
   video.Finish();
   out.Commit();
   PassOnRuntimeOutput(result, false);
@@ -352,6 +337,7 @@ int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   Rgb24Sink sink(out, scale, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
+  if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   out.Commit();
   PassOnRuntimeOutput(result, out.IsStdout());
   return result.exitCode;
@@ -362,12 +348,12 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   if (at) k = std::max<uint64_t>(1, SecondsToTicks(*at) / kTicksPerRetrace);
   StillSink sink(k);
   TimelineResult result = RunTimeline(intro, t, sink);
+  if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   if (!sink.taken()) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", at ? *at : 0.0,
                   double(result.total() + 1) * kTicksPerRetrace / kTicksPerSecond);
     if (at) throw FileError(buf);
-    if (sink.image().pixels.empty()) throw FileError("the run showed no frame to take a still of");
   }
   std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
   out.Write(png.data(), png.size());
@@ -383,9 +369,35 @@ int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std:
   FramesSink sink(folder, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
+  if (result.total() == 0) return NothingToRecord(result, false);
   folder.Commit();
   PassOnRuntimeOutput(result, false);
   return result.exitCode;
+}
+
+int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions& record,
+             const RecorderOptions& options) {
+  bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
+                  format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
+  TimelineOptions t = TimelineFor(record, options, withText);
+  if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
+  if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
+    if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
+    if (FindProgram("ffmpeg").empty()) {
+      throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
+    }
+  }
+  OutputFile out(record.out);
+  switch (format) {
+    case RecordFormat::Raw: return RecordRaw(intro, t, out);
+    case RecordFormat::Gif: return RecordGif(intro, t, out);
+    case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
+    case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
+    case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
+    case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
+    case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -423,38 +435,11 @@ int Record(const IntroOptions& intro, const RecordOptions& record, const Recorde
   if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
     throw UsageError("--at is for a PNG still");
   }
-  InterruptGuard guard;
-  try {
-    if (format == RecordFormat::Raw) {
-      RecordOptions raw = record;
-      raw.duration = options.duration;
-      return RecordRaw(intro, raw);
-    }
-    bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
-                    format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
-    TimelineOptions t = TimelineFor(record, options, withText);
-    if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
-    if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
-      if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
-      if (FindProgram("ffmpeg").empty()) {
-        throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
-      }
-    }
-    OutputFile out(record.out);
-    switch (format) {
-      case RecordFormat::Gif: return RecordGif(intro, t, out);
-      case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
-      case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
-      case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
-      case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
-      case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
-      case RecordFormat::Raw: break;
-    }
-    return 0;
-  } catch (const Interrupted& e) {
-    std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
-    return 128 + e.signal;
-  }
+  return RunInterruptible([&] {
+    int code = RecordIn(format, intro, record, options);
+    FlushStandardOutput();
+    return code;
+  });
 }
 
 }  // namespace yex

@@ -51,6 +51,7 @@ TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& opt
     Machine machine(MakeVirtualClock(), ConfigFor(intro));
     machine.AddFrameSink(&collector);
     machine.captureStdout = true;
+    if (options.text != nullptr) machine.AddTextSink(options.text);
     machine.ScheduleKey(SecondsToTicks(options.keyAt), 0x1C0D);  // Enter
     if (options.breakAt) machine.ScheduleBreak(SecondsToTicks(*options.breakAt));
     try {
@@ -77,6 +78,18 @@ TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& opt
   return result;
 }
 
+void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout) {
+  if (result.runtimeOutput.empty()) return;
+  std::fputs(result.runtimeOutput.c_str(), outputIsStdout ? stderr : stdout);
+}
+
+int NothingToRecord(const TimelineResult& result, bool outputIsStdout) {
+  PassOnRuntimeOutput(result, outputIsStdout);
+  std::fprintf(stderr, "yexintro: %s; nothing was written\n",
+               result.exitCode != 0 ? "the run ended before its first frame" : "the recording would hold no frame");
+  return result.exitCode != 0 ? result.exitCode : 1;
+}
+
 InterruptGuard::InterruptGuard() {
   g_signal = 0;
   struct sigaction sa {};
@@ -97,6 +110,16 @@ InterruptGuard::~InterruptGuard() {
 
 void CheckInterrupted() {
   if (g_signal != 0) throw Interrupted{int(g_signal)};
+}
+
+int RunInterruptible(const std::function<int()>& body) {
+  InterruptGuard guard;
+  try {
+    return body();
+  } catch (const Interrupted& e) {
+    std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
+    return 128 + e.signal;
+  }
 }
 
 static double WallSeconds() {
