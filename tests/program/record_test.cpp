@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "files/output_file.h"
@@ -477,6 +479,128 @@ TEST_F(RecorderTest, OutOfMemoryAtTheStartRecordsNothing) {
     EXPECT_EQ(r.err, c.toStdout ? report + note : note);
     EXPECT_TRUE(Listing().empty());
   }
+}
+
+std::string Mode(const fs::path& path) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", unsigned(fs::status(path).permissions()));
+  return octal;
+}
+
+bool IsPng(const std::string& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// A symbolic link is written through: the file it names is replaced (or
+// made), the link stays, and nothing is left beside either. A link into the
+// system's folders (here standard output) is written in place.
+TEST_F(RecorderTest, WritesThroughSymbolicLinks) {
+  fs::create_directories(dir_ / "elsewhere");
+  std::ofstream(dir_ / "elsewhere" / "real.png") << "old";
+  std::ofstream(dir_ / "real.png") << "old";
+  fs::create_directories(dir_ / "empty");
+  struct Case {
+    std::string link, pointsTo, target;  // target: what gets the picture
+    std::string options = "--out";
+  } cases[] = {
+      {"link.png", "real.png", "real.png"},
+      {"far.png", "elsewhere/real.png", "elsewhere/real.png"},
+      {"chain.png", "link.png", "real.png"},
+      {"dangling.png", "elsewhere/new.png", "elsewhere/new.png"},
+      {"frames", "empty", "empty/frame-000001.png", "--frames"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.pointsTo, dir_ / c.link);
+    Result r = Record(c.options + " " + Path(c.link) + " --format png --effect trail --key-at 0.3");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
+    EXPECT_EQ(fs::read_symlink(dir_ / c.link), c.pointsTo);
+    EXPECT_TRUE(IsPng(ReadFile(dir_ / c.target)));
+    for (const fs::path& d : {dir_, dir_ / "elsewhere"}) {
+      for (const auto& e : fs::directory_iterator(d)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+  }
+  fs::create_symlink("/dev/stdout", dir_ / "out.png");
+  EXPECT_EQ(Record("--out " + Path("out.png") + " --effect trail --key-at 0.3 >" + Path("shell.png")).code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out.png"));
+  EXPECT_TRUE(IsPng(ReadFile(dir_ / "shell.png")));
+}
+
+// What is replaced keeps its mode: a file only its owner may read, a folder
+// only its owner may enter, and (for root, who may write it) a read-only file.
+TEST_F(RecorderTest, ReplacedOutputsKeepTheirMode) {
+  struct Case {
+    std::string name, options;
+    std::string mode;
+  } cases[] = {
+      {"private.gif", "--out", "0600"},
+      {"shared.raw", "--out", "0664"},
+      {"frames", "--frames", "0700"},
+      {"readonly.png", "--out", "0444"},
+  };
+  for (const Case& c : cases) {
+    if (c.mode == "0444" && geteuid() != 0) continue;
+    SCOPED_TRACE(c.name);
+    if (c.options == "--frames") {
+      fs::create_directory(dir_ / c.name);
+    } else {
+      std::ofstream(dir_ / c.name) << "old";
+    }
+    fs::permissions(dir_ / c.name, fs::perms(std::stoi(c.mode, nullptr, 8)));
+    Result r = Record(c.options + " " + Path(c.name) + " --effect trail --key-at 0.3");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(ReadFile(dir_ / c.name), "old");
+    EXPECT_EQ(Mode(dir_ / c.name), c.mode);
+  }
+}
+
+// What the user could not open for writing is refused, as it is, with exit
+// code 1. Run as root, the program is run as the unprivileged user nobody,
+// for whom the modes hold.
+TEST_F(RecorderTest, RefusesWhatTheUserMayNotWrite) {
+  std::string asUser;
+  uid_t user = geteuid();
+  if (user == 0) {
+    if (!Have("setpriv")) GTEST_SKIP() << "no setpriv to run the program as an ordinary user";
+    user = 65534;
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    fs::permissions(dir_, fs::perms::all);
+    ASSERT_EQ(chown(dir_.c_str(), user, user), 0);
+  }
+  struct Case {
+    std::string name, options;
+    std::string mode;
+    bool theirs;  // owned by the user running it
+  } cases[] = {
+      {"readonly.gif", "--out", "0444", true},
+      {"others.png", "--out", "0644", false},
+      {"closed", "--frames", "0555", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.theirs && user == geteuid()) continue;  // an ordinary user cannot give a file away
+    SCOPED_TRACE(c.name);
+    bool folder = c.options == "--frames";
+    if (folder) {
+      fs::create_directory(dir_ / c.name);
+    } else {
+      std::ofstream(dir_ / c.name) << "old";
+    }
+    if (c.theirs) {
+      ASSERT_EQ(chown((dir_ / c.name).c_str(), user, user), 0);
+    }
+    fs::permissions(dir_ / c.name, fs::perms(std::stoi(c.mode, nullptr, 8)));
+    Result r = Sh(asUser + kBinary + " record " + c.options + " " + Path(c.name) + " --effect trail --key-at 0.3",
+                  true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Permission denied"), std::string::npos) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+    if (folder) {
+      EXPECT_TRUE(fs::is_empty(dir_ / c.name));
+    } else {
+      EXPECT_EQ(ReadFile(dir_ / c.name), "old");
+    }
+    EXPECT_EQ(Mode(dir_ / c.name), c.mode);
+  }
+  for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST_F(RecorderTest, KilledRunLeavesNothing) {

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <map>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/output_file.h"
@@ -207,80 +203,21 @@ class StillSink final : public ViewerSink {
   IndexedImage image_;
 };
 
-// A folder of frames that appears whole or not at all: the files go into a
-// temporary folder beside it, which is renamed when the last one is written.
-class FramesFolder {
- public:
-  explicit FramesFolder(const std::string& path) : path_(path) {
-    while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
-    struct stat st {};
-    if (stat(path_.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) throw FileError("cannot write frames into '" + path + "': not a folder");
-      if (!Empty(path_)) throw FileError("cannot write frames into '" + path + "': the folder is not empty");
-    }
-    size_t slash = path_.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    temp_ = dir + "/." + base + ".XXXXXX";
-    if (mkdtemp(temp_.data()) == nullptr) {
-      throw FileError("cannot write frames into '" + path + "': " + std::strerror(errno));
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp_.c_str(), 0777 & ~mask);
-  }
-  ~FramesFolder() {
-    if (committed_) return;
-    for (const std::string& f : files_) ::unlink((temp_ + "/" + f).c_str());
-    ::rmdir(temp_.c_str());
-  }
-  void Write(const std::string& name, const std::vector<uint8_t>& data) {
-    std::string full = temp_ + "/" + name;
-    files_.push_back(name);
-    std::FILE* f = std::fopen(full.c_str(), "wb");
-    if (f == nullptr) Fail();
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) Fail();
-  }
-  void Commit() {
-    // An empty folder that was already there is replaced; rename cannot
-    // replace one with files, and that was refused at the start.
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail();
-    committed_ = true;
-  }
-
- private:
-  static bool Empty(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return false;
-    bool empty = true;
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
-    }
-    closedir(d);
-    return empty;
-  }
-  [[noreturn]] void Fail() { throw FileError("cannot write frames into '" + path_ + "': " + std::strerror(errno)); }
-  std::string path_, temp_;
-  std::vector<std::string> files_;
-  bool committed_ = false;
-};
-
 class FramesSink final : public ViewerSink {
  public:
-  FramesSink(FramesFolder& folder, Progress& progress) : folder_(folder), progress_(progress) {}
+  FramesSink(OutputFolder& folder, Progress& progress) : folder_(folder), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
     char name[48];
     std::snprintf(name, sizeof name, "frame-%06llu.png", (unsigned long long)k);
     // Thousands of frames: the fastest packing, barely larger than the best.
-    folder_.Write(name, EncodePng(image_, true, 2));
+    std::vector<uint8_t> png = EncodePng(image_, true, 2);
+    folder_.Write(name, png.data(), png.size());
   }
 
  private:
-  FramesFolder& folder_;
+  OutputFolder& folder_;
   Progress& progress_;
   IndexedImage image_;
 };
@@ -363,7 +300,7 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
 }
 
 int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std::string& dir) {
-  FramesFolder folder(dir);
+  OutputFolder folder(dir);
   uint64_t total = CountForProgress(intro, t, true);
   Progress progress(total);
   FramesSink sink(folder, progress);
