@@ -167,6 +167,32 @@ TEST(Record, ExitCodesOfTheRuntime) {
   std::remove(path.c_str());
 }
 
+// What cannot be written to standard output (a full disk, a pipe closed
+// early) gets one message and exit code 1, whichever output goes there: the
+// records, the information screen beside a recording, the runtime's report.
+TEST(Record, StandardOutputThatCannotBeWritten) {
+  std::string file = testing::TempDir() + "/yex-stdout-test.raw";
+  const std::string nothing = "yexintro: the run ended before its first frame; nothing was written\n";
+  struct Case {
+    std::string command, reason;
+    std::string before = "";  // what standard error says first
+  } cases[] = {
+      {"record --out - --key-at 0.3 >/dev/full", "No space left on device"},
+      {"record --out - --key-at 0.3 | head -c 100 >/dev/null", "Broken pipe"},
+      {"record --out " + file + " --key-at 0.3 >/dev/full", "No space left on device"},
+      {"record --out " + file + " --heap 0 >/dev/full", "No space left on device", nothing},
+      {"dump --effect trail --frames 100 --out - >/dev/full", "No space left on device"},
+      {"dump --effect wave --frames 100 --out - | head -c 100 >/dev/null", "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ProcessResult r = RunProcess({"/bin/bash", "-c", kBinary + " " + c.command + "; exit ${PIPESTATUS[0]}"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.before + "yexintro: cannot write to standard output: " + c.reason + "\n");
+    std::remove(file.c_str());
+  }
+}
+
 TEST(CommandLine, WrongUseGetsAMessageAndExitCodeTwo) {
   struct Case {
     std::vector<std::string> args;

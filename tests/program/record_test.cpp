@@ -616,6 +616,48 @@ TEST_F(RecorderTest, KilledRunLeavesNothing) {
   }
 }
 
+// Ctrl-C and Ctrl-\ typed at the terminal while the bar shows: the bar is
+// cleared, one message, exit code 128 plus the signal, nothing left.
+TEST_F(RecorderTest, KeysThatStopARunLeaveNothing) {
+  if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
+  struct Case {
+    std::string key;  // as printf writes it
+    int code;
+  } cases[] = {{"\\003", 130}, {"\\034", 131}};
+  std::string typescript = Path("typescript");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fs::remove(typescript);
+    // The key goes in once the bar is shown, as a user would type it.
+    Result r = Sh("{ for i in $(seq 600); do grep -q elapsed " + typescript +
+                  " 2>/dev/null && break; sleep 0.05; done; printf '" + c.key + "'; sleep 1; } | script -qfec '" +
+                  kBinary + " record --frames " + Path("frames") + " --effect wave --key-at 120' " + typescript);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    std::string shown = ReadFile(typescript);
+    size_t bar = shown.rfind("elapsed");
+    ASSERT_NE(bar, std::string::npos) << shown;
+    size_t cleared = shown.find("\r\x1b[K", bar);
+    size_t message = shown.find("yexintro: interrupted; nothing was written", bar);
+    EXPECT_NE(cleared, std::string::npos) << shown;
+    EXPECT_NE(message, std::string::npos) << shown;
+    EXPECT_LT(cleared, message);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"typescript"});
+  }
+}
+
+// Records and pictures are binary: standard output on a terminal is
+// refused as wrong use, before anything is run.
+TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
+  if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
+  for (std::string args : {"record --out - --key-at 0.3", "record --format png --out - --key-at 0.3",
+                           "dump --effect wave --frames 3 --out -"}) {
+    SCOPED_TRACE(args);
+    Result r = Sh("script -qec '" + kBinary + " " + args + "' /dev/null");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "yexintro: standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n");
+  }
+}
+
 TEST_F(RecorderTest, ProgressOnlyOnATerminal) {
   std::string gif = Path("long.gif");
   Result quiet = Record("--out " + gif + " --effect wave --key-at 25");

@@ -29,6 +29,12 @@ class RawSink final : public ViewerSink {
 
 }  // namespace
 
+void RefuseTerminalOutput(const std::string& out) {
+  if (out == "-" && isatty(STDOUT_FILENO)) {
+    throw UsageError("standard output is a terminal; redirect it to a file or a pipe, or give a file name");
+  }
+}
+
 int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out) {
   RawSink sink(out);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());
@@ -43,6 +49,7 @@ int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, Output
 }
 
 int DumpFrames(const DumpOptions& dump) {
+  RefuseTerminalOutput(dump.out);
   return RunInterruptible([&] {
     OutputFile out(dump.out);
     IntroOptions intro;

@@ -21,6 +21,10 @@ struct RecordOptions {
   std::optional<double> duration;   // stop recording after this many seconds
 };
 
+// Refuses, as wrong use, to write "-" when standard output is a terminal:
+// records are binary, and would fill it with noise.
+void RefuseTerminalOutput(const std::string& out);
+
 // Records a whole run, one record a retrace, into `out`; returns the
 // program's exit code. Writes the information screen to standard output
 // unless that is the recording. Throws FileError when the output cannot be

@@ -363,8 +363,17 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
   return it->second;
 }
 
+void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
+  RefuseTerminalOutput(record.out);
+  if (!intro.picture.empty() && record.out != "-" && SameFile(record.out, intro.picture)) {
+    throw UsageError("cannot write '" + record.out + "': it is the picture the run shows (--picture " + intro.picture +
+                     ")");
+  }
+}
+
 int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options) {
   RecordFormat format = ChooseFormat(record, options);
+  CheckOutput(intro, record);
   if (options.framesDir.empty() == record.out.empty()) {
     throw UsageError("give either --out FILE or --frames DIR");
   }

@@ -40,6 +40,8 @@ volatile std::sig_atomic_t g_signal = 0;
 
 void OnSignal(int sig) { g_signal = sig; }
 
+struct sigaction g_pipeBefore {};
+
 }  // namespace
 
 TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& options, ViewerSink& sink) {
@@ -90,22 +92,31 @@ int NothingToRecord(const TimelineResult& result, bool outputIsStdout) {
   return result.exitCode != 0 ? result.exitCode : 1;
 }
 
+// The signals that stop a recording: Ctrl-C, Ctrl-\, kill, a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
 InterruptGuard::InterruptGuard() {
   g_signal = 0;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  for (int sig : kStopSignals) {
+    // One ignored when the program started (nohup, a background job) stays so.
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
+  sigaction(SIGPIPE, nullptr, &g_pipeBefore);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
 InterruptGuard::~InterruptGuard() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGHUP, SIG_DFL);
-  std::signal(SIGPIPE, SIG_DFL);
+  for (int sig : kStopSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == OnSignal) std::signal(sig, SIG_DFL);
+  }
+  sigaction(SIGPIPE, &g_pipeBefore, nullptr);
 }
 
 void CheckInterrupted() {

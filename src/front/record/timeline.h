@@ -61,8 +61,9 @@ void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout);
 // the run had none). The caller commits nothing.
 int NothingToRecord(const TimelineResult& result, bool outputIsStdout);
 
-// SIGINT, SIGTERM and SIGHUP stop a recording cleanly (its temporary files
-// removed) while an InterruptGuard lives; SIGPIPE becomes a write error.
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP stop a recording cleanly (its
+// temporary files removed) while an InterruptGuard lives, unless they were
+// ignored when the program started; SIGPIPE becomes a write error.
 struct Interrupted {
   int signal;
 };
