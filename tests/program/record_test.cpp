@@ -604,12 +604,13 @@ TEST_F(RecorderTest, RefusesWhatTheUserMayNotWrite) {
 }
 
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
-  for (std::string target : {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.mkv")}) {
-    if (target.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
-    SCOPED_TRACE(target);
-    Result r = Sh("{ " + kBinary + " record " + target +
-                      " --effect wave --key-at 120 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }",
-                  true);
+  const std::string run = " --effect wave --key-at 120";
+  for (std::string command : {"record --out " + Path("x.gif") + run, "record --frames " + Path("frames") + run,
+                              "record --out " + Path("x.mkv") + run,
+                              "dump --effect trail --frames 1000000 --out " + Path("x.dump")}) {
+    if (command.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
+    SCOPED_TRACE(command);
+    Result r = Sh("{ " + kBinary + " " + command + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }", true);
     EXPECT_EQ(r.code, 143) << r.out;
     EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
     EXPECT_TRUE(Listing().empty());
