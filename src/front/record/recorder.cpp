@@ -285,12 +285,12 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   if (at) k = std::max<uint64_t>(1, SecondsToTicks(*at) / kTicksPerRetrace);
   StillSink sink(k);
   TimelineResult result = RunTimeline(intro, t, sink);
-  if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
-  if (!sink.taken()) {
+  if (sink.image().pixels.empty()) return NothingToRecord(result, out.IsStdout());
+  if (at && !sink.taken()) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", at ? *at : 0.0,
+    std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", *at,
                   double(result.total() + 1) * kTicksPerRetrace / kTicksPerSecond);
-    if (at) throw FileError(buf);
+    throw FileError(buf);
   }
   std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
   out.Write(png.data(), png.size());
