@@ -655,7 +655,8 @@ TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
     SCOPED_TRACE(args);
     Result r = Sh("script -qec '" + kBinary + " " + args + "' /dev/null");
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.out, "yexintro: standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n");
+    EXPECT_EQ(r.out,
+              "yexintro: standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n");
   }
 }
 
