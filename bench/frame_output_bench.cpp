@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "bench_machine.h"
-#include "effects/trail.h"
-#include "effects/wave.h"
 #include "files/output_file.h"
 #include "front/record/gif_writer.h"
 #include "front/record/images.h"
 #include "front/terminal/halfblock.h"
 #include "pc/adapter.h"
+#include "pc/effect_frames.h"
 #include "vga/buffers.h"
 
 namespace {
@@ -29,20 +27,12 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
   if (!out.empty()) return out;
   yex::MachineConfig config;
   config.effect = effect;
-  yex::Machine machine(yex::MakeVirtualClock(), config);
-  machine.RunWith([&] {
-    RuntimeStartUp();
-    IntroStart();
-    if (effect == yex::Effect::Trail) TrailSetUp(); else WaveSetUp();
-    for (int n = 0; n < 64; ++n) {
-      if (effect == yex::Effect::Trail) {
-        for (int i = 0; i < 7; ++i) TrailFrame();  // seven 2 ms frames a retrace
-      } else {
-        WaveFrame();
-      }
-      out.push_back({{DisplayMemory, DisplayMemory + ScreenBytes},
-                     {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
-    }
+  // Seven 2 ms trail frames go by in a retrace; a wave-lines frame waits for one.
+  long perRetrace = effect == yex::Effect::Trail ? 7 : 1;
+  yex::RunEffectFrames(config, 64 * perRetrace, [&](long n) {
+    if (n % perRetrace != 0) return;
+    out.push_back({{DisplayMemory, DisplayMemory + ScreenBytes},
+                   {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
   });
   return out;
 }

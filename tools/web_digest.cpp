@@ -7,13 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/trail.h"
-#include "effects/wave.h"
-#include "pc/machine.h"
-#include "pc/options.h"
-#include "intro/intro.h"
-#include "runtime/runtime.h"
 #include "pc/adapter.h"
+#include "pc/effect_frames.h"
+#include "pc/options.h"
 #include "vga/buffers.h"
 
 namespace {
@@ -41,24 +37,7 @@ int main(int argc, char** argv) {
   long frames = std::atol(argv[2]);
   if (argc > 3) intro.blue = std::atoi(argv[3]);
   intro.seed = 0;
-  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
-  machine.RunWith([&] {
-    RuntimeStartUp();
-    IntroStart();
-    if (TrailChosen) {
-      TrailSetUp();
-      for (long n = 0; n < frames; ++n) {
-        TrailFrame();
-        PrintDigest();
-      }
-    } else {
-      WaveSetUp();
-      for (long n = 0; n < frames; ++n) {
-        WaveFrame();
-        PrintDigest();
-      }
-    }
-  });
+  yex::RunEffectFrames(yex::ConfigFor(intro), frames, [](long) { PrintDigest(); });
   std::fflush(stdout);
   return 0;
 }

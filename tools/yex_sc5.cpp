@@ -9,6 +9,7 @@
 //   yex-sc5 render-raw REC.raw OUT.png --record K [--scale N]
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -164,6 +165,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Writing the file being read would destroy it before it is read.
+  if (!out.empty() && yex::SameFile(in, out)) {
+    std::fprintf(stderr, "yex-sc5: cannot write '%s': it is the file being read ('%s')\n", out.c_str(), in.c_str());
+    return 2;
+  }
+  // A pipe that closes early is a write error like any other.
+  std::signal(SIGPIPE, SIG_IGN);
   try {
     if (*fromPng) {
       WriteAll(out, yex::Sc5FromPngBytes(ReadAll(in), in, nearest));
@@ -177,6 +185,7 @@ int main(int argc, char** argv) {
     } else if (*renderRaw) {
       RenderRaw(in, out, record, scale);
     }
+    yex::FlushStandardOutput();
   } catch (const Sc5Error& e) {
     std::fprintf(stderr, "yex-sc5: %s\n", e.what());
     return 2;

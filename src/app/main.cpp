@@ -114,12 +114,17 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   }
   if (parseOnly) return 0;
 
-  // The user's picture is read once, before anything is shown.
+  // The user's picture is read once, before anything is shown, and only
+  // once it is known not to be the recording's output.
   std::vector<uint8_t> picture;
   if (!intro.picture.empty()) {
     try {
+      if (*record) yex::CheckOutput(intro, rec);
       picture = yex::LoadPictureForIntro(intro.picture);
     } catch (const yex::Sc5Error& e) {
+      std::fprintf(stderr, "yexintro: %s\n", e.what());
+      return 2;
+    } catch (const yex::UsageError& e) {
       std::fprintf(stderr, "yexintro: %s\n", e.what());
       return 2;
     }
@@ -138,8 +143,7 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
       return yex::Record(intro, rec, recorder);
     }
     if (*dump) {
-      yex::DumpFrames(dumpOptions);
-      return 0;
+      return yex::DumpFrames(dumpOptions);
     }
     return yex::RunLive(intro, live);
   } catch (const yex::UsageError& e) {

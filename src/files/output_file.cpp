@@ -1,13 +1,104 @@
 #include "files/output_file.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace yex {
 
-static std::string Reason() { return std::strerror(errno); }
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+struct PathParts {
+  std::string dir, base;
+};
+
+PathParts Split(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The system's own folders: what is there is a device or stands for one
+// (/dev/stdout, /proc/self/fd/1), and is never replaced.
+bool InSystemFolder(const std::string& path) {
+  char real[PATH_MAX];
+  if (realpath(Split(path).dir.c_str(), real) == nullptr) return false;
+  for (const char* system : {"/dev", "/proc", "/sys"}) {
+    size_t n = std::strlen(system);
+    if (std::strncmp(real, system, n) == 0 && (real[n] == 0 || real[n] == '/')) return true;
+  }
+  return false;
+}
+
+// What writing `path` reaches: symbolic links followed to the file they
+// name (which need not exist yet), unless the way leads through a system
+// folder, where the system follows it on opening.
+struct Target {
+  std::string path;
+  bool exists = false;
+  bool inSystem = false;
+  struct stat st {};
+};
+
+Target Resolve(const std::string& path) {
+  Target t;
+  t.path = path;
+  for (int hops = 0;; ++hops) {
+    if (InSystemFolder(t.path)) {
+      t.inSystem = true;
+      t.exists = stat(path.c_str(), &t.st) == 0;
+      return t;
+    }
+    if (lstat(t.path.c_str(), &t.st) != 0) {
+      if (errno != ENOENT) throw FileError("cannot write '" + path + "': " + Reason());
+      return t;
+    }
+    if (!S_ISLNK(t.st.st_mode)) {
+      t.exists = true;
+      return t;
+    }
+    char link[PATH_MAX];
+    ssize_t n = -1;
+    if (hops == 40) {
+      errno = ELOOP;  // as opening it would say
+    } else {
+      n = readlink(t.path.c_str(), link, sizeof link - 1);
+    }
+    if (n < 0) throw FileError("cannot write '" + path + "': " + Reason());
+    link[n] = 0;
+    t.path = link[0] == '/' ? std::string(link) : Split(t.path).dir + "/" + link;
+  }
+}
+
+// Whether the user may write `path` as it is, by its mode, its owner and the
+// file system, as opening it for writing would be allowed.
+bool MayWrite(const std::string& path, int how) { return faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0; }
+
+mode_t Umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+void FlushStandardOutput() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw FileError("cannot write to standard output: " + Reason());
+  }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
@@ -15,38 +106,50 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     file_ = stdout;
     return;
   }
+  Target t = Resolve(path);
+  if (t.exists && S_ISDIR(t.st.st_mode)) throw FileError("cannot write '" + path + "': it is a folder");
   // A device or a pipe is written as it is: renaming over it would replace
   // it with a file.
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw FileError("cannot write '" + path + "': it is a folder");
-    if (!S_ISREG(st.st_mode)) {
-      file_ = std::fopen(path.c_str(), "wb");
-      if (file_ == nullptr) throw FileError("cannot write '" + path + "': " + Reason());
-      direct_ = true;
-      return;
-    }
+  if (t.inSystem || (t.exists && !S_ISREG(t.st.st_mode))) {
+    OpenInPlace();
+    return;
   }
-  std::string dir = ".";
-  std::string base = path;
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos) {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
+  if (t.exists) {
+    if (!MayWrite(t.path, W_OK)) Fail();
+    replaces_ = true;
+    owner_ = t.st.st_uid;
+    group_ = t.st.st_gid;
+    mode_ = t.st.st_mode & 07777;
+  } else {
+    mode_ = 0666 & ~Umask();
   }
-  if (base.empty()) throw FileError("cannot write '" + path + "': not a file name");
-  temp_ = dir + "/." + base + ".XXXXXX";
+  OpenTemporary(t.path);
+}
+
+void OutputFile::OpenInPlace() {
+  file_ = std::fopen(path_.c_str(), "wb");
+  if (file_ == nullptr) Fail();
+  direct_ = true;
+}
+
+void OutputFile::OpenTemporary(const std::string& target) {
+  PathParts parts = Split(target);
+  if (parts.base.empty()) throw FileError("cannot write '" + path_ + "': not a file name");
+  target_ = target;
+  temp_ = parts.dir + "/." + parts.base + ".XXXXXX";
   int fd = mkstemp(temp_.data());
-  if (fd < 0) throw FileError("cannot write '" + path + "': " + Reason());
-  // mkstemp makes the file private; the finished file gets the usual mode.
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  if (fd < 0) {
+    temp_.clear();
+    Fail();
+  }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
+    int why = errno;
     ::close(fd);
     ::unlink(temp_.c_str());
-    throw FileError("cannot write '" + path + "': " + Reason());
+    temp_.clear();
+    errno = why;
+    Fail();
   }
 }
 
@@ -56,36 +159,96 @@ OutputFile::~OutputFile() {
     return;
   }
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_ && !direct_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void OutputFile::Fail() const {
+  if (toStdout_) throw FileError("cannot write to standard output: " + Reason());
+  throw FileError("cannot write '" + path_ + "': " + Reason());
 }
 
 void OutputFile::Write(const void* data, size_t size) {
-  if (std::fwrite(data, 1, size, file_) != size) {
-    throw FileError("cannot write '" + path_ + "': " + Reason());
-  }
+  if (std::fwrite(data, 1, size, file_) != size) Fail();
 }
 
 void OutputFile::Commit() {
   if (toStdout_) {
-    if (std::fflush(stdout) != 0) throw FileError("cannot write to standard output: " + Reason());
+    FlushStandardOutput();
     committed_ = true;
     return;
   }
   std::FILE* f = file_;
   file_ = nullptr;
-  if (std::fflush(f) != 0 || (!direct_ && fsync(fileno(f)) != 0)) {
-    std::string why = Reason();
-    std::fclose(f);
-    throw FileError("cannot write '" + path_ + "': " + why);
+  int fd = fileno(f);
+  int why = 0;
+  if (std::fflush(f) != 0 || (!direct_ && fsync(fd) != 0)) why = errno;
+  if (why == 0 && !direct_) {
+    // The owner first: changing it clears the set-user-ID bit.
+    if (replaces_) (void)!fchown(fd, owner_, group_);
+    if (fchmod(fd, mode_) != 0) why = errno;
   }
-  if (std::fclose(f) != 0) throw FileError("cannot write '" + path_ + "': " + Reason());
-  if (direct_) {
-    committed_ = true;
-    return;
+  if (std::fclose(f) != 0 && why == 0) why = errno;
+  if (why != 0) {
+    errno = why;
+    Fail();
   }
-  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    throw FileError("cannot write '" + path_ + "': " + Reason());
+  if (!direct_ && std::rename(temp_.c_str(), target_.c_str()) != 0) Fail();
+  committed_ = true;
+}
+
+OutputFolder::OutputFolder(const std::string& path) : path_(path) {
+  while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
+  Target t = Resolve(path_);
+  if (t.exists) {
+    if (!S_ISDIR(t.st.st_mode)) throw FileError("cannot write into '" + path + "': it is not a folder");
+    DIR* d = opendir(t.path.c_str());
+    if (d == nullptr) Fail();
+    bool empty = true;
+    while (dirent* e = readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    }
+    closedir(d);
+    if (!empty) throw FileError("cannot write into '" + path + "': the folder is not empty");
+    if (!MayWrite(t.path, W_OK | X_OK)) Fail();
+    mode_ = t.st.st_mode & 07777;
+  } else {
+    mode_ = 0777 & ~Umask();
   }
+  PathParts parts = Split(t.path);
+  target_ = t.path;
+  temp_ = parts.dir + "/." + parts.base + ".XXXXXX";
+  if (mkdtemp(temp_.data()) == nullptr) {
+    temp_.clear();
+    Fail();
+  }
+}
+
+OutputFolder::~OutputFolder() {
+  if (committed_ || temp_.empty()) return;
+  for (const std::string& f : files_) ::unlink((temp_ + "/" + f).c_str());
+  ::rmdir(temp_.c_str());
+}
+
+void OutputFolder::Fail() const { throw FileError("cannot write into '" + path_ + "': " + Reason()); }
+
+void OutputFolder::Write(const std::string& name, const void* data, size_t size) {
+  std::string full = temp_ + "/" + name;
+  files_.push_back(name);
+  std::FILE* f = std::fopen(full.c_str(), "wb");
+  if (f == nullptr) Fail();
+  int why = std::fwrite(data, 1, size, f) == size ? 0 : errno;
+  if (std::fclose(f) != 0 && why == 0) why = errno;
+  if (why != 0) {
+    errno = why;
+    Fail();
+  }
+}
+
+void OutputFolder::Commit() {
+  // The mode last, as it may not let the folder be written. An empty
+  // folder that was already there is replaced; rename cannot replace one
+  // with files, and that was refused at the start.
+  if (chmod(temp_.c_str(), mode_) != 0 || std::rename(temp_.c_str(), target_.c_str()) != 0) Fail();
   committed_ = true;
 }
 

@@ -1,6 +1,10 @@
-// A file that appears whole or not at all: written to a temporary file beside
-// the target and renamed over it on Commit. "-" writes to standard output;
-// a device or a pipe that is already there is written in place.
+// Outputs that appear whole or not at all: a file is written to a temporary
+// file beside the target and renamed over it on Commit, a folder is filled
+// as a temporary folder beside it and renamed. A symbolic link is written
+// through: what is replaced is the file it names, and the link stays. "-"
+// writes to standard output; a device or a pipe, and anything in the
+// system's /dev, /proc and /sys, is written in place. What is replaced keeps
+// its permissions; one the user may not write is refused.
 #ifndef YEX_FILES_OUTPUT_FILE_H
 #define YEX_FILES_OUTPUT_FILE_H
 
@@ -8,6 +12,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace yex {
 
@@ -15,6 +21,15 @@ namespace yex {
 struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Flushes standard output; throws FileError when anything written to it was
+// lost (a full disk, a pipe that was closed).
+void FlushStandardOutput();
+
+// Whether the two paths name one file (the same device and inode, through
+// links), so that writing one would destroy the other. False where either
+// does not exist.
+bool SameFile(const std::string& a, const std::string& b);
 
 class OutputFile {
  public:
@@ -30,12 +45,43 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
+  [[noreturn]] void Fail() const;
+  void OpenInPlace();
+  void OpenTemporary(const std::string& target);
+
+  std::string path_;    // as the user gave it
+  std::string target_;  // what the temporary file is renamed to
   std::string temp_;
   std::FILE* file_ = nullptr;
   bool toStdout_ = false;
   bool committed_ = false;
-  bool direct_ = false;  // a device or pipe, written in place
+  bool direct_ = false;  // written in place
+  bool replaces_ = false;  // a file is there: its owner and mode are kept
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
+  mode_t mode_ = 0;
+};
+
+class OutputFolder {
+ public:
+  // A folder that must be new or empty. Throws FileError.
+  explicit OutputFolder(const std::string& path);
+  ~OutputFolder();  // removes an uncommitted folder and what it holds
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+
+  void Write(const std::string& name, const void* data, size_t size);  // throws FileError
+  void Commit();                                                       // throws FileError
+
+ private:
+  [[noreturn]] void Fail() const;
+
+  std::string path_;
+  std::string target_;
+  std::string temp_;
+  std::vector<std::string> files_;
+  mode_t mode_ = 0;
+  bool committed_ = false;
 };
 
 }  // namespace yex

@@ -149,18 +149,48 @@ TEST(Record, ExitCodesOfTheRuntime) {
   ProcessResult oom;
   std::string data = Recording({"--heap", "100000", "--seed", "1"}, &oom);
   EXPECT_EQ(oom.exitCode, 203);
-  EXPECT_EQ(oom.err, "Runtime error 203 at 0002:FA00.\n");
+  EXPECT_EQ(data, "");
+  EXPECT_EQ(oom.err, "Runtime error 203 at 0002:FA00.\n"
+                     "yexintro: the run ended before its first frame; nothing was written\n");
   std::string path = testing::TempDir() + "/yex-oom.raw";
+  std::remove(path.c_str());
   ProcessResult oomFile = RunProcess({kBinary, "record", "--out", path, "--heap", "100000"});
   EXPECT_EQ(oomFile.exitCode, 203);
   EXPECT_EQ(oomFile.out, "Runtime error 203 at 0002:FA00.\n");
-  std::remove(path.c_str());
+  struct stat st {};
+  EXPECT_NE(stat(path.c_str(), &st), 0) << "no recording of a run that showed nothing";
 
   ProcessResult brk = RunProcess({kBinary, "record", "--out", path, "--break-at", "1", "--seed", "1", "--effect", "trail"});
   EXPECT_EQ(brk.exitCode, 255);
   EXPECT_NE(brk.out.find("YEX BBS #1 Intro\r\n^C\r\n"), std::string::npos) << brk.out;
   EXPECT_EQ(brk.out.find("Code by"), std::string::npos);
   std::remove(path.c_str());
+}
+
+// What cannot be written to standard output (a full disk, a pipe closed
+// early) gets one message and exit code 1, whichever output goes there: the
+// records, the information screen beside a recording, the runtime's report.
+TEST(Record, StandardOutputThatCannotBeWritten) {
+  std::string file = testing::TempDir() + "/yex-stdout-test.raw";
+  const std::string nothing = "yexintro: the run ended before its first frame; nothing was written\n";
+  struct Case {
+    std::string command, reason;
+    std::string before = "";  // what standard error says first
+  } cases[] = {
+      {"record --out - --key-at 0.3 >/dev/full", "No space left on device"},
+      {"record --out - --key-at 0.3 | head -c 100 >/dev/null", "Broken pipe"},
+      {"record --out " + file + " --key-at 0.3 >/dev/full", "No space left on device"},
+      {"record --out " + file + " --heap 0 >/dev/full", "No space left on device", nothing},
+      {"dump --effect trail --frames 100 --out - >/dev/full", "No space left on device"},
+      {"dump --effect wave --frames 100 --out - | head -c 100 >/dev/null", "Broken pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ProcessResult r = RunProcess({"/bin/bash", "-c", kBinary + " " + c.command + "; exit ${PIPESTATUS[0]}"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.before + "yexintro: cannot write to standard output: " + c.reason + "\n");
+    std::remove(file.c_str());
+  }
 }
 
 TEST(CommandLine, WrongUseGetsAMessageAndExitCodeTwo) {

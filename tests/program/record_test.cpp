@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "files/output_file.h"
@@ -79,6 +81,11 @@ struct RawRun {
   }
 };
 
+struct Streams {
+  int code;
+  std::string out, err;
+};
+
 class RecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,6 +102,14 @@ class RecorderTest : public ::testing::Test {
     RawRun run;
     run.bytes = Sh(kBinary + " record --format raw --out - " + options).out;
     return run;
+  }
+  // A shell command with its standard error apart (in a file outside the folder).
+  Streams Run(const std::string& cmd) {
+    std::string err = dir_.string() + ".err";
+    Result r = Sh(cmd + " 2>" + err);
+    Streams s{r.code, r.out, ReadFile(err)};
+    fs::remove(err);
+    return s;
   }
   // Names in the folder, hidden ones too.
   std::vector<std::string> Listing() const {
@@ -442,16 +457,206 @@ TEST_F(RecorderTest, FailuresLeaveNothing) {
   }
 }
 
-TEST_F(RecorderTest, KilledRunLeavesNothing) {
-  for (std::string target : {"--out " + Path("x.gif"), "--frames " + Path("frames"), "--out " + Path("x.mkv")}) {
-    if (target.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
-    SCOPED_TRACE(target);
-    Result r = Sh("{ " + kBinary + " record " + target +
-                      " --effect wave --key-at 120 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }",
+// A run that runs out of memory at its start shows no frame: whatever the
+// format, the runtime's report is the program's own output, on standard
+// output unless the recording holds it, with its exit code, and no file.
+TEST_F(RecorderTest, OutOfMemoryAtTheStartRecordsNothing) {
+  const std::string report = "Runtime error 203 at 0001:FA00.\n";
+  const std::string note = "yexintro: the run ended before its first frame; nothing was written\n";
+  struct Case {
+    std::string target;
+    bool toStdout = false;
+  } cases[] = {{"--out " + Path("x.gif")},  {"--out " + Path("x.png")},
+               {"--out " + Path("x.raw")},  {"--out " + Path("x.rgb")},
+               {"--frames " + Path("dir")}, {"--out " + Path("x.mkv")},
+               {"--out -", true},           {"--format gif --out -", true}};
+  for (const Case& c : cases) {
+    if (c.target.find(".mkv") != std::string::npos && !Have("ffmpeg")) continue;
+    SCOPED_TRACE(c.target);
+    Streams r = Run(kBinary + " record --heap 0 " + c.target);
+    EXPECT_EQ(r.code, 203);
+    EXPECT_EQ(r.out, c.toStdout ? "" : report);
+    EXPECT_EQ(r.err, c.toStdout ? report + note : note);
+    EXPECT_TRUE(Listing().empty());
+  }
+}
+
+std::string Mode(const fs::path& path) {
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", unsigned(fs::status(path).permissions()));
+  return octal;
+}
+
+bool IsPng(const std::string& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// A symbolic link is written through: the file it names is replaced (or
+// made), the link stays, and nothing is left beside either. A link into the
+// system's folders (here standard output) is written in place.
+TEST_F(RecorderTest, WritesThroughSymbolicLinks) {
+  fs::create_directories(dir_ / "elsewhere");
+  std::ofstream(dir_ / "elsewhere" / "real.png") << "old";
+  std::ofstream(dir_ / "real.png") << "old";
+  fs::create_directories(dir_ / "empty");
+  struct Case {
+    std::string link, pointsTo, target;  // target: what gets the picture
+    std::string options = "--out";
+  } cases[] = {
+      {"link.png", "real.png", "real.png"},
+      {"far.png", "elsewhere/real.png", "elsewhere/real.png"},
+      {"chain.png", "link.png", "real.png"},
+      {"dangling.png", "elsewhere/new.png", "elsewhere/new.png"},
+      {"frames", "empty", "empty/frame-000001.png", "--frames"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::create_symlink(c.pointsTo, dir_ / c.link);
+    Result r = Record(c.options + " " + Path(c.link) + " --format png --effect trail --key-at 0.3");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir_ / c.link));
+    EXPECT_EQ(fs::read_symlink(dir_ / c.link), c.pointsTo);
+    EXPECT_TRUE(IsPng(ReadFile(dir_ / c.target)));
+    for (const fs::path& d : {dir_, dir_ / "elsewhere"}) {
+      for (const auto& e : fs::directory_iterator(d)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    }
+  }
+  fs::create_symlink("/dev/stdout", dir_ / "out.png");
+  EXPECT_EQ(Record("--out " + Path("out.png") + " --effect trail --key-at 0.3 >" + Path("shell.png")).code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out.png"));
+  EXPECT_TRUE(IsPng(ReadFile(dir_ / "shell.png")));
+}
+
+// What is replaced keeps its mode: a file only its owner may read, a folder
+// only its owner may enter, and (for root, who may write it) a read-only file.
+TEST_F(RecorderTest, ReplacedOutputsKeepTheirMode) {
+  struct Case {
+    std::string name, options;
+    std::string mode;
+  } cases[] = {
+      {"private.gif", "--out", "0600"},
+      {"shared.raw", "--out", "0664"},
+      {"frames", "--frames", "0700"},
+      {"readonly.png", "--out", "0444"},
+  };
+  for (const Case& c : cases) {
+    if (c.mode == "0444" && geteuid() != 0) continue;
+    SCOPED_TRACE(c.name);
+    if (c.options == "--frames") {
+      fs::create_directory(dir_ / c.name);
+    } else {
+      std::ofstream(dir_ / c.name) << "old";
+    }
+    fs::permissions(dir_ / c.name, fs::perms(std::stoi(c.mode, nullptr, 8)));
+    Result r = Record(c.options + " " + Path(c.name) + " --effect trail --key-at 0.3");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(ReadFile(dir_ / c.name), "old");
+    EXPECT_EQ(Mode(dir_ / c.name), c.mode);
+  }
+}
+
+// What the user could not open for writing is refused, as it is, with exit
+// code 1. Run as root, the program is run as the unprivileged user nobody,
+// for whom the modes hold.
+TEST_F(RecorderTest, RefusesWhatTheUserMayNotWrite) {
+  std::string asUser;
+  uid_t user = geteuid();
+  if (user == 0) {
+    if (!Have("setpriv")) GTEST_SKIP() << "no setpriv to run the program as an ordinary user";
+    user = 65534;
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    fs::permissions(dir_, fs::perms::all);
+    ASSERT_EQ(chown(dir_.c_str(), user, user), 0);
+  }
+  struct Case {
+    std::string name, options;
+    std::string mode;
+    bool theirs;  // owned by the user running it
+  } cases[] = {
+      {"readonly.gif", "--out", "0444", true},
+      {"others.png", "--out", "0644", false},
+      {"closed", "--frames", "0555", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.theirs && user == geteuid()) continue;  // an ordinary user cannot give a file away
+    SCOPED_TRACE(c.name);
+    bool folder = c.options == "--frames";
+    if (folder) {
+      fs::create_directory(dir_ / c.name);
+    } else {
+      std::ofstream(dir_ / c.name) << "old";
+    }
+    if (c.theirs) {
+      ASSERT_EQ(chown((dir_ / c.name).c_str(), user, user), 0);
+    }
+    fs::permissions(dir_ / c.name, fs::perms(std::stoi(c.mode, nullptr, 8)));
+    Result r = Sh(asUser + kBinary + " record " + c.options + " " + Path(c.name) + " --effect trail --key-at 0.3",
                   true);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("Permission denied"), std::string::npos) << r.out;
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+    if (folder) {
+      EXPECT_TRUE(fs::is_empty(dir_ / c.name));
+    } else {
+      EXPECT_EQ(ReadFile(dir_ / c.name), "old");
+    }
+    EXPECT_EQ(Mode(dir_ / c.name), c.mode);
+  }
+  for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(RecorderTest, KilledRunLeavesNothing) {
+  const std::string run = " --effect wave --key-at 120";
+  for (std::string command : {"record --out " + Path("x.gif") + run, "record --frames " + Path("frames") + run,
+                              "record --out " + Path("x.mkv") + run,
+                              "dump --effect trail --frames 1000000 --out " + Path("x.dump")}) {
+    if (command.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
+    SCOPED_TRACE(command);
+    Result r = Sh("{ " + kBinary + " " + command + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }", true);
     EXPECT_EQ(r.code, 143) << r.out;
     EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
     EXPECT_TRUE(Listing().empty());
+  }
+}
+
+// Ctrl-C and Ctrl-\ typed at the terminal while the bar shows: the bar is
+// cleared, one message, exit code 128 plus the signal, nothing left.
+TEST_F(RecorderTest, KeysThatStopARunLeaveNothing) {
+  if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
+  struct Case {
+    std::string key;  // as printf writes it
+    int code;
+  } cases[] = {{"\\003", 130}, {"\\034", 131}};
+  std::string typescript = Path("typescript");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fs::remove(typescript);
+    // The key goes in once the bar is shown, as a user would type it.
+    Result r = Sh("{ for i in $(seq 600); do grep -q elapsed " + typescript +
+                  " 2>/dev/null && break; sleep 0.05; done; printf '" + c.key + "'; sleep 1; } | script -qfec '" +
+                  kBinary + " record --frames " + Path("frames") + " --effect wave --key-at 120' " + typescript);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    std::string shown = ReadFile(typescript);
+    size_t bar = shown.rfind("elapsed");
+    ASSERT_NE(bar, std::string::npos) << shown;
+    size_t cleared = shown.find("\r\x1b[K", bar);
+    size_t message = shown.find("yexintro: interrupted; nothing was written", bar);
+    EXPECT_NE(cleared, std::string::npos) << shown;
+    EXPECT_NE(message, std::string::npos) << shown;
+    EXPECT_LT(cleared, message);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"typescript"});
+  }
+}
+
+// Records and pictures are binary: standard output on a terminal is
+// refused as wrong use, before anything is run.
+TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
+  if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
+  for (std::string args : {"record --out - --key-at 0.3", "record --format png --out - --key-at 0.3",
+                           "dump --effect wave --frames 3 --out -"}) {
+    SCOPED_TRACE(args);
+    Result r = Sh("script -qec '" + kBinary + " " + args + "' /dev/null");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out,
+              "yexintro: standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n");
   }
 }
 

@@ -109,6 +109,66 @@ TEST(Sc5Tool, AnOutputThatCannotBeWritten) {
   EXPECT_TRUE(Has(r.err, "cannot write")) << r.err;
 }
 
+// An output that is the input (by name, through a link, or a second name of
+// the same file) is refused before anything is read, and the input stays.
+TEST(Sc5Tool, AnOutputThatIsTheInputIsRefused) {
+  TempDir dir;
+  std::vector<uint8_t> png = yex::EncodeIndexedPng(TestImage(16));
+  WriteBytes(dir / "a.png", png);
+  WriteBytes(dir / "a.sc5", yex::Sc5FromImage(TestImage(16), "", false));
+  fs::create_symlink("a.png", dir / "link.png");
+  fs::create_hard_link(dir / "a.sc5", dir / "hard.sc5");
+  const std::string cases[] = {
+      "from-png a.png a.png",
+      "from-png a.png link.png",
+      "from-png link.png a.png",
+      "to-png a.sc5 hard.sc5",
+      "render a.sc5 a.sc5",
+      "render-raw a.png a.png",  // not a raw recording: it is not read at all
+  };
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    Result r = Shell("cd " + dir.path.string() + " && " + kTool + " " + c, dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(Has(r.err, "it is the file being read")) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "a.png"), png);
+    EXPECT_EQ(dir.Count(), 4u);
+  }
+}
+
+// The same for a recording of the intro showing the picture it would write.
+TEST(Sc5Picture, ARecordingOfItsOwnPictureIsRefused) {
+  TempDir dir;
+  std::vector<uint8_t> sc5 = yex::Sc5FromImage(TestImage(200), "", false);
+  WriteBytes(dir / "p.sc5", sc5);
+  WriteBytes(dir / "broken.sc5", {1, 2, 3});
+  fs::create_symlink("p.sc5", dir / "link.sc5");
+  struct Case {
+    std::string out, picture;
+  } cases[] = {{"p.sc5", "p.sc5"}, {"link.sc5", "p.sc5"}, {"p.sc5", "link.sc5"}, {"broken.sc5", "broken.sc5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out + " " + c.picture);
+    Result r = Shell("cd " + dir.path.string() + " && " + kIntro + " record --format raw --out " + c.out +
+                         " --picture " + c.picture + " --key-at 0.2",
+                     dir);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(Has(r.err, "yexintro: cannot write '" + c.out + "': it is the picture")) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "p.sc5"), sc5);
+    EXPECT_EQ(ReadBytes(dir / "broken.sc5").size(), 3u);
+    EXPECT_EQ(dir.Count(), 3u);
+  }
+}
+
+// What cannot be written to standard output is an output error like any
+// other: one message, exit code 1.
+TEST(Sc5Tool, StandardOutputThatCannotBeWritten) {
+  TempDir dir;
+  WriteBytes(dir / "p.sc5", yex::Sc5FromImage(TestImage(200), "", false));
+  Result r = Shell("{ " + kTool + " info " + (dir / "p.sc5").string() + " >/dev/full; }", dir);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "yex-sc5: cannot write to standard output: No space left on device\n");
+}
+
 // The colour-table entry the intro makes of a palette pair: levels times 8,
 // cut to six bits by the adapter.
 std::array<uint8_t, 3> Entry(uint8_t p, uint8_t q) {

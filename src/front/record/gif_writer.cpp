@@ -78,62 +78,74 @@ void GifWriter::Drain() {
 }
 
 void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
-  const uint32_t* table = frame.table.data();
-  // What is on the screen is always the last frame's pixels through the last
-  // frame's table: every pixel that would look different was drawn.
-  bool sameTable = !first_ && frame.table == lastTable_;
-  const uint32_t* before = lastTable_.data();
-  // The box around every pixel whose colour differs from what is shown,
-  // and which those pixels are.
-  int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
-  if (!first_) {
-    diff_.resize(frame.pixels.size());
-    for (int y = 0; y < height_; ++y) {
-      size_t row = size_t(y) * width_;
-      const uint8_t* now = &frame.pixels[row];
-      const uint8_t* was = &lastPixels_[row];
-      uint8_t* mark = &diff_[row];
-      if (sameTable && std::memcmp(now, was, width_) == 0) {
-        std::memset(mark, 0, width_);
-        continue;
-      }
-      int first = -1, last = -1;
-      for (int x = 0; x < width_; ++x) {
-        bool d = sameTable ? now[x] != was[x] && table[now[x]] != before[was[x]] : table[now[x]] != before[was[x]];
-        mark[x] = d;
-        if (d) {
-          if (first < 0) first = x;
-          last = x;
-        }
-      }
-      if (first < 0) continue;
-      x0 = std::min(x0, first);
-      x1 = std::max(x1, last);
-      y0 = std::min(y0, y);
-      y1 = y;
-    }
-  }
-  if (first_) {
-    x0 = 0, y0 = 0, x1 = width_ - 1, y1 = height_ - 1;
-  } else if (x1 < 0) {
+  Box box = first_ ? Box{0, 0, width_ - 1, height_ - 1} : ChangedBox(frame);
+  if (box.Empty()) {
     pending_.delay += centiseconds;  // nothing changed: show the last one longer
     return;
   }
   Flush();
   bool whole = first_;
   first_ = false;
+  Colours used{};
+  bool anyUnchanged = StartPending(frame, box, whole, used);
+  lastPixels_ = frame.pixels;
+  lastTable_ = frame.table;
+  pending_.delay = centiseconds;
+  const std::vector<uint32_t>& colours = ChooseTable(frame.table, used);
+  pending_.transparent = anyUnchanged ? MakeUnchangedTransparent(used, colours.size()) : -1;
+}
+
+// What is on the screen is always the last frame's pixels through the last
+// frame's table: every pixel that would look different was drawn. The box
+// is around every pixel whose colour differs from what is shown, and diff_
+// marks which those pixels are.
+GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame) {
+  const uint32_t* table = frame.table.data();
+  const uint32_t* before = lastTable_.data();
+  bool sameTable = frame.table == lastTable_;
+  Box box{width_, height_, -1, -1};
+  diff_.resize(frame.pixels.size());
+  for (int y = 0; y < height_; ++y) {
+    size_t row = size_t(y) * width_;
+    const uint8_t* now = &frame.pixels[row];
+    const uint8_t* was = &lastPixels_[row];
+    uint8_t* mark = &diff_[row];
+    if (sameTable && std::memcmp(now, was, width_) == 0) {
+      std::memset(mark, 0, width_);
+      continue;
+    }
+    int first = -1, last = -1;
+    for (int x = 0; x < width_; ++x) {
+      bool d = sameTable ? now[x] != was[x] && table[now[x]] != before[was[x]] : table[now[x]] != before[was[x]];
+      mark[x] = d;
+      if (d) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    }
+    if (first < 0) continue;
+    box.x0 = std::min(box.x0, first);
+    box.x1 = std::max(box.x1, last);
+    box.y0 = std::min(box.y0, y);
+    box.y1 = y;
+  }
+  return box;
+}
+
+// The box's pixels become the pending frame; changed_ marks those that
+// differ from what is shown (all of them in a whole frame), `used` the
+// entries they use. Returns whether any pixel in the box kept its colour.
+bool GifWriter::StartPending(const RecordedImage& frame, const Box& box, bool whole, Colours& used) {
   Pending& p = pending_;
   p.valid = true;
-  p.left = x0, p.top = y0, p.width = x1 - x0 + 1, p.height = y1 - y0 + 1;
-  p.delay = centiseconds;
+  p.left = box.x0, p.top = box.y0, p.width = box.x1 - box.x0 + 1, p.height = box.y1 - box.y0 + 1;
   p.pixels.resize(size_t(p.width) * p.height);
   changed_.assign(p.pixels.size(), 1);
-  bool used[256] = {};
   bool anyUnchanged = false;
   for (int y = 0; y < p.height; ++y) {
     uint8_t* dst = &p.pixels[size_t(y) * p.width];
     uint8_t* mark = &changed_[size_t(y) * p.width];
-    size_t row = size_t(y0 + y) * width_ + x0;
+    size_t row = size_t(box.y0 + y) * width_ + box.x0;
     std::memcpy(dst, &frame.pixels[row], p.width);
     for (int x = 0; x < p.width; ++x) {
       if (!whole && !diff_[row + x]) {
@@ -144,62 +156,64 @@ void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
       }
     }
   }
-  lastPixels_ = frame.pixels;
-  lastTable_ = frame.table;
-  // The frame's own table only when the global one cannot show its pixels.
-  std::vector<uint32_t> const* colours = &global_;
-  bool same = frame.table.size() <= global_.size() &&
-              std::equal(frame.table.begin(), frame.table.end(), global_.begin());
+  return anyUnchanged;
+}
+
+// The frame's own table only when the global one cannot show its pixels;
+// otherwise the changed pixels are renumbered into the global table and
+// `used` then names global entries. Returns the table the pending frame is
+// drawn through.
+const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used) {
+  Pending& p = pending_;
   p.table.clear();
-  if (!same) {
-    uint8_t remap[256];
-    bool all = true;
-    for (int i = 0; i < 256 && all; ++i) {
-      if (!used[i]) continue;
-      if (size_t(i) < global_.size() && global_[i] == table[i]) {
-        remap[i] = uint8_t(i);
-      } else if (table[i] == 0 && globalBlack_ >= 0) {
-        remap[i] = uint8_t(globalBlack_);
-      } else {
-        auto it = std::find(global_.begin(), global_.end(), table[i]);
-        if (it == global_.end()) {
-          all = false;
-        } else {
-          remap[i] = uint8_t(it - global_.begin());
-        }
-      }
+  bool same = table.size() <= global_.size() && std::equal(table.begin(), table.end(), global_.begin());
+  if (same) return global_;
+  uint8_t remap[256];
+  for (int i = 0; i < 256; ++i) {
+    if (!used[i]) continue;
+    int entry = GlobalEntryFor(table[i], i);
+    if (entry < 0) {
+      p.table = table;
+      return p.table;
     }
-    if (all) {
-      bool remapped[256] = {};
-      for (int i = 0; i < 256; ++i) {
-        if (used[i]) remapped[remap[i]] = true;
-      }
-      for (size_t n = 0; n < p.pixels.size(); ++n) {
-        if (changed_[n]) p.pixels[n] = remap[p.pixels[n]];
-      }
-      std::copy(remapped, remapped + 256, used);
-    } else {
-      p.table = frame.table;
-      colours = &p.table;
-    }
+    remap[i] = uint8_t(entry);
   }
-  // Pixels that keep their colour become transparent, so that what is
-  // stored is only what changed; it packs far better.
-  p.transparent = -1;
-  if (anyUnchanged) {
-    int entries = GifTableSize(int(colours->size()));
-    for (int i = 0; i < entries; ++i) {
-      if (!used[i]) {
-        p.transparent = i;
-        break;
-      }
-    }
-    if (p.transparent >= 0) {
-      for (size_t n = 0; n < p.pixels.size(); ++n) {
-        if (!changed_[n]) p.pixels[n] = uint8_t(p.transparent);
-      }
-    }
+  Colours remapped{};
+  for (int i = 0; i < 256; ++i) {
+    if (used[i]) remapped[remap[i]] = true;
   }
+  for (size_t n = 0; n < p.pixels.size(); ++n) {
+    if (changed_[n]) p.pixels[n] = remap[p.pixels[n]];
+  }
+  used = remapped;
+  return global_;
+}
+
+// The global entry that shows `colour` for the frame's entry `index`: the
+// same entry where it holds that colour, the global black for black, else
+// the first that holds it; -1 where none does.
+int GifWriter::GlobalEntryFor(uint32_t colour, int index) const {
+  if (size_t(index) < global_.size() && global_[index] == colour) return index;
+  if (colour == 0 && globalBlack_ >= 0) return globalBlack_;
+  auto it = std::find(global_.begin(), global_.end(), colour);
+  return it == global_.end() ? -1 : int(it - global_.begin());
+}
+
+// Pixels that keep their colour become transparent, so that what is stored
+// is only what changed; it packs far better. Needs an entry of the table
+// (of `entries`, as written) that no changed pixel uses; returns it, or -1.
+int GifWriter::MakeUnchangedTransparent(const Colours& used, size_t entries) {
+  int size = GifTableSize(int(entries));
+  int transparent = -1;
+  for (int i = 0; i < size && transparent < 0; ++i) {
+    if (!used[i]) transparent = i;
+  }
+  if (transparent < 0) return -1;
+  Pending& p = pending_;
+  for (size_t n = 0; n < p.pixels.size(); ++n) {
+    if (!changed_[n]) p.pixels[n] = uint8_t(transparent);
+  }
+  return transparent;
 }
 
 void GifWriter::Flush() {

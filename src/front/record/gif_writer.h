@@ -5,6 +5,7 @@
 #ifndef YEX_FRONT_RECORD_GIF_WRITER_H
 #define YEX_FRONT_RECORD_GIF_WRITER_H
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,16 @@ class GifWriter {
     int delay = 0;
     int transparent = -1;  // the index that keeps what is shown, or -1
   };
+  struct Box {
+    int x0, y0, x1, y1;
+    bool Empty() const { return x1 < 0; }
+  };
+  using Colours = std::array<bool, 256>;  // which table entries are in use
+  Box ChangedBox(const RecordedImage& frame);
+  bool StartPending(const RecordedImage& frame, const Box& box, bool whole, Colours& used);
+  const std::vector<uint32_t>& ChooseTable(const std::vector<uint32_t>& table, Colours& used);
+  int GlobalEntryFor(uint32_t colour, int index) const;
+  int MakeUnchangedTransparent(const Colours& used, size_t entries);
   void Flush();
   void Drain();
   void Check(int status, const char* what);

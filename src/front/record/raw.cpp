@@ -1,31 +1,22 @@
 #include "front/record/raw.h"
 
 #include <cstdio>
+#include <unistd.h>
 
-#include "effects/trail.h"
-#include "effects/wave.h"
-#include "render/ansi_text.h"
 #include "files/output_file.h"
-#include "front/record/timeline.h"
-#include "intro/intro.h"
-#include "runtime/runtime.h"
-#include "vga/buffers.h"
 #include "pc/adapter.h"
+#include "pc/effect_frames.h"
+#include "render/ansi_text.h"
+#include "vga/buffers.h"
 
 namespace yex {
 
 namespace {
 
-// Leaves a run whose recording has reached its length.
-struct RecordingFull {};
-
-class RawRecorder final : public FrameSink {
+class RawSink final : public ViewerSink {
  public:
-  RawRecorder(OutputFile& out, uint64_t cap) : out_(out), cap_(cap) {}
-  void OnRetrace(uint64_t, const FrameView& frame) override {
-    CheckInterrupted();
-    if (written_ == cap_) throw RecordingFull{};
-    ++written_;
+  explicit RawSink(OutputFile& out) : out_(out) {}
+  void OnGraphics(uint64_t, const FrameView& frame) override {
     out_.Write(frame.pixels, kFrameBytes);
     out_.Write(frame.palette, kPaletteBytes);
     uint8_t flags = frame.blanked ? 1 : 0;
@@ -34,66 +25,45 @@ class RawRecorder final : public FrameSink {
 
  private:
   OutputFile& out_;
-  uint64_t cap_;
-  uint64_t written_ = 0;
 };
 
 }  // namespace
 
-int RecordRaw(const IntroOptions& intro, const RecordOptions& record) {
-  OutputFile out(record.out);
-  Machine machine(MakeVirtualClock(), ConfigFor(intro));
-  uint64_t cap = record.duration ? SecondsToRetraces(*record.duration) : UINT64_MAX;
-  RawRecorder recorder(out, cap);
-  machine.AddFrameSink(&recorder);
-  AnsiTextWriter text(stdout, ColorModeFromEnvironment());
-  if (!out.IsStdout()) machine.AddTextSink(&text);
-  machine.captureStdout = out.IsStdout();
-  machine.ScheduleKey(SecondsToTicks(record.keyAt), 0x1C0D);  // Enter
-  if (record.breakAt) machine.ScheduleBreak(SecondsToTicks(*record.breakAt));
-  int code = 0;
-  try {
-    code = machine.Run();
-  } catch (const RecordingFull&) {
+void RefuseTerminalOutput(const std::string& out) {
+  if (out == "-" && isatty(STDOUT_FILENO)) {
+    throw UsageError("standard output is a terminal; redirect it to a file or a pipe, or give a file name");
   }
-  out.Commit();
-  // The runtime's own report still reaches the user when the recording
-  // holds standard output.
-  if (out.IsStdout() && !machine.StdoutCapture().empty()) {
-    std::fputs(machine.StdoutCapture().c_str(), stderr);
-  }
-  return code;
 }
 
-void DumpFrames(const DumpOptions& dump) {
-  OutputFile out(dump.out);
-  IntroOptions intro;
-  intro.effect = dump.effect;
-  intro.blue = dump.blue;
-  intro.seed = 0;
-  Machine machine(MakeVirtualClock(), ConfigFor(intro));
-  auto writeRecord = [&] {
-    out.Write(DisplayMemory, kFrameBytes);
-    out.Write(model::TheAdapter.palette, kPaletteBytes);
-  };
-  machine.RunWith([&] {
-    RuntimeStartUp();
-    IntroStart();
-    if (TrailChosen) {
-      TrailSetUp();
-      for (long n = 0; n < dump.frames; ++n) {
-        TrailFrame();
-        writeRecord();
-      }
-    } else {
-      WaveSetUp();
-      for (long n = 0; n < dump.frames; ++n) {
-        WaveFrame();
-        writeRecord();
-      }
-    }
-  });
+int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out) {
+  RawSink sink(out);
+  AnsiTextWriter text(stdout, ColorModeFromEnvironment());
+  TimelineOptions t = timeline;
+  t.holdText = 0;
+  if (!out.IsStdout()) t.text = &text;
+  TimelineResult result = RunTimeline(intro, t, sink);
+  if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   out.Commit();
+  PassOnRuntimeOutput(result, out.IsStdout());
+  return result.exitCode;
+}
+
+int DumpFrames(const DumpOptions& dump) {
+  RefuseTerminalOutput(dump.out);
+  return RunInterruptible([&] {
+    OutputFile out(dump.out);
+    IntroOptions intro;
+    intro.effect = dump.effect;
+    intro.blue = dump.blue;
+    intro.seed = 0;
+    RunEffectFrames(ConfigFor(intro), dump.frames, [&](long) {
+      CheckInterrupted();
+      out.Write(DisplayMemory, kFrameBytes);
+      out.Write(model::TheAdapter.palette, kPaletteBytes);
+    });
+    out.Commit();
+    return 0;
+  });
 }
 
 }  // namespace yex

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "files/output_file.h"
 #include "files/records.h"
+#include "front/record/timeline.h"
 #include "pc/options.h"
 
 namespace yex {
@@ -19,10 +21,15 @@ struct RecordOptions {
   std::optional<double> duration;   // stop recording after this many seconds
 };
 
-// Records a whole run; returns the program's exit code. Writes the
-// information screen to standard output unless that is the recording.
-// Throws FileError when the output cannot be written.
-int RecordRaw(const IntroOptions& intro, const RecordOptions& record);
+// Refuses, as wrong use, to write "-" when standard output is a terminal:
+// records are binary, and would fill it with noise.
+void RefuseTerminalOutput(const std::string& out);
+
+// Records a whole run, one record a retrace, into `out`; returns the
+// program's exit code. Writes the information screen to standard output
+// unless that is the recording. Throws FileError when the output cannot be
+// written.
+int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out);
 
 struct DumpOptions {
   Effect effect = Effect::Trail;
@@ -32,7 +39,9 @@ struct DumpOptions {
 };
 
 // The start and the effect's set-up, then `frames` frames, one record each.
-void DumpFrames(const DumpOptions& dump);
+// Returns the exit code: 0, or 128 plus a signal that stopped it. Throws
+// FileError when the output cannot be written.
+int DumpFrames(const DumpOptions& dump);
 
 }  // namespace yex
 

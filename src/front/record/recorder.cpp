@@ -2,13 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <map>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files/output_file.h"
@@ -207,80 +203,21 @@ class StillSink final : public ViewerSink {
   RecordedImage image_;
 };
 
-// A folder of frames that appears whole or not at all: the files go into a
-// temporary folder beside it, which is renamed when the last one is written.
-class FramesFolder {
- public:
-  explicit FramesFolder(const std::string& path) : path_(path) {
-    while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
-    struct stat st {};
-    if (stat(path_.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) throw FileError("cannot write frames into '" + path + "': not a folder");
-      if (!Empty(path_)) throw FileError("cannot write frames into '" + path + "': the folder is not empty");
-    }
-    size_t slash = path_.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    temp_ = dir + "/." + base + ".XXXXXX";
-    if (mkdtemp(temp_.data()) == nullptr) {
-      throw FileError("cannot write frames into '" + path + "': " + std::strerror(errno));
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    chmod(temp_.c_str(), 0777 & ~mask);
-  }
-  ~FramesFolder() {
-    if (committed_) return;
-    for (const std::string& f : files_) ::unlink((temp_ + "/" + f).c_str());
-    ::rmdir(temp_.c_str());
-  }
-  void Write(const std::string& name, const std::vector<uint8_t>& data) {
-    std::string full = temp_ + "/" + name;
-    files_.push_back(name);
-    std::FILE* f = std::fopen(full.c_str(), "wb");
-    if (f == nullptr) Fail();
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) Fail();
-  }
-  void Commit() {
-    // An empty folder that was already there is replaced; rename cannot
-    // replace one with files, and that was refused at the start.
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) Fail();
-    committed_ = true;
-  }
-
- private:
-  static bool Empty(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return false;
-    bool empty = true;
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
-    }
-    closedir(d);
-    return empty;
-  }
-  [[noreturn]] void Fail() { throw FileError("cannot write frames into '" + path_ + "': " + std::strerror(errno)); }
-  std::string path_, temp_;
-  std::vector<std::string> files_;
-  bool committed_ = false;
-};
-
 class FramesSink final : public ViewerSink {
  public:
-  FramesSink(FramesFolder& folder, Progress& progress) : folder_(folder), progress_(progress) {}
+  FramesSink(OutputFolder& folder, Progress& progress) : folder_(folder), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
     char name[48];
     std::snprintf(name, sizeof name, "frame-%06llu.png", (unsigned long long)k);
     // Thousands of frames: the fastest packing, barely larger than the best.
-    folder_.Write(name, EncodePng(image_, true, 2));
+    std::vector<uint8_t> png = EncodePng(image_, true, 2);
+    folder_.Write(name, png.data(), png.size());
   }
 
  private:
-  FramesFolder& folder_;
+  OutputFolder& folder_;
   Progress& progress_;
   RecordedImage image_;
 };
@@ -303,25 +240,10 @@ TimelineOptions TimelineFor(const RecordOptions& record, const RecorderOptions& 
   return t;
 }
 
-// The program's own report (out of memory) reaches the user on standard
-// output, or on standard error when the recording holds standard output.
-void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout) {
-  if (result.runtimeOutput.empty()) return;
-  std::fputs(result.runtimeOutput.c_str(), outputIsStdout ? stderr : stdout);
-}
-
-// A run that ends before its first frame (out of memory) leaves nothing to
-// animate; no file is better than one no viewer can open.
-int NothingToRecord(const TimelineResult& result) {
-  PassOnRuntimeOutput(result, true);
-  std::fprintf(stderr, "yexintro: the run ended before its first frame; nothing was written\n");
-  return result.exitCode != 0 ? result.exitCode : 1;
-}
-
 int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out) {
   DryRun dry(true);
   TimelineResult counted = RunTimeline(intro, t, dry);
-  if (counted.total() == 0) return NothingToRecord(counted);
+  if (counted.total() == 0) return NothingToRecord(counted, out.IsStdout());
   Progress progress(counted.total());
   GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed());
   GifSink sink(gif, progress);
@@ -340,7 +262,7 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   VideoSink sink(video, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
-  if (result.total() == 0) return NothingToRecord(result);
+  if (result.total() == 0) return NothingToRecord(result, false);
   video.Finish();
   out.Commit();
   PassOnRuntimeOutput(result, false);
@@ -352,6 +274,7 @@ int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   Rgb24Sink sink(out, scale, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
+  if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   out.Commit();
   PassOnRuntimeOutput(result, out.IsStdout());
   return result.exitCode;
@@ -362,12 +285,12 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   if (at) k = std::max<uint64_t>(1, SecondsToTicks(*at) / kTicksPerRetrace);
   StillSink sink(k);
   TimelineResult result = RunTimeline(intro, t, sink);
-  if (!sink.taken()) {
+  if (sink.image().pixels.empty()) return NothingToRecord(result, out.IsStdout());
+  if (at && !sink.taken()) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", at ? *at : 0.0,
+    std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", *at,
                   double(result.total() + 1) * kTicksPerRetrace / kTicksPerSecond);
-    if (at) throw FileError(buf);
-    if (sink.image().pixels.empty()) throw FileError("the run showed no frame to take a still of");
+    throw FileError(buf);
   }
   std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
   out.Write(png.data(), png.size());
@@ -377,15 +300,41 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
 }
 
 int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std::string& dir) {
-  FramesFolder folder(dir);
+  OutputFolder folder(dir);
   uint64_t total = CountForProgress(intro, t, true);
   Progress progress(total);
   FramesSink sink(folder, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   progress.Finish();
+  if (result.total() == 0) return NothingToRecord(result, false);
   folder.Commit();
   PassOnRuntimeOutput(result, false);
   return result.exitCode;
+}
+
+int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions& record,
+             const RecorderOptions& options) {
+  bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
+                  format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
+  TimelineOptions t = TimelineFor(record, options, withText);
+  if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
+  if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
+    if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
+    if (FindProgram("ffmpeg").empty()) {
+      throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
+    }
+  }
+  OutputFile out(record.out);
+  switch (format) {
+    case RecordFormat::Raw: return RecordRaw(intro, t, out);
+    case RecordFormat::Gif: return RecordGif(intro, t, out);
+    case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
+    case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
+    case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
+    case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
+    case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -414,8 +363,17 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
   return it->second;
 }
 
+void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
+  RefuseTerminalOutput(record.out);
+  if (!intro.picture.empty() && record.out != "-" && SameFile(record.out, intro.picture)) {
+    throw UsageError("cannot write '" + record.out + "': it is the picture the run shows (--picture " + intro.picture +
+                     ")");
+  }
+}
+
 int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options) {
   RecordFormat format = ChooseFormat(record, options);
+  CheckOutput(intro, record);
   if (options.framesDir.empty() == record.out.empty()) {
     throw UsageError("give either --out FILE or --frames DIR");
   }
@@ -423,38 +381,11 @@ int Record(const IntroOptions& intro, const RecordOptions& record, const Recorde
   if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
     throw UsageError("--at is for a PNG still");
   }
-  InterruptGuard guard;
-  try {
-    if (format == RecordFormat::Raw) {
-      RecordOptions raw = record;
-      raw.duration = options.duration;
-      return RecordRaw(intro, raw);
-    }
-    bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
-                    format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
-    TimelineOptions t = TimelineFor(record, options, withText);
-    if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
-    if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
-      if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
-      if (FindProgram("ffmpeg").empty()) {
-        throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
-      }
-    }
-    OutputFile out(record.out);
-    switch (format) {
-      case RecordFormat::Gif: return RecordGif(intro, t, out);
-      case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
-      case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
-      case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
-      case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
-      case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
-      case RecordFormat::Raw: break;
-    }
-    return 0;
-  } catch (const Interrupted& e) {
-    std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
-    return 128 + e.signal;
-  }
+  return RunInterruptible([&] {
+    int code = RecordIn(format, intro, record, options);
+    FlushStandardOutput();
+    return code;
+  });
 }
 
 }  // namespace yex

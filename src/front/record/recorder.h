@@ -29,6 +29,11 @@ struct RecorderOptions {
 // says.
 RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options);
 
+// Refuses, as wrong use, an output that is the picture the run reads (the
+// same file, through links too) or is standard output on a terminal. Reads
+// nothing: for before the picture is read.
+void CheckOutput(const IntroOptions& intro, const RecordOptions& record);
+
 // Makes the recording; returns the program's exit code. Throws FileError when
 // the output cannot be written or the options do not fit together.
 int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options);

@@ -40,6 +40,8 @@ volatile std::sig_atomic_t g_signal = 0;
 
 void OnSignal(int sig) { g_signal = sig; }
 
+struct sigaction g_pipeBefore {};
+
 }  // namespace
 
 TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& options, ViewerSink& sink) {
@@ -51,6 +53,7 @@ TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& opt
     Machine machine(MakeVirtualClock(), ConfigFor(intro));
     machine.AddFrameSink(&collector);
     machine.captureStdout = true;
+    if (options.text != nullptr) machine.AddTextSink(options.text);
     machine.ScheduleKey(SecondsToTicks(options.keyAt), 0x1C0D);  // Enter
     if (options.breakAt) machine.ScheduleBreak(SecondsToTicks(*options.breakAt));
     try {
@@ -77,26 +80,57 @@ TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& opt
   return result;
 }
 
+void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout) {
+  if (result.runtimeOutput.empty()) return;
+  std::fputs(result.runtimeOutput.c_str(), outputIsStdout ? stderr : stdout);
+}
+
+int NothingToRecord(const TimelineResult& result, bool outputIsStdout) {
+  PassOnRuntimeOutput(result, outputIsStdout);
+  std::fprintf(stderr, "yexintro: %s; nothing was written\n",
+               result.exitCode != 0 ? "the run ended before its first frame" : "the recording would hold no frame");
+  return result.exitCode != 0 ? result.exitCode : 1;
+}
+
+// The signals that stop a recording: Ctrl-C, Ctrl-\, kill, a closed terminal.
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
 InterruptGuard::InterruptGuard() {
   g_signal = 0;
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
+  for (int sig : kStopSignals) {
+    // One ignored when the program started (nohup, a background job) stays so.
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
+  sigaction(SIGPIPE, nullptr, &g_pipeBefore);
   std::signal(SIGPIPE, SIG_IGN);
 }
 
 InterruptGuard::~InterruptGuard() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
-  std::signal(SIGHUP, SIG_DFL);
-  std::signal(SIGPIPE, SIG_DFL);
+  for (int sig : kStopSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == OnSignal) std::signal(sig, SIG_DFL);
+  }
+  sigaction(SIGPIPE, &g_pipeBefore, nullptr);
 }
 
 void CheckInterrupted() {
   if (g_signal != 0) throw Interrupted{int(g_signal)};
+}
+
+int RunInterruptible(const std::function<int()>& body) {
+  InterruptGuard guard;
+  try {
+    return body();
+  } catch (const Interrupted& e) {
+    std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
+    return 128 + e.signal;
+  }
 }
 
 static double WallSeconds() {

@@ -5,6 +5,7 @@
 #define YEX_FRONT_RECORD_TIMELINE_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TimelineOptions {
   std::optional<double> breakAt;
   double holdText = 0;              // seconds of the text screen after the run
   std::optional<double> duration;   // a cap on the whole recording
+  TextSink* text = nullptr;         // the console's operations as they happen
 };
 
 // The information screen as a 640x400 (for 80x25) picture.
@@ -49,8 +51,19 @@ struct TimelineResult {
 // recording to stop.
 TimelineResult RunTimeline(const IntroOptions& intro, const TimelineOptions& options, ViewerSink& sink);
 
-// SIGINT, SIGTERM and SIGHUP stop a recording cleanly (its temporary files
-// removed) while an InterruptGuard lives; SIGPIPE becomes a write error.
+// The program's own report (out of memory) reaches the user on standard
+// output, or on standard error when the recording holds standard output.
+void PassOnRuntimeOutput(const TimelineResult& result, bool outputIsStdout);
+
+// A run that showed no frame (out of memory at the start) leaves nothing to
+// record, and no file is better than one no viewer can open: passes on the
+// report, says that nothing was written, and returns the exit code (1 where
+// the run had none). The caller commits nothing.
+int NothingToRecord(const TimelineResult& result, bool outputIsStdout);
+
+// SIGINT, SIGQUIT, SIGTERM and SIGHUP stop a recording cleanly (its
+// temporary files removed) while an InterruptGuard lives, unless they were
+// ignored when the program started; SIGPIPE becomes a write error.
 struct Interrupted {
   int signal;
 };
@@ -63,6 +76,9 @@ class InterruptGuard {
 };
 // Throws Interrupted when a signal has come.
 void CheckInterrupted();
+// Runs `body` while an InterruptGuard lives and returns its exit code; a
+// signal that stops it gives one message and 128 plus the signal.
+int RunInterruptible(const std::function<int()>& body);
 
 // A bar on standard error while a recording takes longer than a second, when
 // standard error is a terminal; nothing otherwise.
