@@ -37,7 +37,9 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::str
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -91,19 +93,34 @@ volatile sig_atomic_t g_endSignal = 0;
 void OnInterrupt(int) { Machine::PostBreakFromSignal(); }
 void OnEnd(int sig) { g_endSignal = sig; }
 
-// What the intro's thread leaves for the main thread.
-struct Mailbox {
-  std::mutex mutex;
-  FrameCopy frame;  // the newest retrace that changed the screen
-  bool frameFresh = false;
-  bool textMode = false;  // the adapter has left the graphics mode
-  model::TextScreen text;
-  bool textFresh = false;
-  bool finished = false;
-  int code = 0;
-  std::string failure;
+// Ctrl+C in the terminal is Ctrl-Break; SIGTERM and SIGHUP are left to the
+// main loop. The handlers before are back when the run ends.
+class SignalHandlers {
+ public:
+  SignalHandlers() {
+    g_endSignal = 0;
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &sa, &oldInt_);
+    sa.sa_handler = OnEnd;
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGHUP, &sa, &oldHup_);
+  }
+  ~SignalHandlers() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+  }
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+ private:
+  struct sigaction oldInt_{}, oldTerm_{}, oldHup_{};
 };
 
+// The intro's thread wakes the main thread's event wait with an event of
+// our own, one at a time.
 Uint32 g_wakeEvent = 0;
 std::atomic<bool> g_wakePending{false};
 
@@ -113,6 +130,65 @@ void Wake() {
   ev.type = g_wakeEvent;
   SDL_PushEvent(&ev);
 }
+
+// How the intro's run ended.
+struct Outcome {
+  bool finished = false;
+  int code = 0;
+  std::string failure;  // what was thrown, if anything
+};
+
+// What the main thread found new in the mailbox.
+struct News {
+  bool frame = false;     // a retrace that changed the screen
+  bool text = false;      // the text screen changed
+  bool textMode = false;  // the adapter has left the graphics mode
+};
+
+// What the intro's thread leaves for the main thread.
+class Mailbox {
+ public:
+  void PostFrame(const FrameCopy& frame) {
+    std::lock_guard lock(mutex_);
+    frame_ = frame;
+    frameFresh_ = true;
+  }
+  void PostMode(bool graphics) {
+    std::lock_guard lock(mutex_);
+    textMode_ = !graphics;
+  }
+  void PostText(const model::TextScreen& text) {
+    std::lock_guard lock(mutex_);
+    text_ = text;
+    textFresh_ = true;
+  }
+  void PostOutcome(const Outcome& outcome) {
+    std::lock_guard lock(mutex_);
+    outcome_ = outcome;
+  }
+
+  // Copies what is new into the main thread's own.
+  News Take(FrameCopy& frame, model::TextScreen& text, Outcome& outcome) {
+    std::lock_guard lock(mutex_);
+    News news;
+    news.frame = std::exchange(frameFresh_, false);
+    if (news.frame) frame = frame_;
+    news.text = std::exchange(textFresh_, false);
+    if (news.text) text = text_;
+    news.textMode = textMode_;
+    if (outcome_.finished) outcome = outcome_;
+    return news;
+  }
+
+ private:
+  std::mutex mutex_;
+  FrameCopy frame_;  // the newest retrace that changed the screen
+  bool frameFresh_ = false;
+  bool textMode_ = false;
+  model::TextScreen text_;
+  bool textFresh_ = false;
+  Outcome outcome_;
+};
 
 // On the intro's thread: a retrace that shows the same as the one before is
 // left out; the newest one waits in the mailbox.
@@ -130,19 +206,12 @@ class MailboxFrameSink final : public FrameSink {
     if (have_ && last_.Same(frame)) return;
     have_ = true;
     last_.Take(frame);
-    {
-      std::lock_guard lock(box_.mutex);
-      box_.frame = last_;
-      box_.frameFresh = true;
-    }
+    box_.PostFrame(last_);
     Wake();
   }
 
   void OnModeChange(bool graphics) override {
-    {
-      std::lock_guard lock(box_.mutex);
-      box_.textMode = !graphics;
-    }
+    box_.PostMode(graphics);
     if (log_ != nullptr) std::fflush(log_);
     Wake();
   }
@@ -164,14 +233,32 @@ class MailboxTextSink final : public TextSink {
 
  private:
   void Post() {
-    {
-      std::lock_guard lock(box_.mutex);
-      box_.text = model::TheTextScreen;
-      box_.textFresh = true;
-    }
+    box_.PostText(model::TheTextScreen);
     Wake();
   }
   Mailbox& box_;
+};
+
+// The intro on a thread of its own; what it ended with goes to the mailbox.
+class IntroThread {
+ public:
+  IntroThread(Machine& machine, Mailbox& box) : thread_([&machine, &box] { Run(machine, box); }) {}
+  ~IntroThread() { thread_.join(); }
+  IntroThread(const IntroThread&) = delete;
+  IntroThread& operator=(const IntroThread&) = delete;
+
+ private:
+  static void Run(Machine& machine, Mailbox& box) {
+    Outcome outcome{true, 1, {}};
+    try {
+      outcome.code = machine.Run();
+    } catch (const std::exception& e) {
+      outcome.failure = e.what();
+    }
+    box.PostOutcome(outcome);
+    Wake();
+  }
+  std::thread thread_;
 };
 
 // The window and what it shows.
@@ -179,6 +266,8 @@ class Presenter {
  public:
   explicit Presenter(const WindowOptions& options) : options_(options) {}
   ~Presenter() { Close(); }
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
 
   bool Open(std::string* why) {
     sdl::Rect size = sdl::WindowSizeFor(options_.scale, options_.integerScaling);
@@ -223,7 +312,6 @@ class Presenter {
   }
 
   bool IsOpen() const { return window_ != nullptr; }
-  Uint32 WindowId() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
 
   void ShowFrame(const FrameCopy& state) {
     shownArgb_.resize(kFrameBytes);
@@ -306,6 +394,33 @@ class Presenter {
   int shownW_ = 0, shownH_ = 0;
 };
 
+// The VGA cursor blinks at a sixteenth of the refresh rate, on its own
+// clock whatever is written.
+class CursorBlink {
+ public:
+  bool started() const { return started_; }
+
+  // Whether the cursor shows at `now`; the first call starts the clock.
+  bool At(Steady::time_point now) {
+    if (!started_) start_ = now;
+    started_ = true;
+    long phase = long(std::chrono::duration<double, std::milli>(now - start_).count() / kHalfPeriodMs);
+    next_ = start_ + std::chrono::microseconds(int64_t((phase + 1) * kHalfPeriodMs * 1000));
+    return phase % 2 == 0;
+  }
+
+  // Milliseconds (at least 1, at most `most`) until the cursor changes.
+  int MsUntilChange(Steady::time_point now, int most) const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - now).count();
+    return int(std::clamp<long long>(left, 1, most));
+  }
+
+ private:
+  static constexpr double kHalfPeriodMs = 8 * 1000.0 / kRetraceHz;
+  bool started_ = false;
+  Steady::time_point start_, next_;
+};
+
 // The terminal's size, for the text mode the information screen comes back to.
 void TerminalSize(MachineConfig& config) {
   winsize ws{};
@@ -314,27 +429,190 @@ void TerminalSize(MachineConfig& config) {
   config.textRows = uint8_t(std::min<int>(ws.ws_row, 255));
 }
 
-struct SignalHandlers {
-  struct sigaction oldInt{}, oldTerm{}, oldHup{};
-  SignalHandlers() {
-    g_endSignal = 0;
-    struct sigaction sa{};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &sa, &oldInt);
-    sa.sa_handler = OnEnd;
-    sigaction(SIGTERM, &sa, &oldTerm);
-    sigaction(SIGHUP, &sa, &oldHup);
-  }
-  ~SignalHandlers() {
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    sigaction(SIGHUP, &oldHup, nullptr);
-  }
-};
+// Started from a terminal, the terminal is the text mode the intro returns
+// to; otherwise the window shows the text screen.
+MachineConfig WindowMachineConfig(const IntroOptions& intro, bool terminal) {
+  MachineConfig config = ConfigFor(intro);
+  if (terminal) TerminalSize(config);
+  return config;
+}
 
-// The VGA cursor blinks at a sixteenth of the refresh rate.
-constexpr double kCursorHalfPeriodMs = 8 * 1000.0 / kRetraceHz;
+// One run of the intro in an open window: the main thread's side. The
+// intro's clock starts with it.
+class WindowSession {
+ public:
+  WindowSession(const IntroOptions& intro, Presenter& presenter, std::FILE* log)
+      : terminal_(isatty(STDOUT_FILENO) != 0),
+        presenter_(presenter),
+        machine_(MakeRealClock(), WindowMachineConfig(intro, terminal_)),
+        frames_(box_, log),
+        text_(box_),
+        ansi_(stdout, ColorModeFromEnvironment()),
+        log_(log) {
+    machine_.AddFrameSink(&frames_);
+    if (terminal_) {
+      machine_.AddTextSink(&ansi_);
+    } else {
+      machine_.AddTextSink(&text_);
+    }
+  }
+
+  // The intro to its end; returns the exit code.
+  int Run() {
+    SignalHandlers signals;
+    {
+      IntroThread intro(machine_, box_);
+      while (!done_) {
+        PumpEvents();
+        if (g_endSignal != 0) EndBySignal(g_endSignal);
+        Update();
+      }
+    }
+    presenter_.Close();
+    if (!outcome_.failure.empty()) {
+      std::fprintf(stderr, "yexintro: %s\n", outcome_.failure.c_str());
+      return 1;
+    }
+    return outcome_.code;
+  }
+
+ private:
+  // Waits for an event, at most until the cursor next changes, and handles
+  // all that came.
+  void PumpEvents() {
+    int timeout = blink_.started() ? blink_.MsUntilChange(Steady::now(), 50) : 50;
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, timeout)) return;
+    Handle(ev);
+    while (SDL_PollEvent(&ev)) Handle(ev);
+  }
+
+  void Handle(const SDL_Event& ev) {
+    if (ev.type == g_wakeEvent) {
+      g_wakePending = false;
+      return;
+    }
+    switch (ev.type) {
+      case SDL_QUIT:
+        OnClose();
+        break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          presenter_.Draw();
+        }
+        break;
+      case SDL_KEYDOWN:
+        OnKey(ev.key);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // The close button is Ctrl-Break while the intro runs, and closes the
+  // text screen after it.
+  void OnClose() {
+    if (outcome_.finished) {
+      done_ = true;
+    } else if (!closeAsked_) {
+      closeAsked_ = true;
+      machine_.PostBreak();
+    }
+  }
+
+  void OnKey(const SDL_KeyboardEvent& key) {
+    sdl::KeyResult result = sdl::TranslateKey(key.keysym.scancode, key.keysym.mod);
+    bool repeat = key.repeat != 0;
+    switch (result.action) {
+      case sdl::KeyAction::Keystroke:
+      case sdl::KeyAction::Break:
+        if (!outcome_.finished) {
+          if (result.action == sdl::KeyAction::Break) machine_.PostBreak();
+          else machine_.PostKey(result.keystroke);
+        } else if (!repeat) {
+          // Once the intro has ended, a new key press (not the repeat of
+          // the one held down) closes the text screen.
+          done_ = true;
+        }
+        break;
+      case sdl::KeyAction::ToggleFullscreen:
+        if (!repeat) presenter_.ToggleFullscreen();
+        break;
+      case sdl::KeyAction::Screenshot:
+        if (!repeat) presenter_.Screenshot();
+        break;
+      case sdl::KeyAction::None:
+        break;
+    }
+  }
+
+  // Shows what the intro's thread has left, and ends the loop when it is
+  // time to.
+  void Update() {
+    News news = box_.Take(frame_, textScreen_, outcome_);
+    if (presenter_.IsOpen()) {
+      if (news.frame && (!news.textMode || terminal_)) presenter_.ShowFrame(frame_);
+      if (news.textMode && terminal_) {
+        // The information screen is the terminal's; the last frame (black)
+        // has been shown, and keys typed from now on are the shell's.
+        presenter_.Close();
+      } else if (news.textMode) {
+        ShowText(news.text);
+      }
+    }
+    // In the window, the text stays until a key or the close button,
+    // unless the close button already ended the run.
+    if (outcome_.finished &&
+        (terminal_ || closeAsked_ || !presenter_.IsOpen() || !outcome_.failure.empty())) {
+      done_ = true;
+    }
+  }
+
+  void ShowText(bool fresh) {
+    bool cursor = blink_.At(Steady::now());
+    if (textScreen_.cells.empty()) return;
+    if (fresh || shownCursor_ != cursor) {
+      presenter_.ShowText(textScreen_, cursor);
+      shownCursor_ = cursor;
+    }
+  }
+
+  // SIGTERM, SIGHUP: away at once, the terminal left in its own colours.
+  [[noreturn]] void EndBySignal(int sig) {
+    presenter_.Close();
+    if (terminal_) {
+      std::fputs("\x1b[0m", stdout);
+      std::fflush(stdout);
+    }
+    if (log_ != nullptr) std::fclose(log_);
+    SDL_Quit();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    std::_Exit(128 + sig);
+  }
+
+  const bool terminal_;  // started from a terminal
+  Presenter& presenter_;
+  Mailbox box_;
+  Machine machine_;
+  MailboxFrameSink frames_;
+  MailboxTextSink text_;
+  AnsiTextWriter ansi_;
+  std::FILE* log_;
+
+  // The main thread's copies of what the intro's thread posted.
+  FrameCopy frame_;
+  model::TextScreen textScreen_;
+  Outcome outcome_;
+
+  // The text screen in the window: the cursor's clock, and the cursor as
+  // last drawn (none yet).
+  CursorBlink blink_;
+  std::optional<bool> shownCursor_;
+
+  bool closeAsked_ = false;  // the window's close button acted as Ctrl-Break
+  bool done_ = false;        // the main loop ends
+};
 
 }  // namespace
 
@@ -351,195 +629,17 @@ std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& opt
       return 1;
     }
   }
-
-  Presenter presenter(options);
-  if (!presenter.Open(why)) {
-    presenter.Close();
-    if (log != nullptr) std::fclose(log);
-    return std::nullopt;
+  int code;
+  {
+    Presenter presenter(options);
+    if (!presenter.Open(why)) {
+      if (log != nullptr) std::fclose(log);
+      return std::nullopt;
+    }
+    code = WindowSession(intro, presenter, log).Run();
   }
-
-  // Started from a terminal, the terminal is the text mode the intro
-  // returns to; otherwise the window shows the text screen.
-  bool terminal = isatty(STDOUT_FILENO) != 0;
-  MachineConfig config = ConfigFor(intro);
-  if (terminal) TerminalSize(config);
-
-  Mailbox box;
-  Machine machine(MakeRealClock(), config);
-  MailboxFrameSink frames(box, log);
-  machine.AddFrameSink(&frames);
-  AnsiTextWriter ansi(stdout, ColorModeFromEnvironment());
-  MailboxTextSink textSink(box);
-  if (terminal) {
-    machine.AddTextSink(&ansi);
-  } else {
-    machine.AddTextSink(&textSink);
-  }
-
-  SignalHandlers signals;
-  std::thread introThread([&] {
-    int code = 1;
-    std::string failure;
-    try {
-      code = machine.Run();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    {
-      std::lock_guard lock(box.mutex);
-      box.finished = true;
-      box.code = code;
-      box.failure = failure;
-    }
-    Wake();
-  });
-
-  bool closeAsked = false;   // the window's close button acted as Ctrl-Break
-  bool textShown = false;    // the window shows the text screen
-  bool done = false;
-  model::TextScreen text;
-  bool cursorOn = true;
-  Steady::time_point blinkStart = Steady::now(), blinkAt = blinkStart;
-  FrameCopy frame;
-
-  auto handle = [&](const SDL_Event& ev, bool finished) {
-    if (ev.type == g_wakeEvent) {
-      g_wakePending = false;
-      return;
-    }
-    switch (ev.type) {
-      case SDL_QUIT:
-        if (finished) {
-          done = true;
-        } else if (!closeAsked) {
-          closeAsked = true;
-          machine.PostBreak();
-        }
-        break;
-      case SDL_WINDOWEVENT:
-        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          presenter.Draw();
-        }
-        break;
-      case SDL_KEYDOWN: {
-        sdl::KeyResult key = sdl::TranslateKey(ev.key.keysym.scancode, ev.key.keysym.mod);
-        switch (key.action) {
-          // Once the intro has ended, a new key press (not the repeat of
-          // the one held down) closes the text screen.
-          case sdl::KeyAction::Keystroke:
-            if (!finished) machine.PostKey(key.keystroke);
-            else if (!ev.key.repeat) done = true;
-            break;
-          case sdl::KeyAction::Break:
-            if (!finished) machine.PostBreak();
-            else if (!ev.key.repeat) done = true;
-            break;
-          case sdl::KeyAction::ToggleFullscreen:
-            if (!ev.key.repeat) presenter.ToggleFullscreen();
-            break;
-          case sdl::KeyAction::Screenshot:
-            if (!ev.key.repeat) presenter.Screenshot();
-            break;
-          case sdl::KeyAction::None:
-            break;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-  };
-
-  int code = 0;
-  std::string failure;
-  bool finished = false;
-  while (!done) {
-    int timeout = 50;
-    if (textShown) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(blinkAt - Steady::now()).count();
-      timeout = int(std::clamp<long long>(left, 1, 50));
-    }
-    SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, timeout)) {
-      handle(ev, finished);
-      while (SDL_PollEvent(&ev)) handle(ev, finished);
-    }
-    if (g_endSignal != 0) break;
-
-    bool frameFresh = false, textMode = false, textFresh = false;
-    {
-      std::lock_guard lock(box.mutex);
-      if (box.frameFresh) {
-        frame = box.frame;
-        box.frameFresh = false;
-        frameFresh = true;
-      }
-      textMode = box.textMode;
-      if (box.textFresh) {
-        text = box.text;
-        box.textFresh = false;
-        textFresh = true;
-      }
-      if (box.finished) {
-        finished = true;
-        code = box.code;
-        failure = box.failure;
-      }
-    }
-
-    if (frameFresh && !textMode && presenter.IsOpen()) presenter.ShowFrame(frame);
-    if (textMode && presenter.IsOpen()) {
-      if (terminal) {
-        // The information screen is the terminal's; the last frame (black)
-        // has been shown, and keys typed from now on are the shell's.
-        if (frameFresh) presenter.ShowFrame(frame);
-        presenter.Close();
-      } else {
-        // The cursor blinks on its own clock, whatever is written.
-        auto now = Steady::now();
-        if (!textShown) blinkStart = now;
-        double ms = std::chrono::duration<double, std::milli>(now - blinkStart).count();
-        long phase = long(ms / kCursorHalfPeriodMs);
-        blinkAt = blinkStart + std::chrono::microseconds(int64_t((phase + 1) * kCursorHalfPeriodMs * 1000));
-        bool cursor = phase % 2 == 0;
-        if ((textFresh || cursor != cursorOn || !textShown) && !text.cells.empty()) {
-          presenter.ShowText(text, cursor);
-          cursorOn = cursor;
-        }
-        textShown = true;
-      }
-    }
-    if (finished) {
-      // In the window, the text stays until a key or the close button,
-      // unless the close button already ended the run.
-      if (terminal || closeAsked || !presenter.IsOpen() || !failure.empty()) done = true;
-    }
-  }
-
-  if (g_endSignal != 0) {
-    // SIGTERM, SIGHUP: away at once, the terminal left in its own colours.
-    int sig = g_endSignal;
-    presenter.Close();
-    if (terminal) {
-      std::fputs("\x1b[0m", stdout);
-      std::fflush(stdout);
-    }
-    if (log != nullptr) std::fclose(log);
-    SDL_Quit();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    std::_Exit(128 + sig);
-  }
-
-  introThread.join();
-  presenter.Close();
   if (log != nullptr) std::fclose(log);
   SDL_Quit();
-  if (!failure.empty()) {
-    std::fprintf(stderr, "yexintro: %s\n", failure.c_str());
-    return 1;
-  }
   return code;
 }
 
