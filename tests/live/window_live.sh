@@ -194,5 +194,32 @@ wait $pid || status=$?
 [ "$status" = 0 ] || fail "no terminal: status $status"
 [ ! -s notty.out ] || fail "no terminal: wrote to standard output"
 
+echo "== a frame log that cannot be written"
+# One line naming the file; none made. A folder that is not there is found
+# before the window opens, a full device when the run ends.
+one_line_about() {
+  [ "$(wc -l < "$2")" = 1 ] && grep -q "^yexintro: .*$3" "$2" || fail "$1: not one line about $3: $(cat "$2")"
+}
+status=0
+timeout 10 "$bin" --effect wave --frame-log "$work/none/frames.log" > nolog.out 2> nolog.err || status=$?
+[ "$status" = 1 ] || fail "frame log in a missing folder: status $status"
+one_line_about "frame log in a missing folder" nolog.err "'$work/none/frames.log'"
+no_window
+"$bin" --effect wave --frame-log /dev/full > full.out 2> full.err &
+pid=$!
+wid=$(window_id $pid) || fail "frame log into /dev/full: no window"
+sleep 1
+"$check" close "$wid"
+status=0
+wait $pid || status=$?
+[ "$status" = 1 ] || fail "frame log into /dev/full: status $status"
+one_line_about "frame log into /dev/full" full.err "'/dev/full': No space left"
+# The terminal keeps no frame log: refused before anything starts.
+status=0
+"$bin" --terminal --frame-log "$work/term.log" < /dev/null > term-log.out 2> term-log.err || status=$?
+[ "$status" = 2 ] || fail "--terminal --frame-log: status $status"
+one_line_about "--terminal --frame-log" term-log.err "--frame-log"
+[ ! -e "$work/term.log" ] || fail "--terminal --frame-log: made the file"
+
 [ $failed = 0 ] && echo "all window checks passed"
 exit $failed

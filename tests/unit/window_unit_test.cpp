@@ -1,13 +1,22 @@
 // The window host's pieces that need no display: keys as the BIOS saw
-// them, where the picture goes in a window, and the text font.
+// them, where the picture goes in a window, the text font, and the frame
+// log.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
+#include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
+#include "pc/frame.h"
+#include "test_support.h"
 #include "render/textscreen_render.h"
 #include "pc/textscreen.h"
 
@@ -158,6 +167,83 @@ TEST(WindowFont, TextScreenInItsColoursWithCursor) {
   EXPECT_EQ(argb[15 * 16 + 15], 0xFFAA5500u);
   yex::RenderTextScreen(t, false, argb, &w, &h);
   EXPECT_EQ(argb[14 * 16 + 8], 0xFF000000u);
+}
+
+// A frame of one colour index on a palette of one red entry.
+struct TestFrame {
+  std::array<uint8_t, yex::kFrameBytes> pixels;
+  std::array<uint8_t, yex::kPaletteBytes> palette{};
+  TestFrame() {
+    pixels.fill(7);
+    palette[21] = 63;
+  }
+  yex::FrameView View(bool blanked) const { return {pixels.data(), palette.data(), blanked}; }
+};
+
+std::string TempPath(const char* name) {
+  return std::string(::testing::TempDir()) + name + "-" + std::to_string(getpid());
+}
+
+TEST(WindowFrameLog, LinesAppearWholeAtFinish) {
+  const std::string path = TempPath("yex-frame-log");
+  std::remove(path.c_str());
+  TestFrame frame;
+  {
+    yex::FrameLog log(path);
+    log.Start();
+    log.OnRetrace(1, frame.View(false));
+    log.OnRetrace(3, frame.View(true));
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the log is there before it is finished";
+    log.Finish();
+    log.OnRetrace(4, frame.View(false));  // after the end: dropped
+  }
+  unsigned long long palette = yex::Checksum(frame.palette.data(), yex::kPaletteBytes);
+  unsigned long long pixels = yex::Checksum(frame.pixels.data(), yex::kFrameBytes);
+  std::string text = yextest::ReadFile(path);
+  unsigned long long k[2];
+  double ms[2];
+  int blanked[2];
+  unsigned long long sums[4];
+  ASSERT_EQ(std::sscanf(text.c_str(), "%llu %lf %d %llx %llx\n%llu %lf %d %llx %llx\n", &k[0], &ms[0], &blanked[0],
+                        &sums[0], &sums[1], &k[1], &ms[1], &blanked[1], &sums[2], &sums[3]),
+            10)
+      << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_EQ(k[0], 1u);
+  EXPECT_EQ(k[1], 3u);
+  EXPECT_EQ(blanked[0], 0);
+  EXPECT_EQ(blanked[1], 1);
+  EXPECT_GE(ms[0], 0.0);
+  EXPECT_LE(ms[0], ms[1]);
+  EXPECT_EQ(sums[0], palette);
+  EXPECT_EQ(sums[1], pixels);
+  std::remove(path.c_str());
+}
+
+TEST(WindowFrameLog, UnwritableFileIsRefusedAtOpen) {
+  const std::string dir = TempPath("yex-no-such-folder");
+  try {
+    yex::FrameLog log(dir + "/frames.log");
+    FAIL() << "opened a log in a folder that is not there";
+  } catch (const yex::FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir + "/frames.log"), std::string::npos) << e.what();
+  }
+}
+
+TEST(WindowFrameLog, FullDeviceFailsAtFinish) {
+  // One line stays in the buffer until the end; thousands fill it on the way.
+  for (int lines : {1, 5000}) {
+    TestFrame frame;
+    yex::FrameLog log("/dev/full");
+    log.Start();
+    for (int k = 1; k <= lines; ++k) log.OnRetrace(uint64_t(k), frame.View(false));
+    try {
+      log.Finish();
+      ADD_FAILURE() << lines << " lines into /dev/full: no error";
+    } catch (const yex::FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ bool DisplayAvailable(std::string* why) {
   return false;
 }
 
-std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::string* why) {
+std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog*, std::string* why) {
   *why = "this build has no window host";
   return std::nullopt;
 }
@@ -49,6 +49,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::str
 #include "pc/machine.h"
 #include "files/output_file.h"
 #include "render/present.h"
+#include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
 #include "front/window/png_writer.h"
@@ -194,15 +195,9 @@ class Mailbox {
 // left out; the newest one waits in the mailbox.
 class MailboxFrameSink final : public FrameSink {
  public:
-  MailboxFrameSink(Mailbox& box, std::FILE* log) : box_(box), log_(log), start_(Steady::now()) {}
+  explicit MailboxFrameSink(Mailbox& box) : box_(box) {}
 
-  void OnRetrace(uint64_t k, const FrameView& frame) override {
-    if (log_ != nullptr) {
-      double ms = std::chrono::duration<double, std::milli>(Steady::now() - start_).count();
-      std::fprintf(log_, "%llu %.3f %d %016llx %016llx\n", (unsigned long long)k, ms, frame.blanked ? 1 : 0,
-                   (unsigned long long)Checksum(frame.palette, kPaletteBytes),
-                   (unsigned long long)Checksum(frame.pixels, kFrameBytes));
-    }
+  void OnRetrace(uint64_t, const FrameView& frame) override {
     if (have_ && last_.Same(frame)) return;
     have_ = true;
     last_.Take(frame);
@@ -212,14 +207,11 @@ class MailboxFrameSink final : public FrameSink {
 
   void OnModeChange(bool graphics) override {
     box_.PostMode(graphics);
-    if (log_ != nullptr) std::fflush(log_);
     Wake();
   }
 
  private:
   Mailbox& box_;
-  std::FILE* log_;
-  Steady::time_point start_;
   FrameCopy last_;
   bool have_ = false;
 };
@@ -441,14 +433,15 @@ MachineConfig WindowMachineConfig(const IntroOptions& intro, bool terminal) {
 // intro's clock starts with it.
 class WindowSession {
  public:
-  WindowSession(const IntroOptions& intro, Presenter& presenter, std::FILE* log)
+  WindowSession(const IntroOptions& intro, Presenter& presenter, FrameLog* log)
       : terminal_(isatty(STDOUT_FILENO) != 0),
         presenter_(presenter),
         machine_(MakeRealClock(), WindowMachineConfig(intro, terminal_)),
-        frames_(box_, log),
+        frames_(box_),
         text_(box_),
         ansi_(stdout, ColorModeFromEnvironment()),
         log_(log) {
+    if (log_ != nullptr) machine_.AddFrameSink(log_);
     machine_.AddFrameSink(&frames_);
     if (terminal_) {
       machine_.AddTextSink(&ansi_);
@@ -460,6 +453,7 @@ class WindowSession {
   // The intro to its end; returns the exit code.
   int Run() {
     SignalHandlers signals;
+    if (log_ != nullptr) log_->Start();
     {
       IntroThread intro(machine_, box_);
       while (!done_) {
@@ -584,7 +578,7 @@ class WindowSession {
       std::fputs("\x1b[0m", stdout);
       std::fflush(stdout);
     }
-    if (log_ != nullptr) std::fclose(log_);
+    FinishFrameLog(log_);  // what was seen until the signal
     SDL_Quit();
     signal(sig, SIG_DFL);
     raise(sig);
@@ -598,7 +592,7 @@ class WindowSession {
   MailboxFrameSink frames_;
   MailboxTextSink text_;
   AnsiTextWriter ansi_;
-  std::FILE* log_;
+  FrameLog* log_;
 
   // The main thread's copies of what the intro's thread posted.
   FrameCopy frame_;
@@ -616,29 +610,17 @@ class WindowSession {
 
 }  // namespace
 
-std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& options, std::string* why) {
+std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& options, FrameLog* log,
+                             std::string* why) {
   if (!sdl::InitVideo(why)) return std::nullopt;
   if (g_wakeEvent == 0) g_wakeEvent = SDL_RegisterEvents(1);
   SDL_StopTextInput();  // keys are read by their place on the keyboard, no input method
-
-  std::FILE* log = nullptr;
-  if (!options.frameLog.empty()) {
-    log = std::fopen(options.frameLog.c_str(), "w");
-    if (log == nullptr) {
-      std::fprintf(stderr, "yexintro: cannot write '%s': %s\n", options.frameLog.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
   int code;
   {
     Presenter presenter(options);
-    if (!presenter.Open(why)) {
-      if (log != nullptr) std::fclose(log);
-      return std::nullopt;
-    }
+    if (!presenter.Open(why)) return std::nullopt;
     code = WindowSession(intro, presenter, log).Run();
   }
-  if (log != nullptr) std::fclose(log);
   SDL_Quit();
   return code;
 }
