@@ -1,7 +1,11 @@
 // The window host's pieces that need no display: keys as the BIOS saw
 // them, where the picture goes in a window, the text font, and the frame
 // log.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "files/output_file.h"
+#include "front/window/display.h"
 #include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
@@ -244,6 +249,113 @@ TEST(WindowFrameLog, FullDeviceFailsAtFinish) {
       EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
     }
   }
+}
+
+struct XNameCase {
+  const char* name;
+  yex::sdl::XAddress::Kind kind;
+  const char* where;  // the socket's path, or the host
+  int port;
+  bool tcpToo;
+};
+
+TEST(WindowDisplay, XDisplayNamesAsXlibReadsThem) {
+  using Kind = yex::sdl::XAddress::Kind;
+  const XNameCase cases[] = {
+      {":0", Kind::Local, "/tmp/.X11-unix/X0", 6000, true},
+      {":999", Kind::Local, "/tmp/.X11-unix/X999", 6999, true},
+      {":1.0", Kind::Local, "/tmp/.X11-unix/X1", 6001, true},
+      {"unix:2", Kind::Local, "/tmp/.X11-unix/X2", 6002, false},
+      {"unix/:3", Kind::Local, "/tmp/.X11-unix/X3", 6003, false},
+      {"localhost:10.0", Kind::Remote, "localhost", 6010, false},  // ssh's forwarding
+      {"tcp/example.org:1", Kind::Remote, "example.org", 6001, false},
+      {"foo", Kind::Malformed, "", 0, false},
+      {"", Kind::Malformed, "", 0, false},
+      {":", Kind::Malformed, "", 0, false},
+      {":x", Kind::Malformed, "", 0, false},
+      {":-1", Kind::Malformed, "", 0, false},
+      {":0.", Kind::Malformed, "", 0, false},
+      {":0.0.0", Kind::Malformed, "", 0, false},
+      {"host:70000", Kind::Malformed, "", 0, false},  // beyond the last TCP port
+      {"/private/tmp/com.apple.launchd.x/org.xquartz:0", Kind::Other, "", 0, false},
+      {"decnet::0", Kind::Other, "", 0, false},
+  };
+  for (const XNameCase& c : cases) {
+    yex::sdl::XAddress a = yex::sdl::ParseXDisplay(c.name);
+    EXPECT_EQ(int(a.kind), int(c.kind)) << c.name;
+    EXPECT_EQ(a.kind == Kind::Local ? a.socketPath : a.host, c.where) << c.name;
+    EXPECT_EQ(a.port, c.port) << c.name;
+    EXPECT_EQ(a.tcpToo, c.tcpToo) << c.name;
+  }
+}
+
+// A socket that listens (or, once closed, is left behind with no one on it).
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    std::remove(path.c_str());
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    EXPECT_EQ(listen(fd_, 4), 0);
+  }
+  ~ListeningSocket() {
+    Close();
+    std::remove(path_.c_str());
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST(WindowDisplay, WaylandReasonNamesTheSocket) {
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "yex-wayland-" + std::to_string(getpid());
+  ListeningSocket socket(path);
+  const std::string name = path.substr(dir.size());
+  EXPECT_EQ(yex::sdl::WaylandDisplayUnreachable(name, dir.c_str()), std::nullopt);
+  EXPECT_EQ(yex::sdl::WaylandDisplayUnreachable(path, nullptr), std::nullopt) << "a path needs no runtime folder";
+  for (const char* runtimeDir : {static_cast<const char*>(nullptr), "", "relative"}) {
+    std::optional<std::string> why = yex::sdl::WaylandDisplayUnreachable(name, runtimeDir);
+    ASSERT_TRUE(why) << (runtimeDir ? runtimeDir : "unset");
+    EXPECT_NE(why->find("XDG_RUNTIME_DIR"), std::string::npos) << *why;
+  }
+  socket.Close();  // the socket's file stays, with no one listening
+  for (const std::string& missing : {path, path + "-none"}) {
+    std::optional<std::string> why = yex::sdl::WaylandDisplayUnreachable(missing, nullptr);
+    ASSERT_TRUE(why) << missing;
+    EXPECT_EQ(*why, "no Wayland compositor at " + missing);
+  }
+}
+
+TEST(WindowDisplay, XReasonNamesWhereNoServerListens) {
+  // Display 65000 has no TCP port to fall back on.
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(":65000"), "no X server at /tmp/.X11-unix/X65000");
+  EXPECT_NE(yex::sdl::XDisplayUnreachable("foo").value_or("").find("not a display name"), std::string::npos);
+  // A server on TCP: a port of this machine's above 6000 stands for one.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t size = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  int number = ntohs(addr.sin_port) - 6000;
+  ASSERT_GT(number, 0);
+  std::string display = "127.0.0.1:" + std::to_string(number);
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(display), std::nullopt) << display;
+  // With no socket for the number, Xlib goes on to this machine's port.
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(":" + std::to_string(number)), std::nullopt);
+  close(fd);
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(display), "no X server at 127.0.0.1 port " + std::to_string(number + 6000));
 }
 
 }  // namespace
