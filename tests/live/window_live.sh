@@ -3,7 +3,8 @@
 # pane): screenshots of each effect, a key, the exit code, the information
 # screen left in the pane, the timing of the fades; then Ctrl+C in the
 # window, SIGTERM, and the text screen in the window when there is no
-# terminal.
+# terminal (also in a window made for --scale 1); a frame log that cannot be
+# written, and displays that cannot be reached.
 #
 #   window_live.sh YEXINTRO YEX-WINDOW-CHECK WORKDIR
 set -euo pipefail
@@ -197,6 +198,22 @@ status=0
 wait $pid || status=$?
 [ "$status" = 0 ] || fail "no terminal: status $status"
 [ ! -s notty.out ] || fail "no terminal: wrote to standard output"
+
+echo "== no terminal, --scale 1: the window grows for the text screen"
+no_window
+"$bin" --effect wave --scale 1 > scale1.out 2> scale1.err &
+pid=$!
+wid=$(window_id $pid) || fail "--scale 1: no window"
+sleep 1.5
+xdotool key --window "$wid" space
+sleep 2.5
+wid=$(window_id $pid) || fail "--scale 1: the window closed before a key"
+shot "$wid" scale1-text.png
+"$check" text wave scale1-text.png 640x480 || fail "--scale 1: the text screen not shown whole at 640x480"
+press_last "$wid" Return
+status=0
+wait $pid || status=$?
+[ "$status" = 0 ] || fail "--scale 1: status $status"
 
 echo "== a frame log that cannot be written"
 # One line naming the file; none made. A folder that is not there is found

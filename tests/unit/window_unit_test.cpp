@@ -93,31 +93,79 @@ TEST(WindowKeys, BiosKeystrokes) {
 struct FitCase {
   int w, h;
   bool integer;
+  yex::sdl::Source source;
   yex::sdl::Rect expected;
 };
 
+constexpr yex::sdl::Source kText{640, 400};
+
+void ExpectRect(const yex::sdl::Rect& r, const yex::sdl::Rect& expected, const std::string& what) {
+  EXPECT_EQ(r.x, expected.x) << what;
+  EXPECT_EQ(r.y, expected.y) << what;
+  EXPECT_EQ(r.w, expected.w) << what;
+  EXPECT_EQ(r.h, expected.h) << what;
+}
+
 TEST(WindowGeometry, PictureAtFourToThree) {
+  const yex::sdl::Source graphics = yex::sdl::kGraphicsScreen;
   const FitCase cases[] = {
-      {1280, 960, false, {0, 0, 1280, 960}},
-      {1920, 1080, false, {240, 0, 1440, 1080}},  // pillarboxed
-      {1280, 1200, false, {0, 120, 1280, 960}},   // letterboxed
-      {2560, 1920, false, {0, 0, 2560, 1920}},    // HiDPI: output pixels
-      {1600, 1200, true, {0, 0, 1600, 1200}},     // 5 x 6 exactly
-      {1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5 with borders
-      {1280, 960, true, {160, 80, 960, 800}},     // 3 x 4
-      {300, 200, true, {17, 0, 266, 200}},        // not even 1x: plain fit
+      {1280, 960, false, graphics, {0, 0, 1280, 960}},
+      {1920, 1080, false, graphics, {240, 0, 1440, 1080}},  // pillarboxed
+      {1280, 1200, false, graphics, {0, 120, 1280, 960}},   // letterboxed
+      {2560, 1920, false, graphics, {0, 0, 2560, 1920}},    // HiDPI: output pixels
+      {1600, 1200, true, graphics, {0, 0, 1600, 1200}},     // 5 x 6 exactly
+      {1920, 1080, true, graphics, {320, 40, 1280, 1000}},  // 4 x 5 with borders
+      {1280, 960, true, graphics, {160, 80, 960, 800}},     // 3 x 4
+      {300, 200, true, graphics, {17, 0, 266, 200}},        // not even 1x: plain fit
+      // The text mode: the same 4:3, or whole multiples of its own pixels.
+      {1280, 960, false, kText, {0, 0, 1280, 960}},
+      {1280, 960, true, kText, {0, 80, 1280, 800}},  // 2 x 2, not 1.5 x 2
+      {1600, 1200, true, kText, {160, 200, 1280, 800}},
+      {640, 480, true, kText, {0, 40, 640, 400}},
+      {320, 240, true, kText, {0, 0, 320, 240}},  // not even 1x: plain fit
   };
   for (const FitCase& c : cases) {
-    yex::sdl::Rect r = yex::sdl::FitPicture(c.w, c.h, c.integer);
-    EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
-    EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
-    EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
-    EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+    ExpectRect(yex::sdl::FitPicture(c.w, c.h, c.integer, c.source), c.expected,
+               std::to_string(c.w) + "x" + std::to_string(c.h) + " of " + std::to_string(c.source.w) + "x" +
+                   std::to_string(c.source.h) + (c.integer ? ", integer" : ""));
   }
-  EXPECT_EQ(yex::sdl::WindowSizeFor(4, false).w, 1280);
-  EXPECT_EQ(yex::sdl::WindowSizeFor(4, false).h, 960);
-  EXPECT_EQ(yex::sdl::WindowSizeFor(2, false).h, 480);
-  EXPECT_EQ(yex::sdl::WindowSizeFor(4, true).h, 1000);
+}
+
+struct WindowSizeCase {
+  int scale;
+  bool integer;
+  yex::sdl::Source source;
+  int w, h;
+};
+
+TEST(WindowGeometry, WindowSizes) {
+  const yex::sdl::Source graphics = yex::sdl::kGraphicsScreen;
+  const WindowSizeCase cases[] = {
+      {4, false, graphics, 1280, 960}, {2, false, graphics, 640, 480}, {1, false, graphics, 320, 240},
+      {4, true, graphics, 1280, 1000}, {1, true, graphics, 320, 200},
+      // The least that shows every pixel of the text mode.
+      {1, false, kText, 640, 480},     {1, true, kText, 640, 400},
+  };
+  for (const WindowSizeCase& c : cases) {
+    yex::sdl::Rect r = yex::sdl::WindowSizeFor(c.scale, c.integer, c.source);
+    EXPECT_EQ(r.w, c.w) << c.scale << (c.integer ? " integer " : " ") << c.source.w;
+    EXPECT_EQ(r.h, c.h) << c.scale << (c.integer ? " integer " : " ") << c.source.w;
+  }
+}
+
+TEST(WindowGeometry, GrowingWindowKeepsItsCentreOnTheDesktop) {
+  const yex::sdl::Rect desktop{0, 0, 1600, 1200};
+  // --scale 1 centred, grown for the text mode.
+  ExpectRect(yex::sdl::KeptWithin(yex::sdl::Grown({640, 480, 320, 240}, 640, 480), desktop), {480, 360, 640, 480},
+             "centred");
+  ExpectRect(yex::sdl::KeptWithin(yex::sdl::Grown({0, 0, 320, 240}, 640, 480), desktop), {0, 0, 640, 480},
+             "in the corner");
+  ExpectRect(yex::sdl::KeptWithin(yex::sdl::Grown({1280, 960, 320, 240}, 640, 480), desktop), {960, 720, 640, 480},
+             "at the far corner");
+  ExpectRect(yex::sdl::Grown({100, 100, 800, 300}, 640, 480), {100, 10, 800, 480}, "only as high as needed");
+  // A second monitor to the right; a desktop smaller than the window.
+  ExpectRect(yex::sdl::KeptWithin({1500, 0, 640, 480}, {1600, 0, 1024, 768}), {1600, 0, 640, 480}, "second monitor");
+  ExpectRect(yex::sdl::KeptWithin({-50, -50, 640, 480}, {0, 0, 600, 400}), {0, 0, 640, 480}, "larger than the desktop");
 }
 
 TEST(WindowGeometry, NearestNeighbourKeepsPixelsWhole) {

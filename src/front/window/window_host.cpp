@@ -308,8 +308,7 @@ class Presenter {
   void ShowFrame(const FrameCopy& state) {
     shownArgb_.resize(kFrameBytes);
     PresentFrame(state.View(), shownArgb_.data());
-    shownW_ = 320;
-    shownH_ = 200;
+    shown_ = sdl::kGraphicsScreen;
     SDL_UpdateTexture(frameTexture_, nullptr, shownArgb_.data(), 320 * 4);
     current_ = frameTexture_;
     Draw();
@@ -324,9 +323,9 @@ class Presenter {
       if (textTexture_ != nullptr) SDL_DestroyTexture(textTexture_);
       textTexture_ = sdl::CreateStreamingTexture(renderer_, w, h, nullptr);
       if (textTexture_ == nullptr) return;
+      MakeRoomFor({w, h});
     }
-    shownW_ = w;
-    shownH_ = h;
+    shown_ = {w, h};
     SDL_UpdateTexture(textTexture_, nullptr, shownArgb_.data(), w * 4);
     current_ = textTexture_;
     Draw();
@@ -357,7 +356,7 @@ class Presenter {
     if (shownArgb_.empty()) return;
     sdl::Rect r = Placement();
     std::vector<uint32_t> scaled;
-    sdl::ScaleNearest(shownArgb_.data(), shownW_, shownH_, scaled, r.w, r.h);
+    sdl::ScaleNearest(shownArgb_.data(), shown_.w, shown_.h, scaled, r.w, r.h);
     std::string name = sdl::NextScreenshotName(".");
     try {
       sdl::WritePng(name, scaled.data(), r.w, r.h);
@@ -373,7 +372,28 @@ class Presenter {
   sdl::Rect Placement() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return sdl::FitPicture(w, h, options_.integerScaling);
+    return sdl::FitPicture(w, h, options_.integerScaling, shown_);
+  }
+
+  // The text mode has twice the graphics screen's pixels each way: a window
+  // smaller than them (--scale 1) grows about its centre to show every one,
+  // and is kept from shrinking below that while the text is up.
+  void MakeRoomFor(sdl::Source source) {
+    sdl::Rect least = sdl::WindowSizeFor(1, options_.integerScaling, source);
+    sdl::Rect now;
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    // (SDL grows the window itself when its minimum is set, from its corner.)
+    SDL_SetWindowMinimumSize(window_, least.w, least.h);
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    if (now.w >= least.w && now.h >= least.h) return;
+    sdl::Rect grown = sdl::Grown(now, least.w, least.h);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0) {
+      grown = sdl::KeptWithin(grown, {usable.x, usable.y, usable.w, usable.h});
+    }
+    SDL_SetWindowSize(window_, grown.w, grown.h);
+    SDL_SetWindowPosition(window_, grown.x, grown.y);
   }
 
   const WindowOptions& options_;
@@ -383,7 +403,7 @@ class Presenter {
   SDL_Texture* textTexture_ = nullptr;
   SDL_Texture* current_ = nullptr;
   std::vector<uint32_t> shownArgb_;
-  int shownW_ = 0, shownH_ = 0;
+  sdl::Source shown_ = sdl::kGraphicsScreen;  // the size of what shownArgb_ holds
 };
 
 // The VGA cursor blinks at a sixteenth of the refresh rate, on its own
