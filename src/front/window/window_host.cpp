@@ -348,6 +348,8 @@ class Presenter {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    // Back in a window made for the graphics screen, the text needs the room.
+    if (full && current_ == textTexture_ && current_ != nullptr) MakeRoomFor(shown_);
     Draw();
   }
 
