@@ -29,12 +29,10 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
