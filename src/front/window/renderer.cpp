@@ -70,11 +70,11 @@ std::optional<std::string> StartVideo() {
   NamedDisplay display = ChooseDisplay();
   // Only the display that is named: probing the other kind prints its own
   // complaints when it is not there.
-  if (!display.driverAsked && display.kind == NamedDisplay::Kind::X11) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (!display.driverAsked && display.kind == NamedDisplay::Kind::Wayland) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  if (!display.driverAsked && display.kind != NamedDisplay::Kind::Other) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.kind == NamedDisplay::Kind::X11 ? "x11" : "wayland");
   }
-  // Asked only when a server answers there, for the reason why not.
+  // SDL is asked only once a server answers there: it would not say why
+  // none does.
   if (std::optional<std::string> reason = display.Unreachable()) {
     return "cannot open " + display.Label() + " (" + *reason + ")";
   }
