@@ -8,14 +8,16 @@
 //       gradient palette's colours only, and the picture changed by it
 //   yex-window-check differ A.png B.png            the two differ (the
 //       effect moves)
-//   yex-window-check text trail|wave SHOT.png      the information screen
-//       drawn in the window, with or without the cursor
+//   yex-window-check text trail|wave SHOT.png [WxH]  the information screen
+//       drawn in the window, with or without the cursor (in a window of
+//       WxH, 1280x960 unless given)
 //   yex-window-check log trail|wave FILE           timing from --frame-log
 //   yex-window-check close WINDOW-ID               asks the window to close,
 //       as a window manager's close button does (WM_DELETE_WINDOW)
 //
-// Screenshots are of the window's inside at its default 1280x960; each
-// picture pixel is read at the centre of the screen pixels it covers.
+// Screenshots are of the window's inside at its default 1280x960 (unless
+// said); each picture pixel is read at the centre of the screen pixels it
+// covers.
 #include <X11/Xlib.h>
 #include <png.h>
 
@@ -112,11 +114,13 @@ Expected PictureScreen(bool trail, bool gradient, int blue = -1) {
   return e;
 }
 
-bool Is1280x960(const Image& shot, const char* path) {
-  if (shot.w == 1280 && shot.h == 960) return true;
-  std::fprintf(stderr, "%s is %dx%d, not the window's 1280x960\n", path, shot.w, shot.h);
+bool IsSize(const Image& shot, const char* path, int w, int h) {
+  if (shot.w == w && shot.h == h) return true;
+  std::fprintf(stderr, "%s is %dx%d, not the window's %dx%d\n", path, shot.w, shot.h, w, h);
   return false;
 }
+
+bool Is1280x960(const Image& shot, const char* path) { return IsSize(shot, path, 1280, 960); }
 
 int CheckPicture(bool trail, const char* path, int blue) {
   Image shot = ReadPng(path);
@@ -179,9 +183,14 @@ int CheckDiffer(const char* a, const char* b) {
   return differ > 0 ? 0 : 1;
 }
 
-int CheckText(bool trail, const char* path) {
+int CheckText(bool trail, const char* path, const char* size) {
   Image shot = ReadPng(path);
-  if (!Is1280x960(shot, path)) return 1;
+  int windowW = 1280, windowH = 960;
+  if (size != nullptr && std::sscanf(size, "%dx%d", &windowW, &windowH) != 2) {
+    std::fprintf(stderr, "not a size: %s\n", size);
+    return 2;
+  }
+  if (!IsSize(shot, path, windowW, windowH)) return 1;
   yex::IntroOptions options;
   options.effect = trail ? yex::Effect::Trail : yex::Effect::Wave;
   yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(options));
@@ -330,7 +339,7 @@ int main(int argc, char** argv) {
   if (what == "picture" && argc >= 4) return CheckPicture(trail, argv[3], argc > 4 ? std::atoi(argv[4]) : -1);
   if (what == "trail-running" && argc == 3) return CheckTrailRunning(argv[2]);
   if (what == "differ" && argc == 4) return CheckDiffer(argv[2], argv[3]);
-  if (what == "text" && argc == 4) return CheckText(trail, argv[3]);
+  if (what == "text" && (argc == 4 || argc == 5)) return CheckText(trail, argv[3], argc == 5 ? argv[4] : nullptr);
   if (what == "log" && argc == 4) return CheckLog(trail, argv[3]);
   if (what == "close" && argc == 3) return CloseWindow(argv[2]);
   std::fprintf(stderr, "yex-window-check: bad arguments\n");

@@ -3,7 +3,8 @@
 # pane): screenshots of each effect, a key, the exit code, the information
 # screen left in the pane, the timing of the fades; then Ctrl+C in the
 # window, SIGTERM, and the text screen in the window when there is no
-# terminal.
+# terminal (also in a window made for --scale 1); a frame log that cannot be
+# written, and displays that cannot be reached.
 #
 #   window_live.sh YEXINTRO YEX-WINDOW-CHECK WORKDIR
 set -euo pipefail
@@ -14,7 +15,7 @@ bin=$1 check=$2 work=$3
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 sock="yexwin$$"
 tm() { tmux -L "$sock" "$@"; }
-trap 'for s in trail wave brk close sigint; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
+trap 'for s in trail wave brk close sigint nodisp nodisplog; do tmux -L "yexwin$$$s" kill-server 2>/dev/null || true; done' EXIT
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
@@ -36,6 +37,10 @@ no_window() {
     sleep 0.05
   done
   fail "a window stayed open"
+}
+# Standard error ($2) is one line, and says $3 (a grep pattern).
+one_line_about() {
+  [ "$(wc -l < "$2")" = 1 ] && grep -q "^yexintro: .*$3" "$2" || fail "$1: not one line about $3: $(cat "$2")"
 }
 wait_file() { for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
 # import waits for a click when the window is not there, hence the limit.
@@ -193,6 +198,75 @@ status=0
 wait $pid || status=$?
 [ "$status" = 0 ] || fail "no terminal: status $status"
 [ ! -s notty.out ] || fail "no terminal: wrote to standard output"
+
+echo "== no terminal, --scale 1: the window grows for the text screen"
+no_window
+"$bin" --effect wave --scale 1 > scale1.out 2> scale1.err &
+pid=$!
+wid=$(window_id $pid) || fail "--scale 1: no window"
+sleep 1.5
+xdotool key --window "$wid" space
+sleep 2.5
+wid=$(window_id $pid) || fail "--scale 1: the window closed before a key"
+shot "$wid" scale1-text.png
+"$check" text wave scale1-text.png 640x480 || fail "--scale 1: the text screen not shown whole at 640x480"
+press_last "$wid" Return
+status=0
+wait $pid || status=$?
+[ "$status" = 0 ] || fail "--scale 1: status $status"
+
+echo "== a frame log that cannot be written"
+# One line naming the file; none made. A folder that is not there is found
+# before the window opens, a full device when the run ends.
+status=0
+timeout 10 "$bin" --effect wave --frame-log "$work/none/frames.log" > nolog.out 2> nolog.err || status=$?
+[ "$status" = 1 ] || fail "frame log in a missing folder: status $status"
+one_line_about "frame log in a missing folder" nolog.err "'$work/none/frames.log'"
+no_window
+"$bin" --effect wave --frame-log /dev/full > full.out 2> full.err &
+pid=$!
+wid=$(window_id $pid) || fail "frame log into /dev/full: no window"
+sleep 1
+"$check" close "$wid"
+status=0
+wait $pid || status=$?
+[ "$status" = 1 ] || fail "frame log into /dev/full: status $status"
+one_line_about "frame log into /dev/full" full.err "'/dev/full': No space left"
+# The terminal keeps no frame log: refused before anything starts.
+status=0
+"$bin" --terminal --frame-log "$work/term.log" < /dev/null > term-log.out 2> term-log.err || status=$?
+[ "$status" = 2 ] || fail "--terminal --frame-log: status $status"
+one_line_about "--terminal --frame-log" term-log.err "--frame-log"
+[ ! -e "$work/term.log" ] || fail "--terminal --frame-log: made the file"
+
+echo "== a display that cannot be reached"
+# One line: the display, why it cannot be opened, what happens instead.
+status=0
+env -u WAYLAND_DISPLAY DISPLAY=:999 "$bin" --effect wave < /dev/null > x999.out 2> x999.err || status=$?
+[ "$status" = 2 ] || fail "DISPLAY=:999: status $status"
+one_line_about "DISPLAY=:999" x999.err "cannot open the X display ':999' (no X server at /tmp/.X11-unix/X999), and this is not a terminal"
+status=0
+env -u DISPLAY -u XDG_RUNTIME_DIR WAYLAND_DISPLAY=nowhere-0 "$bin" --effect wave < /dev/null > wl.out 2> wl.err || status=$?
+[ "$status" = 2 ] || fail "WAYLAND_DISPLAY=nowhere-0: status $status"
+one_line_about "WAYLAND_DISPLAY=nowhere-0" wl.err "cannot open the Wayland display 'nowhere-0' (XDG_RUNTIME_DIR"
+# From a terminal, the intro goes there instead, without its frame log.
+in_pane_without_display() {
+  tm kill-server 2>/dev/null || true
+  sock="yexwin$$$1"; shift
+  tm new-session -d -x 100 -y 30 \
+    "env -u WAYLAND_DISPLAY DISPLAY=:999 $bin $* 2> $work/$sock.err; echo \$? > $work/$sock.exit; sleep 60"
+}
+in_pane_without_display nodisp --effect wave
+sleep 1.5
+tm send-keys -t 0 x
+wait_file "$work/$sock.exit" || fail "no display, in a terminal: did not end"
+[ "$(cat "$work/$sock.exit")" = 0 ] || fail "no display, in a terminal: exit code $(cat "$work/$sock.exit")"
+one_line_about "no display, in a terminal" "$work/$sock.err" "':999' (no X server at /tmp/.X11-unix/X999); showing the intro in the terminal"
+in_pane_without_display nodisplog --effect wave --frame-log "$work/nodisp.log"
+wait_file "$work/$sock.exit" || fail "no display, --frame-log: did not end"
+[ "$(cat "$work/$sock.exit")" = 2 ] || fail "no display, --frame-log: exit code $(cat "$work/$sock.exit")"
+one_line_about "no display, --frame-log" "$work/$sock.err" "':999' (no X server at /tmp/.X11-unix/X999); --frame-log"
+[ ! -e "$work/nodisp.log" ] || fail "no display, --frame-log: made the file"
 
 [ $failed = 0 ] && echo "all window checks passed"
 exit $failed

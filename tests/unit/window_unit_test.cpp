@@ -1,13 +1,27 @@
 // The window host's pieces that need no display: keys as the BIOS saw
-// them, where the picture goes in a window, and the text font.
+// them, where the picture goes in a window, the text font, and the frame
+// log.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
+#include "front/window/display.h"
+#include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
+#include "pc/frame.h"
+#include "test_support.h"
 #include "render/textscreen_render.h"
 #include "pc/textscreen.h"
 
@@ -79,31 +93,79 @@ TEST(WindowKeys, BiosKeystrokes) {
 struct FitCase {
   int w, h;
   bool integer;
+  yex::sdl::Source source;
   yex::sdl::Rect expected;
 };
 
+constexpr yex::sdl::Source kText{640, 400};
+
+void ExpectRect(const yex::sdl::Rect& r, const yex::sdl::Rect& expected, const std::string& what) {
+  EXPECT_EQ(r.x, expected.x) << what;
+  EXPECT_EQ(r.y, expected.y) << what;
+  EXPECT_EQ(r.w, expected.w) << what;
+  EXPECT_EQ(r.h, expected.h) << what;
+}
+
 TEST(WindowGeometry, PictureAtFourToThree) {
+  const yex::sdl::Source graphics = yex::sdl::kGraphicsScreen;
   const FitCase cases[] = {
-      {1280, 960, false, {0, 0, 1280, 960}},
-      {1920, 1080, false, {240, 0, 1440, 1080}},  // pillarboxed
-      {1280, 1200, false, {0, 120, 1280, 960}},   // letterboxed
-      {2560, 1920, false, {0, 0, 2560, 1920}},    // HiDPI: output pixels
-      {1600, 1200, true, {0, 0, 1600, 1200}},     // 5 x 6 exactly
-      {1920, 1080, true, {320, 40, 1280, 1000}},  // 4 x 5 with borders
-      {1280, 960, true, {160, 80, 960, 800}},     // 3 x 4
-      {300, 200, true, {17, 0, 266, 200}},        // not even 1x: plain fit
+      {1280, 960, false, graphics, {0, 0, 1280, 960}},
+      {1920, 1080, false, graphics, {240, 0, 1440, 1080}},  // pillarboxed
+      {1280, 1200, false, graphics, {0, 120, 1280, 960}},   // letterboxed
+      {2560, 1920, false, graphics, {0, 0, 2560, 1920}},    // HiDPI: output pixels
+      {1600, 1200, true, graphics, {0, 0, 1600, 1200}},     // 5 x 6 exactly
+      {1920, 1080, true, graphics, {320, 40, 1280, 1000}},  // 4 x 5 with borders
+      {1280, 960, true, graphics, {160, 80, 960, 800}},     // 3 x 4
+      {300, 200, true, graphics, {17, 0, 266, 200}},        // not even 1x: plain fit
+      // The text mode: the same 4:3, or whole multiples of its own pixels.
+      {1280, 960, false, kText, {0, 0, 1280, 960}},
+      {1280, 960, true, kText, {0, 80, 1280, 800}},  // 2 x 2, not 1.5 x 2
+      {1600, 1200, true, kText, {160, 200, 1280, 800}},
+      {640, 480, true, kText, {0, 40, 640, 400}},
+      {320, 240, true, kText, {0, 0, 320, 240}},  // not even 1x: plain fit
   };
   for (const FitCase& c : cases) {
-    yex::sdl::Rect r = yex::sdl::FitPicture(c.w, c.h, c.integer);
-    EXPECT_EQ(r.x, c.expected.x) << c.w << "x" << c.h;
-    EXPECT_EQ(r.y, c.expected.y) << c.w << "x" << c.h;
-    EXPECT_EQ(r.w, c.expected.w) << c.w << "x" << c.h;
-    EXPECT_EQ(r.h, c.expected.h) << c.w << "x" << c.h;
+    ExpectRect(yex::sdl::FitPicture(c.w, c.h, c.integer, c.source), c.expected,
+               std::to_string(c.w) + "x" + std::to_string(c.h) + " of " + std::to_string(c.source.w) + "x" +
+                   std::to_string(c.source.h) + (c.integer ? ", integer" : ""));
   }
-  EXPECT_EQ(yex::sdl::WindowSizeFor(4, false).w, 1280);
-  EXPECT_EQ(yex::sdl::WindowSizeFor(4, false).h, 960);
-  EXPECT_EQ(yex::sdl::WindowSizeFor(2, false).h, 480);
-  EXPECT_EQ(yex::sdl::WindowSizeFor(4, true).h, 1000);
+}
+
+struct WindowSizeCase {
+  int scale;
+  bool integer;
+  yex::sdl::Source source;
+  int w, h;
+};
+
+TEST(WindowGeometry, WindowSizes) {
+  const yex::sdl::Source graphics = yex::sdl::kGraphicsScreen;
+  const WindowSizeCase cases[] = {
+      {4, false, graphics, 1280, 960}, {2, false, graphics, 640, 480}, {1, false, graphics, 320, 240},
+      {4, true, graphics, 1280, 1000}, {1, true, graphics, 320, 200},
+      // The least that shows every pixel of the text mode.
+      {1, false, kText, 640, 480},     {1, true, kText, 640, 400},
+  };
+  for (const WindowSizeCase& c : cases) {
+    yex::sdl::Rect r = yex::sdl::WindowSizeFor(c.scale, c.integer, c.source);
+    EXPECT_EQ(r.w, c.w) << c.scale << (c.integer ? " integer " : " ") << c.source.w;
+    EXPECT_EQ(r.h, c.h) << c.scale << (c.integer ? " integer " : " ") << c.source.w;
+  }
+}
+
+TEST(WindowGeometry, GrowingWindowKeepsItsCentreOnTheDesktop) {
+  const yex::sdl::Rect desktop{0, 0, 1600, 1200};
+  // --scale 1 centred, grown for the text mode.
+  ExpectRect(yex::sdl::KeptWithin(yex::sdl::Grown({640, 480, 320, 240}, 640, 480), desktop), {480, 360, 640, 480},
+             "centred");
+  ExpectRect(yex::sdl::KeptWithin(yex::sdl::Grown({0, 0, 320, 240}, 640, 480), desktop), {0, 0, 640, 480},
+             "in the corner");
+  ExpectRect(yex::sdl::KeptWithin(yex::sdl::Grown({1280, 960, 320, 240}, 640, 480), desktop), {960, 720, 640, 480},
+             "at the far corner");
+  ExpectRect(yex::sdl::Grown({100, 100, 800, 300}, 640, 480), {100, 10, 800, 480}, "only as high as needed");
+  // A second monitor to the right; a desktop smaller than the window.
+  ExpectRect(yex::sdl::KeptWithin({1500, 0, 640, 480}, {1600, 0, 1024, 768}), {1600, 0, 640, 480}, "second monitor");
+  ExpectRect(yex::sdl::KeptWithin({-50, -50, 640, 480}, {0, 0, 600, 400}), {0, 0, 640, 480}, "larger than the desktop");
 }
 
 TEST(WindowGeometry, NearestNeighbourKeepsPixelsWhole) {
@@ -158,6 +220,190 @@ TEST(WindowFont, TextScreenInItsColoursWithCursor) {
   EXPECT_EQ(argb[15 * 16 + 15], 0xFFAA5500u);
   yex::RenderTextScreen(t, false, argb, &w, &h);
   EXPECT_EQ(argb[14 * 16 + 8], 0xFF000000u);
+}
+
+// A frame of one colour index on a palette of one red entry.
+struct TestFrame {
+  std::array<uint8_t, yex::kFrameBytes> pixels;
+  std::array<uint8_t, yex::kPaletteBytes> palette{};
+  TestFrame() {
+    pixels.fill(7);
+    palette[21] = 63;
+  }
+  yex::FrameView View(bool blanked) const { return {pixels.data(), palette.data(), blanked}; }
+};
+
+std::string TempPath(const char* name) {
+  return std::string(::testing::TempDir()) + name + "-" + std::to_string(getpid());
+}
+
+TEST(WindowFrameLog, LinesAppearWholeAtFinish) {
+  const std::string path = TempPath("yex-frame-log");
+  std::remove(path.c_str());
+  TestFrame frame;
+  {
+    yex::FrameLog log(path);
+    log.Start();
+    log.OnRetrace(1, frame.View(false));
+    log.OnRetrace(3, frame.View(true));
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "the log is there before it is finished";
+    log.Finish();
+    log.OnRetrace(4, frame.View(false));  // after the end: dropped
+  }
+  unsigned long long palette = yex::Checksum(frame.palette.data(), yex::kPaletteBytes);
+  unsigned long long pixels = yex::Checksum(frame.pixels.data(), yex::kFrameBytes);
+  std::string text = yextest::ReadFile(path);
+  unsigned long long k[2];
+  double ms[2];
+  int blanked[2];
+  unsigned long long sums[4];
+  ASSERT_EQ(std::sscanf(text.c_str(), "%llu %lf %d %llx %llx\n%llu %lf %d %llx %llx\n", &k[0], &ms[0], &blanked[0],
+                        &sums[0], &sums[1], &k[1], &ms[1], &blanked[1], &sums[2], &sums[3]),
+            10)
+      << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  EXPECT_EQ(k[0], 1u);
+  EXPECT_EQ(k[1], 3u);
+  EXPECT_EQ(blanked[0], 0);
+  EXPECT_EQ(blanked[1], 1);
+  EXPECT_GE(ms[0], 0.0);
+  EXPECT_LE(ms[0], ms[1]);
+  EXPECT_EQ(sums[0], palette);
+  EXPECT_EQ(sums[1], pixels);
+  std::remove(path.c_str());
+}
+
+TEST(WindowFrameLog, UnwritableFileIsRefusedAtOpen) {
+  const std::string dir = TempPath("yex-no-such-folder");
+  try {
+    yex::FrameLog log(dir + "/frames.log");
+    FAIL() << "opened a log in a folder that is not there";
+  } catch (const yex::FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir + "/frames.log"), std::string::npos) << e.what();
+  }
+}
+
+TEST(WindowFrameLog, FullDeviceFailsAtFinish) {
+  // One line stays in the buffer until the end; thousands fill it on the way.
+  for (int lines : {1, 5000}) {
+    TestFrame frame;
+    yex::FrameLog log("/dev/full");
+    log.Start();
+    for (int k = 1; k <= lines; ++k) log.OnRetrace(uint64_t(k), frame.View(false));
+    try {
+      log.Finish();
+      ADD_FAILURE() << lines << " lines into /dev/full: no error";
+    } catch (const yex::FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+    }
+  }
+}
+
+struct XNameCase {
+  const char* name;
+  yex::sdl::XAddress::Kind kind;
+  const char* where;  // the socket's path, or the host
+  int port;
+  bool tcpToo;
+};
+
+TEST(WindowDisplay, XDisplayNamesAsXlibReadsThem) {
+  using Kind = yex::sdl::XAddress::Kind;
+  const XNameCase cases[] = {
+      {":0", Kind::Local, "/tmp/.X11-unix/X0", 6000, true},
+      {":999", Kind::Local, "/tmp/.X11-unix/X999", 6999, true},
+      {":1.0", Kind::Local, "/tmp/.X11-unix/X1", 6001, true},
+      {"unix:2", Kind::Local, "/tmp/.X11-unix/X2", 6002, false},
+      {"unix/:3", Kind::Local, "/tmp/.X11-unix/X3", 6003, false},
+      {"localhost:10.0", Kind::Remote, "localhost", 6010, false},  // ssh's forwarding
+      {"tcp/example.org:1", Kind::Remote, "example.org", 6001, false},
+      {"foo", Kind::Malformed, "", 0, false},
+      {"", Kind::Malformed, "", 0, false},
+      {":", Kind::Malformed, "", 0, false},
+      {":x", Kind::Malformed, "", 0, false},
+      {":-1", Kind::Malformed, "", 0, false},
+      {":0.", Kind::Malformed, "", 0, false},
+      {":0.0.0", Kind::Malformed, "", 0, false},
+      {"host:70000", Kind::Malformed, "", 0, false},  // beyond the last TCP port
+      {"/private/tmp/com.apple.launchd.x/org.xquartz:0", Kind::Other, "", 0, false},
+      {"decnet::0", Kind::Other, "", 0, false},
+  };
+  for (const XNameCase& c : cases) {
+    yex::sdl::XAddress a = yex::sdl::ParseXDisplay(c.name);
+    EXPECT_EQ(int(a.kind), int(c.kind)) << c.name;
+    EXPECT_EQ(a.kind == Kind::Local ? a.socketPath : a.host, c.where) << c.name;
+    EXPECT_EQ(a.port, c.port) << c.name;
+    EXPECT_EQ(a.tcpToo, c.tcpToo) << c.name;
+  }
+}
+
+// A socket that listens (or, once closed, is left behind with no one on it).
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    std::remove(path.c_str());
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    EXPECT_EQ(listen(fd_, 4), 0);
+  }
+  ~ListeningSocket() {
+    Close();
+    std::remove(path_.c_str());
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST(WindowDisplay, WaylandReasonNamesTheSocket) {
+  const std::string dir = ::testing::TempDir();
+  const std::string path = dir + "yex-wayland-" + std::to_string(getpid());
+  ListeningSocket socket(path);
+  const std::string name = path.substr(dir.size());
+  EXPECT_EQ(yex::sdl::WaylandDisplayUnreachable(name, dir.c_str()), std::nullopt);
+  EXPECT_EQ(yex::sdl::WaylandDisplayUnreachable(path, nullptr), std::nullopt) << "a path needs no runtime folder";
+  for (const char* runtimeDir : {static_cast<const char*>(nullptr), "", "relative"}) {
+    std::optional<std::string> why = yex::sdl::WaylandDisplayUnreachable(name, runtimeDir);
+    ASSERT_TRUE(why) << (runtimeDir ? runtimeDir : "unset");
+    EXPECT_NE(why->find("XDG_RUNTIME_DIR"), std::string::npos) << *why;
+  }
+  socket.Close();  // the socket's file stays, with no one listening
+  for (const std::string& missing : {path, path + "-none"}) {
+    std::optional<std::string> why = yex::sdl::WaylandDisplayUnreachable(missing, nullptr);
+    ASSERT_TRUE(why) << missing;
+    EXPECT_EQ(*why, "no Wayland compositor at " + missing);
+  }
+}
+
+TEST(WindowDisplay, XReasonNamesWhereNoServerListens) {
+  // Display 65000 has no TCP port to fall back on.
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(":65000"), "no X server at /tmp/.X11-unix/X65000");
+  EXPECT_NE(yex::sdl::XDisplayUnreachable("foo").value_or("").find("not a display name"), std::string::npos);
+  // A server on TCP: a port of this machine's above 6000 stands for one.
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  socklen_t size = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  int number = ntohs(addr.sin_port) - 6000;
+  ASSERT_GT(number, 0);
+  std::string display = "127.0.0.1:" + std::to_string(number);
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(display), std::nullopt) << display;
+  // With no socket for the number, Xlib goes on to this machine's port.
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(":" + std::to_string(number)), std::nullopt);
+  close(fd);
+  EXPECT_EQ(yex::sdl::XDisplayUnreachable(display), "no X server at 127.0.0.1 port " + std::to_string(number + 6000));
 }
 
 }  // namespace

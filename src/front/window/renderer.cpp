@@ -1,59 +1,101 @@
 #include "front/window/renderer.h"
 
+#include <optional>
+
+#include "front/window/display.h"
+
 namespace yex::sdl {
 
-bool InitVideo(std::string* why) {
-  static int state = 0;  // 0 not tried, 1 up, -1 failed
-  static std::string failure;
-  if (state == 0) {
-    // Ctrl+C, SIGTERM and SIGHUP are ours to handle, not SDL's.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Sharp on high-density screens: the window is sized in points, drawn in
-    // pixels.
-    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+namespace {
+
+// A variable of the environment, or nullptr when it is not set or empty.
+const char* Env(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// The display SDL is to open.
+struct NamedDisplay {
+  enum class Kind { X11, Wayland, Other } kind = Kind::Other;
+  std::string name;
+  bool driverAsked = false;  // SDL_VIDEODRIVER names the driver
+
+  std::string Label() const {
+    switch (kind) {
+      case Kind::X11: return "the X display '" + name + "'";
+      case Kind::Wayland: return "the Wayland display '" + name + "'";
+      case Kind::Other: break;
+    }
+    return "the display";
+  }
+
+  std::optional<std::string> Unreachable() const {
 #if !defined(__APPLE__) && !defined(_WIN32)
-    // Only the display that is named: probing the other kind prints its
-    // own complaints when it is not there.
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (asked == nullptr || *asked == '\0') {
-      const char* x11 = SDL_getenv("DISPLAY");
-      const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-      if (x11 != nullptr && *x11 != '\0') {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-      } else if (wayland != nullptr && *wayland != '\0') {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
-      }
+    if (kind == Kind::X11) return XDisplayUnreachable(name);
+    if (kind == Kind::Wayland && Env("WAYLAND_SOCKET") == nullptr) {
+      return WaylandDisplayUnreachable(name, Env("XDG_RUNTIME_DIR"));
     }
 #endif
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-      state = 1;
-      // SDL falls back to drawing off screen when it reaches no display;
-      // that is no window for anyone to see, unless asked for by name.
-      const char* driver = SDL_GetCurrentVideoDriver();
-      const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-      bool offscreen = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-      if (offscreen && (asked == nullptr || *asked == '\0')) {
-        SDL_Quit();
-        state = -1;
-        const char* display = SDL_getenv("DISPLAY");
-        failure = display != nullptr && *display != '\0' ? std::string("cannot open the display ") + display
-                                                          : std::string("cannot open the display");
-      }
-    } else {
-      state = -1;
-      const char* x11 = SDL_getenv("DISPLAY");
-      const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-      if (x11 != nullptr && *x11 != '\0') {
-        failure = std::string("cannot open the X display ") + x11 + " (" + SDL_GetError() + ")";
-      } else if (wayland != nullptr && *wayland != '\0') {
-        failure = std::string("cannot open the Wayland display ") + wayland + " (" + SDL_GetError() + ")";
-      } else {
-        failure = std::string("cannot open the display (") + SDL_GetError() + ")";
-      }
-    }
+    return std::nullopt;
   }
-  if (state < 0 && why != nullptr) *why = failure;
-  return state > 0;
+};
+
+// The one the environment names: what SDL_VIDEODRIVER asks for, else X
+// where DISPLAY is set, else Wayland.
+NamedDisplay ChooseDisplay() {
+  NamedDisplay d;
+#if !defined(__APPLE__) && !defined(_WIN32)
+  const char* asked = Env("SDL_VIDEODRIVER");
+  const char* x11 = Env("DISPLAY");
+  const char* wayland = Env("WAYLAND_DISPLAY");
+  d.driverAsked = asked != nullptr;
+  if (asked != nullptr ? SDL_strcmp(asked, "x11") == 0 : x11 != nullptr) {
+    d.kind = NamedDisplay::Kind::X11;
+    d.name = x11 != nullptr ? x11 : "";
+  } else if (asked != nullptr ? SDL_strcmp(asked, "wayland") == 0 : wayland != nullptr) {
+    d.kind = NamedDisplay::Kind::Wayland;
+    d.name = wayland != nullptr ? wayland : "wayland-0";
+  }
+#endif
+  return d;
+}
+
+// SDL's video, or why not.
+std::optional<std::string> StartVideo() {
+  // Ctrl+C, SIGTERM and SIGHUP are ours to handle, not SDL's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Sharp on high-density screens: the window is sized in points, drawn in
+  // pixels.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+  NamedDisplay display = ChooseDisplay();
+  // Only the display that is named: probing the other kind prints its own
+  // complaints when it is not there.
+  if (!display.driverAsked && display.kind != NamedDisplay::Kind::Other) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, display.kind == NamedDisplay::Kind::X11 ? "x11" : "wayland");
+  }
+  // SDL is asked only once a server answers there: it would not say why
+  // none does.
+  if (std::optional<std::string> reason = display.Unreachable()) {
+    return "cannot open " + display.Label() + " (" + *reason + ")";
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return "cannot open " + display.Label() + " (SDL: " + SDL_GetError() + ")";
+  // SDL falls back to drawing off screen when it reaches no display; that
+  // is no window for anyone to see, unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool offscreen = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (offscreen && !display.driverAsked) {
+    SDL_Quit();
+    return "cannot open " + display.Label() + " (SDL found only its off-screen driver)";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool InitVideo(std::string* why) {
+  static const std::optional<std::string> failure = StartVideo();
+  if (failure && why != nullptr) *why = *failure;
+  return !failure;
 }
 
 SDL_Renderer* CreatePresenter(SDL_Window* window, std::string* why) {

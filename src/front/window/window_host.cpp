@@ -15,7 +15,7 @@ bool DisplayAvailable(std::string* why) {
   return false;
 }
 
-std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::string* why) {
+std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog*, std::string* why) {
   *why = "this build has no window host";
   return std::nullopt;
 }
@@ -29,15 +29,15 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::str
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -47,6 +47,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, std::str
 #include "pc/machine.h"
 #include "files/output_file.h"
 #include "render/present.h"
+#include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
 #include "front/window/png_writer.h"
@@ -91,19 +92,34 @@ volatile sig_atomic_t g_endSignal = 0;
 void OnInterrupt(int) { Machine::PostBreakFromSignal(); }
 void OnEnd(int sig) { g_endSignal = sig; }
 
-// What the intro's thread leaves for the main thread.
-struct Mailbox {
-  std::mutex mutex;
-  FrameCopy frame;  // the newest retrace that changed the screen
-  bool frameFresh = false;
-  bool textMode = false;  // the adapter has left the graphics mode
-  model::TextScreen text;
-  bool textFresh = false;
-  bool finished = false;
-  int code = 0;
-  std::string failure;
+// Ctrl+C in the terminal is Ctrl-Break; SIGTERM and SIGHUP are left to the
+// main loop. The handlers before are back when the run ends.
+class SignalHandlers {
+ public:
+  SignalHandlers() {
+    g_endSignal = 0;
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = OnInterrupt;
+    sigaction(SIGINT, &sa, &oldInt_);
+    sa.sa_handler = OnEnd;
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGHUP, &sa, &oldHup_);
+  }
+  ~SignalHandlers() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGHUP, &oldHup_, nullptr);
+  }
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+
+ private:
+  struct sigaction oldInt_{}, oldTerm_{}, oldHup_{};
 };
 
+// The intro's thread wakes the main thread's event wait with an event of
+// our own, one at a time.
 Uint32 g_wakeEvent = 0;
 std::atomic<bool> g_wakePending{false};
 
@@ -114,43 +130,86 @@ void Wake() {
   SDL_PushEvent(&ev);
 }
 
+// How the intro's run ended.
+struct Outcome {
+  bool finished = false;
+  int code = 0;
+  std::string failure;  // what was thrown, if anything
+};
+
+// What the main thread found new in the mailbox.
+struct News {
+  bool frame = false;     // a retrace that changed the screen
+  bool text = false;      // the text screen changed
+  bool textMode = false;  // the adapter has left the graphics mode
+};
+
+// What the intro's thread leaves for the main thread.
+class Mailbox {
+ public:
+  void PostFrame(const FrameCopy& frame) {
+    std::lock_guard lock(mutex_);
+    frame_ = frame;
+    frameFresh_ = true;
+  }
+  void PostMode(bool graphics) {
+    std::lock_guard lock(mutex_);
+    textMode_ = !graphics;
+  }
+  void PostText(const model::TextScreen& text) {
+    std::lock_guard lock(mutex_);
+    text_ = text;
+    textFresh_ = true;
+  }
+  void PostOutcome(const Outcome& outcome) {
+    std::lock_guard lock(mutex_);
+    outcome_ = outcome;
+  }
+
+  // Copies what is new into the main thread's own.
+  News Take(FrameCopy& frame, model::TextScreen& text, Outcome& outcome) {
+    std::lock_guard lock(mutex_);
+    News news;
+    news.frame = std::exchange(frameFresh_, false);
+    if (news.frame) frame = frame_;
+    news.text = std::exchange(textFresh_, false);
+    if (news.text) text = text_;
+    news.textMode = textMode_;
+    if (outcome_.finished) outcome = outcome_;
+    return news;
+  }
+
+ private:
+  std::mutex mutex_;
+  FrameCopy frame_;  // the newest retrace that changed the screen
+  bool frameFresh_ = false;
+  bool textMode_ = false;
+  model::TextScreen text_;
+  bool textFresh_ = false;
+  Outcome outcome_;
+};
+
 // On the intro's thread: a retrace that shows the same as the one before is
 // left out; the newest one waits in the mailbox.
 class MailboxFrameSink final : public FrameSink {
  public:
-  MailboxFrameSink(Mailbox& box, std::FILE* log) : box_(box), log_(log), start_(Steady::now()) {}
+  explicit MailboxFrameSink(Mailbox& box) : box_(box) {}
 
-  void OnRetrace(uint64_t k, const FrameView& frame) override {
-    if (log_ != nullptr) {
-      double ms = std::chrono::duration<double, std::milli>(Steady::now() - start_).count();
-      std::fprintf(log_, "%llu %.3f %d %016llx %016llx\n", (unsigned long long)k, ms, frame.blanked ? 1 : 0,
-                   (unsigned long long)Checksum(frame.palette, kPaletteBytes),
-                   (unsigned long long)Checksum(frame.pixels, kFrameBytes));
-    }
+  void OnRetrace(uint64_t, const FrameView& frame) override {
     if (have_ && last_.Same(frame)) return;
     have_ = true;
     last_.Take(frame);
-    {
-      std::lock_guard lock(box_.mutex);
-      box_.frame = last_;
-      box_.frameFresh = true;
-    }
+    box_.PostFrame(last_);
     Wake();
   }
 
   void OnModeChange(bool graphics) override {
-    {
-      std::lock_guard lock(box_.mutex);
-      box_.textMode = !graphics;
-    }
-    if (log_ != nullptr) std::fflush(log_);
+    box_.PostMode(graphics);
     Wake();
   }
 
  private:
   Mailbox& box_;
-  std::FILE* log_;
-  Steady::time_point start_;
   FrameCopy last_;
   bool have_ = false;
 };
@@ -164,14 +223,32 @@ class MailboxTextSink final : public TextSink {
 
  private:
   void Post() {
-    {
-      std::lock_guard lock(box_.mutex);
-      box_.text = model::TheTextScreen;
-      box_.textFresh = true;
-    }
+    box_.PostText(model::TheTextScreen);
     Wake();
   }
   Mailbox& box_;
+};
+
+// The intro on a thread of its own; what it ended with goes to the mailbox.
+class IntroThread {
+ public:
+  IntroThread(Machine& machine, Mailbox& box) : thread_([&machine, &box] { Run(machine, box); }) {}
+  ~IntroThread() { thread_.join(); }
+  IntroThread(const IntroThread&) = delete;
+  IntroThread& operator=(const IntroThread&) = delete;
+
+ private:
+  static void Run(Machine& machine, Mailbox& box) {
+    Outcome outcome{true, 1, {}};
+    try {
+      outcome.code = machine.Run();
+    } catch (const std::exception& e) {
+      outcome.failure = e.what();
+    }
+    box.PostOutcome(outcome);
+    Wake();
+  }
+  std::thread thread_;
 };
 
 // The window and what it shows.
@@ -179,6 +256,8 @@ class Presenter {
  public:
   explicit Presenter(const WindowOptions& options) : options_(options) {}
   ~Presenter() { Close(); }
+  Presenter(const Presenter&) = delete;
+  Presenter& operator=(const Presenter&) = delete;
 
   bool Open(std::string* why) {
     sdl::Rect size = sdl::WindowSizeFor(options_.scale, options_.integerScaling);
@@ -223,13 +302,11 @@ class Presenter {
   }
 
   bool IsOpen() const { return window_ != nullptr; }
-  Uint32 WindowId() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
 
   void ShowFrame(const FrameCopy& state) {
     shownArgb_.resize(kFrameBytes);
     PresentFrame(state.View(), shownArgb_.data());
-    shownW_ = 320;
-    shownH_ = 200;
+    shown_ = sdl::kGraphicsScreen;
     SDL_UpdateTexture(frameTexture_, nullptr, shownArgb_.data(), 320 * 4);
     current_ = frameTexture_;
     Draw();
@@ -244,9 +321,9 @@ class Presenter {
       if (textTexture_ != nullptr) SDL_DestroyTexture(textTexture_);
       textTexture_ = sdl::CreateStreamingTexture(renderer_, w, h, nullptr);
       if (textTexture_ == nullptr) return;
+      MakeRoomFor({w, h});
     }
-    shownW_ = w;
-    shownH_ = h;
+    shown_ = {w, h};
     SDL_UpdateTexture(textTexture_, nullptr, shownArgb_.data(), w * 4);
     current_ = textTexture_;
     Draw();
@@ -269,6 +346,8 @@ class Presenter {
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    // Back in a window made for the graphics screen, the text needs the room.
+    if (full && current_ == textTexture_ && current_ != nullptr) MakeRoomFor(shown_);
     Draw();
   }
 
@@ -277,7 +356,7 @@ class Presenter {
     if (shownArgb_.empty()) return;
     sdl::Rect r = Placement();
     std::vector<uint32_t> scaled;
-    sdl::ScaleNearest(shownArgb_.data(), shownW_, shownH_, scaled, r.w, r.h);
+    sdl::ScaleNearest(shownArgb_.data(), shown_.w, shown_.h, scaled, r.w, r.h);
     std::string name = sdl::NextScreenshotName(".");
     try {
       sdl::WritePng(name, scaled.data(), r.w, r.h);
@@ -293,7 +372,28 @@ class Presenter {
   sdl::Rect Placement() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return sdl::FitPicture(w, h, options_.integerScaling);
+    return sdl::FitPicture(w, h, options_.integerScaling, shown_);
+  }
+
+  // The text mode has twice the graphics screen's pixels each way: a window
+  // smaller than them (--scale 1) grows about its centre to show every one,
+  // and is kept from shrinking below that while the text is up.
+  void MakeRoomFor(sdl::Source source) {
+    sdl::Rect least = sdl::WindowSizeFor(1, options_.integerScaling, source);
+    sdl::Rect now;
+    SDL_GetWindowSize(window_, &now.w, &now.h);
+    SDL_GetWindowPosition(window_, &now.x, &now.y);
+    // (SDL grows the window itself when its minimum is set, from its corner.)
+    SDL_SetWindowMinimumSize(window_, least.w, least.h);
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    if (now.w >= least.w && now.h >= least.h) return;
+    sdl::Rect grown = sdl::Grown(now, least.w, least.h);
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) == 0) {
+      grown = sdl::KeptWithin(grown, {usable.x, usable.y, usable.w, usable.h});
+    }
+    SDL_SetWindowSize(window_, grown.w, grown.h);
+    SDL_SetWindowPosition(window_, grown.x, grown.y);
   }
 
   const WindowOptions& options_;
@@ -303,7 +403,34 @@ class Presenter {
   SDL_Texture* textTexture_ = nullptr;
   SDL_Texture* current_ = nullptr;
   std::vector<uint32_t> shownArgb_;
-  int shownW_ = 0, shownH_ = 0;
+  sdl::Source shown_ = sdl::kGraphicsScreen;  // the size of what shownArgb_ holds
+};
+
+// The VGA cursor blinks at a sixteenth of the refresh rate, on its own
+// clock whatever is written.
+class CursorBlink {
+ public:
+  bool started() const { return started_; }
+
+  // Whether the cursor shows at `now`; the first call starts the clock.
+  bool At(Steady::time_point now) {
+    if (!started_) start_ = now;
+    started_ = true;
+    long phase = long(std::chrono::duration<double, std::milli>(now - start_).count() / kHalfPeriodMs);
+    next_ = start_ + std::chrono::microseconds(int64_t((phase + 1) * kHalfPeriodMs * 1000));
+    return phase % 2 == 0;
+  }
+
+  // Milliseconds (at least 1, at most `most`) until the cursor changes.
+  int MsUntilChange(Steady::time_point now, int most) const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - now).count();
+    return int(std::clamp<long long>(left, 1, most));
+  }
+
+ private:
+  static constexpr double kHalfPeriodMs = 8 * 1000.0 / kRetraceHz;
+  bool started_ = false;
+  Steady::time_point start_, next_;
 };
 
 // The terminal's size, for the text mode the information screen comes back to.
@@ -314,232 +441,207 @@ void TerminalSize(MachineConfig& config) {
   config.textRows = uint8_t(std::min<int>(ws.ws_row, 255));
 }
 
-struct SignalHandlers {
-  struct sigaction oldInt{}, oldTerm{}, oldHup{};
-  SignalHandlers() {
-    g_endSignal = 0;
-    struct sigaction sa{};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &sa, &oldInt);
-    sa.sa_handler = OnEnd;
-    sigaction(SIGTERM, &sa, &oldTerm);
-    sigaction(SIGHUP, &sa, &oldHup);
-  }
-  ~SignalHandlers() {
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    sigaction(SIGHUP, &oldHup, nullptr);
-  }
-};
-
-// The VGA cursor blinks at a sixteenth of the refresh rate.
-constexpr double kCursorHalfPeriodMs = 8 * 1000.0 / kRetraceHz;
-
-}  // namespace
-
-std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& options, std::string* why) {
-  if (!sdl::InitVideo(why)) return std::nullopt;
-  if (g_wakeEvent == 0) g_wakeEvent = SDL_RegisterEvents(1);
-  SDL_StopTextInput();  // keys are read by their place on the keyboard, no input method
-
-  std::FILE* log = nullptr;
-  if (!options.frameLog.empty()) {
-    log = std::fopen(options.frameLog.c_str(), "w");
-    if (log == nullptr) {
-      std::fprintf(stderr, "yexintro: cannot write '%s': %s\n", options.frameLog.c_str(), std::strerror(errno));
-      return 1;
-    }
-  }
-
-  Presenter presenter(options);
-  if (!presenter.Open(why)) {
-    presenter.Close();
-    if (log != nullptr) std::fclose(log);
-    return std::nullopt;
-  }
-
-  // Started from a terminal, the terminal is the text mode the intro
-  // returns to; otherwise the window shows the text screen.
-  bool terminal = isatty(STDOUT_FILENO) != 0;
+// Started from a terminal, the terminal is the text mode the intro returns
+// to; otherwise the window shows the text screen.
+MachineConfig WindowMachineConfig(const IntroOptions& intro, bool terminal) {
   MachineConfig config = ConfigFor(intro);
   if (terminal) TerminalSize(config);
+  return config;
+}
 
-  Mailbox box;
-  Machine machine(MakeRealClock(), config);
-  MailboxFrameSink frames(box, log);
-  machine.AddFrameSink(&frames);
-  AnsiTextWriter ansi(stdout, ColorModeFromEnvironment());
-  MailboxTextSink textSink(box);
-  if (terminal) {
-    machine.AddTextSink(&ansi);
-  } else {
-    machine.AddTextSink(&textSink);
+// One run of the intro in an open window: the main thread's side. The
+// intro's clock starts with it.
+class WindowSession {
+ public:
+  WindowSession(const IntroOptions& intro, Presenter& presenter, FrameLog* log)
+      : terminal_(isatty(STDOUT_FILENO) != 0),
+        presenter_(presenter),
+        machine_(MakeRealClock(), WindowMachineConfig(intro, terminal_)),
+        frames_(box_),
+        text_(box_),
+        ansi_(stdout, ColorModeFromEnvironment()),
+        log_(log) {
+    if (log_ != nullptr) machine_.AddFrameSink(log_);
+    machine_.AddFrameSink(&frames_);
+    if (terminal_) {
+      machine_.AddTextSink(&ansi_);
+    } else {
+      machine_.AddTextSink(&text_);
+    }
   }
 
-  SignalHandlers signals;
-  std::thread introThread([&] {
-    int code = 1;
-    std::string failure;
-    try {
-      code = machine.Run();
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
+  // The intro to its end; returns the exit code.
+  int Run() {
+    SignalHandlers signals;
+    if (log_ != nullptr) log_->Start();
     {
-      std::lock_guard lock(box.mutex);
-      box.finished = true;
-      box.code = code;
-      box.failure = failure;
+      IntroThread intro(machine_, box_);
+      while (!done_) {
+        PumpEvents();
+        if (g_endSignal != 0) EndBySignal(g_endSignal);
+        Update();
+      }
     }
-    Wake();
-  });
+    presenter_.Close();
+    if (!outcome_.failure.empty()) {
+      std::fprintf(stderr, "yexintro: %s\n", outcome_.failure.c_str());
+      return 1;
+    }
+    return outcome_.code;
+  }
 
-  bool closeAsked = false;   // the window's close button acted as Ctrl-Break
-  bool textShown = false;    // the window shows the text screen
-  bool done = false;
-  model::TextScreen text;
-  bool cursorOn = true;
-  Steady::time_point blinkStart = Steady::now(), blinkAt = blinkStart;
-  FrameCopy frame;
+ private:
+  // Waits for an event, at most until the cursor next changes, and handles
+  // all that came.
+  void PumpEvents() {
+    int timeout = blink_.started() ? blink_.MsUntilChange(Steady::now(), 50) : 50;
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, timeout)) return;
+    Handle(ev);
+    while (SDL_PollEvent(&ev)) Handle(ev);
+  }
 
-  auto handle = [&](const SDL_Event& ev, bool finished) {
+  void Handle(const SDL_Event& ev) {
     if (ev.type == g_wakeEvent) {
       g_wakePending = false;
       return;
     }
     switch (ev.type) {
       case SDL_QUIT:
-        if (finished) {
-          done = true;
-        } else if (!closeAsked) {
-          closeAsked = true;
-          machine.PostBreak();
-        }
+        OnClose();
         break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          presenter.Draw();
+          presenter_.Draw();
         }
         break;
-      case SDL_KEYDOWN: {
-        sdl::KeyResult key = sdl::TranslateKey(ev.key.keysym.scancode, ev.key.keysym.mod);
-        switch (key.action) {
-          // Once the intro has ended, a new key press (not the repeat of
-          // the one held down) closes the text screen.
-          case sdl::KeyAction::Keystroke:
-            if (!finished) machine.PostKey(key.keystroke);
-            else if (!ev.key.repeat) done = true;
-            break;
-          case sdl::KeyAction::Break:
-            if (!finished) machine.PostBreak();
-            else if (!ev.key.repeat) done = true;
-            break;
-          case sdl::KeyAction::ToggleFullscreen:
-            if (!ev.key.repeat) presenter.ToggleFullscreen();
-            break;
-          case sdl::KeyAction::Screenshot:
-            if (!ev.key.repeat) presenter.Screenshot();
-            break;
-          case sdl::KeyAction::None:
-            break;
-        }
+      case SDL_KEYDOWN:
+        OnKey(ev.key);
         break;
-      }
       default:
         break;
     }
-  };
+  }
 
-  int code = 0;
-  std::string failure;
-  bool finished = false;
-  while (!done) {
-    int timeout = 50;
-    if (textShown) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(blinkAt - Steady::now()).count();
-      timeout = int(std::clamp<long long>(left, 1, 50));
-    }
-    SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, timeout)) {
-      handle(ev, finished);
-      while (SDL_PollEvent(&ev)) handle(ev, finished);
-    }
-    if (g_endSignal != 0) break;
-
-    bool frameFresh = false, textMode = false, textFresh = false;
-    {
-      std::lock_guard lock(box.mutex);
-      if (box.frameFresh) {
-        frame = box.frame;
-        box.frameFresh = false;
-        frameFresh = true;
-      }
-      textMode = box.textMode;
-      if (box.textFresh) {
-        text = box.text;
-        box.textFresh = false;
-        textFresh = true;
-      }
-      if (box.finished) {
-        finished = true;
-        code = box.code;
-        failure = box.failure;
-      }
-    }
-
-    if (frameFresh && !textMode && presenter.IsOpen()) presenter.ShowFrame(frame);
-    if (textMode && presenter.IsOpen()) {
-      if (terminal) {
-        // The information screen is the terminal's; the last frame (black)
-        // has been shown, and keys typed from now on are the shell's.
-        if (frameFresh) presenter.ShowFrame(frame);
-        presenter.Close();
-      } else {
-        // The cursor blinks on its own clock, whatever is written.
-        auto now = Steady::now();
-        if (!textShown) blinkStart = now;
-        double ms = std::chrono::duration<double, std::milli>(now - blinkStart).count();
-        long phase = long(ms / kCursorHalfPeriodMs);
-        blinkAt = blinkStart + std::chrono::microseconds(int64_t((phase + 1) * kCursorHalfPeriodMs * 1000));
-        bool cursor = phase % 2 == 0;
-        if ((textFresh || cursor != cursorOn || !textShown) && !text.cells.empty()) {
-          presenter.ShowText(text, cursor);
-          cursorOn = cursor;
-        }
-        textShown = true;
-      }
-    }
-    if (finished) {
-      // In the window, the text stays until a key or the close button,
-      // unless the close button already ended the run.
-      if (terminal || closeAsked || !presenter.IsOpen() || !failure.empty()) done = true;
+  // The close button is Ctrl-Break while the intro runs, and closes the
+  // text screen after it.
+  void OnClose() {
+    if (outcome_.finished) {
+      done_ = true;
+    } else if (!closeAsked_) {
+      closeAsked_ = true;
+      machine_.PostBreak();
     }
   }
 
-  if (g_endSignal != 0) {
-    // SIGTERM, SIGHUP: away at once, the terminal left in its own colours.
-    int sig = g_endSignal;
-    presenter.Close();
-    if (terminal) {
+  void OnKey(const SDL_KeyboardEvent& key) {
+    sdl::KeyResult result = sdl::TranslateKey(key.keysym.scancode, key.keysym.mod);
+    bool repeat = key.repeat != 0;
+    switch (result.action) {
+      case sdl::KeyAction::Keystroke:
+      case sdl::KeyAction::Break:
+        if (!outcome_.finished) {
+          if (result.action == sdl::KeyAction::Break) machine_.PostBreak();
+          else machine_.PostKey(result.keystroke);
+        } else if (!repeat) {
+          // Once the intro has ended, a new key press (not the repeat of
+          // the one held down) closes the text screen.
+          done_ = true;
+        }
+        break;
+      case sdl::KeyAction::ToggleFullscreen:
+        if (!repeat) presenter_.ToggleFullscreen();
+        break;
+      case sdl::KeyAction::Screenshot:
+        if (!repeat) presenter_.Screenshot();
+        break;
+      case sdl::KeyAction::None:
+        break;
+    }
+  }
+
+  // Shows what the intro's thread has left, and ends the loop when it is
+  // time to.
+  void Update() {
+    News news = box_.Take(frame_, textScreen_, outcome_);
+    if (presenter_.IsOpen()) {
+      if (news.frame && (!news.textMode || terminal_)) presenter_.ShowFrame(frame_);
+      if (news.textMode && terminal_) {
+        // The information screen is the terminal's; the last frame (black)
+        // has been shown, and keys typed from now on are the shell's.
+        presenter_.Close();
+      } else if (news.textMode) {
+        ShowText(news.text);
+      }
+    }
+    // In the window, the text stays until a key or the close button,
+    // unless the close button already ended the run.
+    if (outcome_.finished &&
+        (terminal_ || closeAsked_ || !presenter_.IsOpen() || !outcome_.failure.empty())) {
+      done_ = true;
+    }
+  }
+
+  void ShowText(bool fresh) {
+    bool cursor = blink_.At(Steady::now());
+    if (textScreen_.cells.empty()) return;
+    if (fresh || shownCursor_ != cursor) {
+      presenter_.ShowText(textScreen_, cursor);
+      shownCursor_ = cursor;
+    }
+  }
+
+  // SIGTERM, SIGHUP: away at once, the terminal left in its own colours.
+  [[noreturn]] void EndBySignal(int sig) {
+    presenter_.Close();
+    if (terminal_) {
       std::fputs("\x1b[0m", stdout);
       std::fflush(stdout);
     }
-    if (log != nullptr) std::fclose(log);
+    FinishFrameLog(log_);  // what was seen until the signal
     SDL_Quit();
     signal(sig, SIG_DFL);
     raise(sig);
     std::_Exit(128 + sig);
   }
 
-  introThread.join();
-  presenter.Close();
-  if (log != nullptr) std::fclose(log);
-  SDL_Quit();
-  if (!failure.empty()) {
-    std::fprintf(stderr, "yexintro: %s\n", failure.c_str());
-    return 1;
+  const bool terminal_;  // started from a terminal
+  Presenter& presenter_;
+  Mailbox box_;
+  Machine machine_;
+  MailboxFrameSink frames_;
+  MailboxTextSink text_;
+  AnsiTextWriter ansi_;
+  FrameLog* log_;
+
+  // The main thread's copies of what the intro's thread posted.
+  FrameCopy frame_;
+  model::TextScreen textScreen_;
+  Outcome outcome_;
+
+  // The text screen in the window: the cursor's clock, and the cursor as
+  // last drawn (none yet).
+  CursorBlink blink_;
+  std::optional<bool> shownCursor_;
+
+  bool closeAsked_ = false;  // the window's close button acted as Ctrl-Break
+  bool done_ = false;        // the main loop ends
+};
+
+}  // namespace
+
+std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& options, FrameLog* log,
+                             std::string* why) {
+  if (!sdl::InitVideo(why)) return std::nullopt;
+  if (g_wakeEvent == 0) g_wakeEvent = SDL_RegisterEvents(1);
+  SDL_StopTextInput();  // keys are read by their place on the keyboard, no input method
+  int code;
+  {
+    Presenter presenter(options);
+    if (!presenter.Open(why)) return std::nullopt;
+    code = WindowSession(intro, presenter, log).Run();
   }
+  SDL_Quit();
   return code;
 }
 

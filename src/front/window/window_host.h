@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "front/window/frame_log.h"
 #include "pc/options.h"
 
 namespace yex {
@@ -23,9 +24,12 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options);
 // Whether a window could be opened at all (a display is there).
 bool DisplayAvailable(std::string* why);
 
-// Runs the intro in a window. Returns the exit code, or nothing when no
-// window could be opened (with the reason in *why) before the intro began.
-std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& window, std::string* why);
+// Runs the intro in a window, every retrace into `log` when there is one
+// (left for the caller to finish, unless a signal ends the run). Returns the
+// exit code, or nothing when no window could be opened (with the reason in
+// *why) before the intro began.
+std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& window, FrameLog* log,
+                             std::string* why);
 
 }  // namespace yex
 
