@@ -62,24 +62,23 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
       "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
                 "a video through ffmpeg, raw RGB or raw records");
   yex::RecordOptions rec;
-  yex::RecorderOptions recorder;
-  record->add_option("--format", recorder.format, "Output format; by default the extension of --out says")
+  record->add_option("--format", rec.format, "Output format; by default the extension of --out says")
       ->check(CLI::IsMember({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
       ->option_text("raw|gif|png|mp4|webm|mkv|rgb24");
   record->add_option("--out", rec.out, "Output file, or - for standard output")->option_text("FILE");
-  record->add_option("--frames", recorder.framesDir, "Write every retrace as a numbered PNG into this new folder")
+  record->add_option("--frames", rec.framesDir, "Write every retrace as a numbered PNG into this new folder")
       ->option_text("DIR");
-  record->add_option("--at", recorder.at, "The time of a PNG still, in seconds (default: just after the fade-in)")
+  record->add_option("--at", rec.at, "The time of a PNG still, in seconds (default: just after the fade-in)")
       ->check(CLI::NonNegativeNumber)
       ->option_text("SECONDS");
-  record->add_option("--hold-text", recorder.holdText,
+  record->add_option("--hold-text", rec.holdText,
                      "How long a GIF or video shows the information screen at the end, in seconds")
       ->check(CLI::Range(0.0, 600.0))
       ->option_text("SECONDS (default 3)");
-  record->add_option("--duration", recorder.duration, "Stop the recording after this many seconds")
+  record->add_option("--duration", rec.duration, "Stop the recording after this many seconds")
       ->check(CLI::PositiveNumber)
       ->option_text("SECONDS");
-  record->add_option("--scale", recorder.scale, "Make rgb24 frames N times as wide and high")
+  record->add_option("--scale", rec.scale, "Make rgb24 frames N times as wide and high")
       ->check(CLI::Range(1, 8))
       ->option_text("N (default 1)");
   record->add_option("--key-at", rec.keyAt, "When the key that ends the effect is pressed, in seconds")
@@ -135,7 +134,7 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
       // A recording is the same on every machine: without --seed the draws
       // start from midnight, not from the clock on the wall.
       if (!intro.seed) intro.seed = 0;
-      return yex::Record(intro, rec, recorder);
+      return yex::Record(intro, rec);
     }
     if (*dump) {
       yex::DumpFrames(dumpOptions);

@@ -3,33 +3,16 @@
 #ifndef YEX_FRONT_RECORD_RAW_H
 #define YEX_FRONT_RECORD_RAW_H
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "files/records.h"
+#include "front/record/record_options.h"
 #include "pc/options.h"
 
 namespace yex {
-
-struct RecordOptions {
-  std::string out;                  // a path, or "-" for standard output
-  double keyAt = 5.0;               // seconds on the virtual clock
-  std::optional<double> breakAt;    // a Ctrl-Break at that time
-  std::optional<double> duration;   // stop recording after this many seconds
-};
 
 // Records a whole run; returns the program's exit code. Writes the
 // information screen to standard output unless that is the recording.
 // Throws FileError when the output cannot be written.
 int RecordRaw(const IntroOptions& intro, const RecordOptions& record);
-
-struct DumpOptions {
-  Effect effect = Effect::Trail;
-  long frames = 0;
-  std::optional<int> blue;
-  std::string out;
-};
 
 // The start and the effect's set-up, then `frames` frames, one record each.
 void DumpFrames(const DumpOptions& dump);

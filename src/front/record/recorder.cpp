@@ -294,12 +294,12 @@ uint64_t CountForProgress(const IntroOptions& intro, const TimelineOptions& t, b
   return graphicsOnly ? counted.graphicsFrames : counted.total();
 }
 
-TimelineOptions TimelineFor(const RecordOptions& record, const RecorderOptions& options, bool withText) {
+TimelineOptions TimelineFor(const RecordOptions& record, bool withText) {
   TimelineOptions t;
   t.keyAt = record.keyAt;
   t.breakAt = record.breakAt;
-  t.holdText = withText ? options.holdText : 0;
-  t.duration = options.duration;
+  t.holdText = withText ? record.holdText : 0;
+  t.duration = record.duration;
   return t;
 }
 
@@ -390,16 +390,16 @@ int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std:
 
 }  // namespace
 
-RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options) {
-  if (!options.framesDir.empty()) {
-    if (!options.format.empty() && options.format != "png") {
-      throw FileError("--frames writes PNG files; --format " + options.format + " does not go with it");
+RecordFormat ChooseFormat(const RecordOptions& record) {
+  if (!record.framesDir.empty()) {
+    if (!record.format.empty() && record.format != "png") {
+      throw FileError("--frames writes PNG files; --format " + record.format + " does not go with it");
     }
     return RecordFormat::Png;
   }
-  if (!options.format.empty()) {
-    auto it = kFormats.find(options.format);
-    if (it == kFormats.end()) throw FileError("unknown format '" + options.format + "'");
+  if (!record.format.empty()) {
+    auto it = kFormats.find(record.format);
+    if (it == kFormats.end()) throw FileError("unknown format '" + record.format + "'");
     return it->second;
   }
   // Raw records, as ever, where no extension says otherwise.
@@ -414,26 +414,22 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
   return it->second;
 }
 
-int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options) {
-  RecordFormat format = ChooseFormat(record, options);
-  if (options.framesDir.empty() == record.out.empty()) {
+int Record(const IntroOptions& intro, const RecordOptions& record) {
+  RecordFormat format = ChooseFormat(record);
+  if (record.framesDir.empty() == record.out.empty()) {
     throw UsageError("give either --out FILE or --frames DIR");
   }
-  if (options.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
-  if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
+  if (record.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
+  if (record.at && (format != RecordFormat::Png || !record.framesDir.empty())) {
     throw UsageError("--at is for a PNG still");
   }
   InterruptGuard guard;
   try {
-    if (format == RecordFormat::Raw) {
-      RecordOptions raw = record;
-      raw.duration = options.duration;
-      return RecordRaw(intro, raw);
-    }
+    if (format == RecordFormat::Raw) return RecordRaw(intro, record);
     bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
-                    format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
-    TimelineOptions t = TimelineFor(record, options, withText);
-    if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
+                    format == RecordFormat::Mkv || (format == RecordFormat::Png && record.framesDir.empty());
+    TimelineOptions t = TimelineFor(record, withText);
+    if (!record.framesDir.empty()) return RecordFrames(intro, t, record.framesDir);
     if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
       if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
       if (FindProgram("ffmpeg").empty()) {
@@ -443,8 +439,8 @@ int Record(const IntroOptions& intro, const RecordOptions& record, const Recorde
     OutputFile out(record.out);
     switch (format) {
       case RecordFormat::Gif: return RecordGif(intro, t, out);
-      case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
-      case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
+      case RecordFormat::Png: return RecordStill(intro, t, out, record.at);
+      case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, record.scale);
       case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
       case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
       case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");

@@ -15,23 +15,14 @@ namespace yex {
 
 enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24 };
 
-struct RecorderOptions {
-  std::string format;                // empty: from the extension of --out
-  std::string framesDir;             // --frames DIR: every retrace as a PNG
-  std::optional<double> at;          // --at: the time of a PNG still
-  double holdText = 3.0;             // --hold-text: seconds of the text screen
-  std::optional<double> duration;    // --duration: the recording's length at most
-  int scale = 1;                     // --scale: rgb24 frames N times as large
-};
-
 // The format a recording is written in: --format, or else the extension of
 // the output. Throws FileError (with a message for the user) when neither
 // says.
-RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options);
+RecordFormat ChooseFormat(const RecordOptions& record);
 
 // Makes the recording; returns the program's exit code. Throws FileError when
 // the output cannot be written or the options do not fit together.
-int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options);
+int Record(const IntroOptions& intro, const RecordOptions& record);
 
 }  // namespace yex
 
