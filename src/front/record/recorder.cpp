@@ -215,8 +215,8 @@ class FramesFolder {
     while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
     struct stat st {};
     if (stat(path_.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) throw FileError("cannot write frames into '" + path + "': not a folder");
-      if (!Empty(path_)) throw FileError("cannot write frames into '" + path + "': the folder is not empty");
+      if (!S_ISDIR(st.st_mode)) throw UsageError("cannot write frames into '" + path + "': not a folder");
+      if (!Empty(path_)) throw UsageError("cannot write frames into '" + path + "': the folder is not empty");
     }
     size_t slash = path_.find_last_of('/');
     std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
@@ -366,7 +366,7 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
     char buf[160];
     std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", at ? *at : 0.0,
                   double(result.total() + 1) * kTicksPerRetrace / kTicksPerSecond);
-    if (at) throw FileError(buf);
+    if (at) throw UsageError(buf);
     if (sink.image().pixels.empty()) throw FileError("the run showed no frame to take a still of");
   }
   std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
@@ -393,13 +393,13 @@ int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std:
 RecordFormat ChooseFormat(const RecordOptions& record) {
   if (!record.framesDir.empty()) {
     if (!record.format.empty() && record.format != "png") {
-      throw FileError("--frames writes PNG files; --format " + record.format + " does not go with it");
+      throw UsageError("--frames writes PNG files; --format " + record.format + " does not go with it");
     }
     return RecordFormat::Png;
   }
   if (!record.format.empty()) {
     auto it = kFormats.find(record.format);
-    if (it == kFormats.end()) throw FileError("unknown format '" + record.format + "'");
+    if (it == kFormats.end()) throw UsageError("unknown format '" + record.format + "'");
     return it->second;
   }
   // Raw records, as ever, where no extension says otherwise.

@@ -16,12 +16,13 @@ namespace yex {
 enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24 };
 
 // The format a recording is written in: --format, or else the extension of
-// the output. Throws FileError (with a message for the user) when neither
-// says.
+// the output. Throws UsageError (with a message for the user) when neither
+// says, or they do not fit together.
 RecordFormat ChooseFormat(const RecordOptions& record);
 
 // Makes the recording; returns the program's exit code. Throws FileError when
-// the output cannot be written or the options do not fit together.
+// the output cannot be written, UsageError when the options do not fit
+// together or ask for what the run does not have (a still after its end).
 int Record(const IntroOptions& intro, const RecordOptions& record);
 
 }  // namespace yex
