@@ -84,8 +84,23 @@ std::string Needs(const CLI::App& app, const std::string& name) {
   return command + " needs " + name + (text.empty() ? "" : " " + text);
 }
 
-// CLI11 names the option before a colon: "--seed: 1 required UINT missing".
-std::string NamedIn(const std::string& message) { return message.substr(0, message.find_first_of(": ")); }
+// CLI11 names the option first: "--seed: 1 required UINT missing", "--blue:
+// At Most 1 required but received 2".
+std::string Mismatch(const std::string& what) {
+  std::string name = what.substr(0, what.find_first_of(": "));
+  if (what.find("At Most") != std::string::npos) return name + " is given more than once";
+  if (what.find("missing") != std::string::npos) return name + " needs a value";
+  return what;
+}
+
+// Every option with a value is checked before it is converted: what cannot
+// be converted is a flag's value ("Could not convert: --unpaced = maybe").
+std::string Unconverted(const std::string& what) {
+  const std::string prefix = "Could not convert: ";
+  size_t equals = what.find(" = ");
+  if (what.rfind(prefix, 0) != 0 || equals == std::string::npos) return what;
+  return what.substr(prefix.size(), equals - prefix.size()) + " is a flag: give it without a value";
+}
 
 }  // namespace
 
@@ -112,27 +127,21 @@ std::vector<std::string> SubcommandFirst(const CLI::App& app, std::vector<std::s
 }
 
 std::string Describe(const CLI::App& app, const CLI::Error& error) {
-  // CLI11 gives some errors the program's name as theirs: they are told
-  // apart by their type.
+  // CLI11 gives some errors the program's name in place of their kind: they
+  // are told apart by their type, and worded from CLI11's own messages;
+  // anything else keeps CLI11's message.
   const std::string what = error.what();
   std::vector<std::string> left = app.remaining(true);
-  bool extras = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
   bool required = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
-  if ((extras || required) && !left.empty()) return Unexpected(app, left.front());
+  if ((required || dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) && !left.empty()) {
+    return Unexpected(app, left.front());
+  }
   if (required && what.find("subcommand") != std::string::npos) {
     return "give a subcommand: " + Alternatives(ShownSubcommands(app)) + HelpHint(app);
   }
   if (required) return Needs(app, what.substr(0, what.find(" is required")));
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    if (what.find("At Most") != std::string::npos) return NamedIn(what) + " is given more than once";
-    if (what.find("missing") != std::string::npos) return NamedIn(what) + " needs a value";
-  }
-  // Every option with a value is checked before it is converted: what
-  // cannot be converted is a flag's value ("--unpaced=maybe").
-  const std::string convert = "Could not convert: ";
-  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr && what.rfind(convert, 0) == 0) {
-    return what.substr(convert.size(), what.find(" = ") - convert.size()) + " is a flag: give it without a value";
-  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) return Mismatch(what);
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) return Unconverted(what);
   return what;
 }
 
