@@ -30,13 +30,12 @@ void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
   intro.seed = 0;
   yex::RecordOptions record;
   record.keyAt = 25;
-  yex::RecorderOptions options;
-  options.duration = 30;
+  record.duration = 30;
 
   yex::TimelineOptions t;
   t.keyAt = record.keyAt;
-  t.holdText = kind == kGif ? options.holdText : 0;
-  t.duration = options.duration;
+  t.holdText = kind == kGif ? record.holdText : 0;
+  t.duration = record.duration;
   Counter counter;
   yex::TimelineResult run = yex::RunTimeline(intro, t, counter);
   double recorded = double(run.total()) / yex::kRetraceHz;
@@ -45,18 +44,18 @@ void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
   fs::path dir = mkdtemp(tmpl);
   fs::path target = dir / (kind == kGif ? "run.gif" : kind == kFrames ? "frames" : "run.rgb");
   if (kind == kFrames) {
-    options.framesDir = target.string();
+    record.framesDir = target.string();
   } else {
     record.out = target.string();
   }
-  if (kind == kRgb24) options.format = "rgb24";
+  if (kind == kRgb24) record.format = "rgb24";
 
   double seconds = 0;
   uintmax_t bytes = 0;
   for (auto _ : state) {
     fs::remove_all(target);
     auto start = std::chrono::steady_clock::now();
-    yex::Record(intro, record, options);
+    yex::Record(intro, record);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     bytes = 0;

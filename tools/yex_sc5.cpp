@@ -11,14 +11,21 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/parse.h"
+#include "cli/values.h"
 #include "files/output_file.h"
 #include "files/records.h"
 #include "render/present.h"
 #include "sc5/sc5_file.h"
 #include "sc5/sc5_png.h"
+
+#ifndef YEX_VERSION
+#define YEX_VERSION "0.0.0"
+#endif
 
 namespace {
 
@@ -84,12 +91,10 @@ void Render(const std::string& in, const std::string& out, int scale, const std:
 }
 
 void RenderRaw(const std::string& in, const std::string& out, long record, int scale) {
-  std::FILE* f = std::fopen(in.c_str(), "rb");
-  if (f == nullptr) throw yex::FileError("cannot read '" + in + "'");
+  yex::InputFile f = yex::OpenInputFile(in);
   std::vector<uint8_t> rec(yex::kRawRecordBytes);
-  bool ok = std::fseek(f, (record - 1) * long(rec.size()), SEEK_SET) == 0 &&
-            std::fread(rec.data(), 1, rec.size(), f) == rec.size();
-  std::fclose(f);
+  bool ok = std::fseek(f.get(), (record - 1) * long(rec.size()), SEEK_SET) == 0 &&
+            std::fread(rec.data(), 1, rec.size(), f.get()) == rec.size();
   if (!ok) throw Sc5Error("'" + in + "' has no record " + std::to_string(record));
   if (rec.back() & 1) std::fill(rec.begin() + yex::kFrameBytes, rec.end(), 0);
   WriteAll(out, ScreenPng(rec.data(), rec.data() + yex::kFrameBytes, scale));
@@ -123,47 +128,44 @@ void Info(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"yex-sc5: MSX2 SCREEN 5 pictures (BSAVE files) for the YEX intro, to and from indexed PNG"};
+  namespace cli = yex::cli;
+  CLI::App app{"yex-sc5: MSX2 SCREEN 5 pictures (BSAVE files) for the YEX intro, to and from indexed PNG", "yex-sc5"};
+  app.set_version_flag("--version", "yex-sc5 " YEX_VERSION);
   app.require_subcommand(1);
 
   std::string in, out;
   bool nearest = false;
   CLI::App* fromPng = app.add_subcommand("from-png", "Indexed PNG (256 wide, up to 212 rows, 16 colours) to SC5");
-  fromPng->add_option("in", in, "PNG file")->required();
-  fromPng->add_option("out", out, "SC5 file to write")->required();
+  fromPng->add_option("in", in, "PNG file")->check(cli::FileName())->required();
+  fromPng->add_option("out", out, "SC5 file to write")->check(cli::FileName())->required();
   fromPng->add_flag("--nearest", nearest, "Take the nearest 3-bit levels for colours that do not fit exactly");
 
   CLI::App* toPng = app.add_subcommand("to-png", "SC5 to indexed PNG (256x212, 16 colours)");
-  toPng->add_option("in", in, "SC5 file")->required();
-  toPng->add_option("out", out, "PNG file to write")->required();
+  toPng->add_option("in", in, "SC5 file")->check(cli::FileName())->required();
+  toPng->add_option("out", out, "PNG file to write")->check(cli::FileName())->required();
 
   CLI::App* info = app.add_subcommand("info", "Print the header, the palette and a colour histogram of the shown rows");
-  info->add_option("in", in, "SC5 file")->required();
+  info->add_option("in", in, "SC5 file")->check(cli::FileName())->required();
 
   int scale = 4;
   std::string colours = "own";
   long record = 1;
   CLI::App* render = app.add_subcommand("render", "The screen as the intro shows the picture, as PNG");
   render->group("");
-  render->add_option("in", in)->required();
-  render->add_option("out", out)->required();
-  render->add_option("--scale", scale)->check(CLI::Range(1, 8));
-  render->add_option("--colours", colours)->check(CLI::IsMember({"own", "trail"}));
+  render->add_option("in", in)->check(cli::FileName())->required();
+  render->add_option("out", out)->check(cli::FileName())->required();
+  render->add_option("--scale", scale)->transform(cli::WholeNumber(1, 8))->option_text("N (default 4)");
+  render->add_option("--colours", colours)->check(cli::OneOf({"own", "trail"}))->option_text("own|trail");
   CLI::App* renderRaw = app.add_subcommand("render-raw", "One record of a raw recording as PNG");
   renderRaw->group("");
-  renderRaw->add_option("in", in)->required();
-  renderRaw->add_option("out", out)->required();
-  renderRaw->add_option("--record", record, "Record number, from 1")->check(CLI::PositiveNumber);
-  renderRaw->add_option("--scale", scale)->check(CLI::Range(1, 8));
+  renderRaw->add_option("in", in)->check(cli::FileName())->required();
+  renderRaw->add_option("out", out)->check(cli::FileName())->required();
+  renderRaw->add_option("--record", record, "Record number, from 1")
+      ->transform(cli::WholeNumber(1, 1'000'000'000))
+      ->option_text("K (default 1)");
+  renderRaw->add_option("--scale", scale)->transform(cli::WholeNumber(1, 8))->option_text("N (default 4)");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
-    return 2;
-  }
+  if (std::optional<int> code = cli::Parse(app, cli::Arguments(argc, argv))) return *code;
 
   // Writing the file being read would destroy it before it is read.
   if (!out.empty() && yex::SameFile(in, out)) {

@@ -200,7 +200,7 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
   while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   Target t = Resolve(path_);
   if (t.exists) {
-    if (!S_ISDIR(t.st.st_mode)) throw FileError("cannot write into '" + path + "': it is not a folder");
+    if (!S_ISDIR(t.st.st_mode)) throw UnsuitableTarget("cannot write into '" + path + "': it is not a folder");
     DIR* d = opendir(t.path.c_str());
     if (d == nullptr) Fail();
     bool empty = true;
@@ -208,7 +208,7 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
     }
     closedir(d);
-    if (!empty) throw FileError("cannot write into '" + path + "': the folder is not empty");
+    if (!empty) throw UnsuitableTarget("cannot write into '" + path + "': the folder is not empty");
     if (!MayWrite(t.path, W_OK | X_OK)) Fail();
     mode_ = t.st.st_mode & 07777;
   } else {

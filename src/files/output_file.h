@@ -22,6 +22,13 @@ struct FileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A target that could never take the output, whatever the disk does (a
+// folder that is not empty, a file where a folder must be): wrong use, not a
+// failure of output.
+struct UnsuitableTarget : FileError {
+  using FileError::FileError;
+};
+
 // Flushes standard output; throws FileError when anything written to it was
 // lost (a full disk, a pipe that was closed).
 void FlushStandardOutput();

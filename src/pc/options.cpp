@@ -1,6 +1,7 @@
 #include "pc/options.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <sys/time.h>
 
@@ -25,12 +26,25 @@ MachineConfig ConfigFor(const IntroOptions& options) {
   return config;
 }
 
+namespace {
+
+// A time the clock can hold; anything else would wrap or be undefined when
+// turned into a count.
+double Checked(double seconds) {
+  if (seconds >= 0 && seconds <= kMaxSeconds) return seconds;
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "a time of %g s is not in 0..%.0f seconds", seconds, kMaxSeconds);
+  throw UsageError(buf);
+}
+
+}  // namespace
+
 uint64_t SecondsToTicks(double seconds) {
-  return uint64_t(std::floor(seconds * double(kTicksPerSecond)));
+  return uint64_t(std::floor(Checked(seconds) * double(kTicksPerSecond)));
 }
 
 uint64_t SecondsToRetraces(double seconds) {
-  return uint64_t(std::llround(seconds * double(kTicksPerSecond) / double(kTicksPerRetrace)));
+  return uint64_t(std::llround(Checked(seconds) * double(kTicksPerSecond) / double(kTicksPerRetrace)));
 }
 
 }  // namespace yex

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "pc/machine.h"
 
@@ -26,6 +27,14 @@ struct IntroOptions {
   std::string picture;                // --picture FILE, empty for the built-in one
 };
 
+// The effects by the names the command line gives them.
+inline constexpr std::pair<const char*, Effect> kEffectNames[] = {{"trail", Effect::Trail}, {"wave", Effect::Wave}};
+
+// The longest time a seconds option takes: about eleven and a half days,
+// far inside the 64-bit tick counter (which would take some 23,000 years
+// to fill).
+inline constexpr double kMaxSeconds = 1'000'000;
+
 // A machine configuration for the options, the intro's choices included; the
 // time of day is the seed, or the local time now.
 MachineConfig ConfigFor(const IntroOptions& options);
@@ -37,6 +46,7 @@ uint32_t LocalTimeOfDay();
 uint64_t SecondsToTicks(double seconds);
 // A duration on the virtual clock as a count of retraces, to the nearest.
 uint64_t SecondsToRetraces(double seconds);
+// Both throw UsageError for a time outside 0..kMaxSeconds, or not a number.
 
 }  // namespace yex
 

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace yex {
 
@@ -88,25 +91,39 @@ std::vector<uint8_t> PictureFromSc5Bytes(const std::vector<uint8_t>& file, const
   return out;
 }
 
+InputFile OpenInputFile(const std::string& path) {
+  auto refuse = [&](const std::string& why) { return Sc5Error("cannot read '" + path + "': " + why); };
+  // Without blocking: opening a FIFO that has no writer would wait for one.
+  // A regular file then reads the same as ever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw refuse(std::strerror(errno));
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (f == nullptr) {
+    int err = errno;
+    ::close(fd);
+    throw refuse(std::strerror(err));
+  }
+  InputFile file(f);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw refuse("not a regular file");
+  return file;
+}
+
 std::vector<uint8_t> ReadPictureFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) throw Sc5Error("cannot read '" + path + "': " + std::strerror(errno));
+  InputFile f = OpenInputFile(path);
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
     bytes.insert(bytes.end(), buffer, buffer + n);
     if (bytes.size() > kSc5MaxFileBytes) {
-      std::fclose(f);
       throw Sc5Error("'" + path + "' is too large for a picture: more than " +
                      std::to_string(kSc5MaxFileBytes) + " bytes");
     }
     if (n < sizeof buffer) break;
   }
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) throw Sc5Error("cannot read '" + path + "': " + std::strerror(err));
+  if (std::ferror(f.get()) != 0) throw Sc5Error("cannot read '" + path + "': " + std::strerror(errno));
   return bytes;
 }
 

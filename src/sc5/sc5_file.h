@@ -12,6 +12,8 @@
 #define YEX_SC5_SC5_FILE_H
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +51,15 @@ std::vector<uint8_t> LoadPictureForIntro(const std::string& path);
 
 // The same for a file already in memory; `name` is used in messages.
 std::vector<uint8_t> PictureFromSc5Bytes(const std::vector<uint8_t>& file, const std::string& name);
+
+// A regular file opened for reading. Anything else (a FIFO, which would
+// wait for ever for a writer; a device; a folder) is refused with Sc5Error,
+// as is a file that cannot be opened.
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+InputFile OpenInputFile(const std::string& path);
 
 // The whole of a file, at most kSc5MaxFileBytes; throws Sc5Error.
 std::vector<uint8_t> ReadPictureFile(const std::string& path);

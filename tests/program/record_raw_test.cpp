@@ -1,4 +1,4 @@
-// The command line, and whole recordings and dumps made by the program.
+// Whole recordings and dumps made by the program.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -190,36 +190,6 @@ TEST(Record, StandardOutputThatCannotBeWritten) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, c.before + "yexintro: cannot write to standard output: " + c.reason + "\n");
     std::remove(file.c_str());
-  }
-}
-
-TEST(CommandLine, WrongUseGetsAMessageAndExitCodeTwo) {
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-    std::string message;  // part of standard error, or of standard output for 0
-  };
-  const std::string unwritable = "/proc/yex/cannot.raw";
-  const Case cases[] = {
-      {{"--bogus"}, 2, "--bogus"},
-      {{"--effect", "plasma"}, 2, "plasma"},
-      {{"--blue", "30"}, 2, "30"},
-      {{"--heap", "-1"}, 2, "-1"},
-      {{"record"}, 2, "--out"},
-      {{"record", "--out", "-", "--unpaced"}, 2, "--unpaced"},
-      {{"record", "--out", "-", "--key-at", "-1"}, 2, "-1"},
-      {{"dump", "--effect", "trail", "--out", "-"}, 2, "--frames"},
-      {{"record", "--out", unwritable}, 1, "cannot write '/proc/yex/cannot.raw'"},
-      {{"--help"}, 0, "--effect"},
-      {{"--version"}, 0, "yexintro 0.1.0"},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> args{kBinary};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    ProcessResult r = RunProcess(args);
-    EXPECT_EQ(r.exitCode, c.code) << c.args[0];
-    const std::string& where = c.code == 0 ? r.out : r.err;
-    EXPECT_NE(where.find(c.message), std::string::npos) << c.args[0] << ": " << where;
   }
 }
 

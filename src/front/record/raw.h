@@ -3,23 +3,13 @@
 #ifndef YEX_FRONT_RECORD_RAW_H
 #define YEX_FRONT_RECORD_RAW_H
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "files/output_file.h"
 #include "files/records.h"
+#include "front/record/record_options.h"
 #include "front/record/timeline.h"
 #include "pc/options.h"
 
 namespace yex {
-
-struct RecordOptions {
-  std::string out;                  // a path, or "-" for standard output
-  double keyAt = 5.0;               // seconds on the virtual clock
-  std::optional<double> breakAt;    // a Ctrl-Break at that time
-  std::optional<double> duration;   // stop recording after this many seconds
-};
 
 // Refuses, as wrong use, to write "-" when standard output is a terminal:
 // records are binary, and would fill it with noise.
@@ -30,13 +20,6 @@ void RefuseTerminalOutput(const std::string& out);
 // unless that is the recording. Throws FileError when the output cannot be
 // written.
 int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out);
-
-struct DumpOptions {
-  Effect effect = Effect::Trail;
-  long frames = 0;
-  std::optional<int> blue;
-  std::string out;
-};
 
 // The start and the effect's set-up, then `frames` frames, one record each.
 // Returns the exit code: 0, or 128 plus a signal that stopped it. Throws

@@ -231,12 +231,12 @@ uint64_t CountForProgress(const IntroOptions& intro, const TimelineOptions& t, b
   return graphicsOnly ? counted.graphicsFrames : counted.total();
 }
 
-TimelineOptions TimelineFor(const RecordOptions& record, const RecorderOptions& options, bool withText) {
+TimelineOptions TimelineFor(const RecordOptions& record, bool withText) {
   TimelineOptions t;
   t.keyAt = record.keyAt;
   t.breakAt = record.breakAt;
-  t.holdText = withText ? options.holdText : 0;
-  t.duration = options.duration;
+  t.holdText = withText ? record.holdText : 0;
+  t.duration = record.duration;
   return t;
 }
 
@@ -290,7 +290,7 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
     char buf[160];
     std::snprintf(buf, sizeof buf, "--at %.3f is after the end of the recording (%.3f s)", *at,
                   double(result.total() + 1) * kTicksPerRetrace / kTicksPerSecond);
-    throw FileError(buf);
+    throw UsageError(buf);
   }
   std::vector<uint8_t> png = EncodePng(sink.image(), true, 9);
   out.Write(png.data(), png.size());
@@ -312,12 +312,11 @@ int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std:
   return result.exitCode;
 }
 
-int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions& record,
-             const RecorderOptions& options) {
+int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions& record) {
   bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
-                  format == RecordFormat::Mkv || (format == RecordFormat::Png && options.framesDir.empty());
-  TimelineOptions t = TimelineFor(record, options, withText);
-  if (!options.framesDir.empty()) return RecordFrames(intro, t, options.framesDir);
+                  format == RecordFormat::Mkv || (format == RecordFormat::Png && record.framesDir.empty());
+  TimelineOptions t = TimelineFor(record, withText);
+  if (!record.framesDir.empty()) return RecordFrames(intro, t, record.framesDir);
   if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
     if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
     if (FindProgram("ffmpeg").empty()) {
@@ -328,8 +327,8 @@ int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions
   switch (format) {
     case RecordFormat::Raw: return RecordRaw(intro, t, out);
     case RecordFormat::Gif: return RecordGif(intro, t, out);
-    case RecordFormat::Png: return RecordStill(intro, t, out, options.at);
-    case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, options.scale);
+    case RecordFormat::Png: return RecordStill(intro, t, out, record.at);
+    case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, record.scale);
     case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
     case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
     case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
@@ -339,16 +338,16 @@ int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions
 
 }  // namespace
 
-RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options) {
-  if (!options.framesDir.empty()) {
-    if (!options.format.empty() && options.format != "png") {
-      throw FileError("--frames writes PNG files; --format " + options.format + " does not go with it");
+RecordFormat ChooseFormat(const RecordOptions& record) {
+  if (!record.framesDir.empty()) {
+    if (!record.format.empty() && record.format != "png") {
+      throw UsageError("--frames writes PNG files; --format " + record.format + " does not go with it");
     }
     return RecordFormat::Png;
   }
-  if (!options.format.empty()) {
-    auto it = kFormats.find(options.format);
-    if (it == kFormats.end()) throw FileError("unknown format '" + options.format + "'");
+  if (!record.format.empty()) {
+    auto it = kFormats.find(record.format);
+    if (it == kFormats.end()) throw UsageError("unknown format '" + record.format + "'");
     return it->second;
   }
   // Raw records, as ever, where no extension says otherwise.
@@ -371,18 +370,18 @@ void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
   }
 }
 
-int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options) {
-  RecordFormat format = ChooseFormat(record, options);
+int Record(const IntroOptions& intro, const RecordOptions& record) {
+  RecordFormat format = ChooseFormat(record);
   CheckOutput(intro, record);
-  if (options.framesDir.empty() == record.out.empty()) {
+  if (record.framesDir.empty() == record.out.empty()) {
     throw UsageError("give either --out FILE or --frames DIR");
   }
-  if (options.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
-  if (options.at && (format != RecordFormat::Png || !options.framesDir.empty())) {
+  if (record.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
+  if (record.at && (format != RecordFormat::Png || !record.framesDir.empty())) {
     throw UsageError("--at is for a PNG still");
   }
   return RunInterruptible([&] {
-    int code = RecordIn(format, intro, record, options);
+    int code = RecordIn(format, intro, record);
     FlushStandardOutput();
     return code;
   });

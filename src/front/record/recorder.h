@@ -15,19 +15,10 @@ namespace yex {
 
 enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24 };
 
-struct RecorderOptions {
-  std::string format;                // empty: from the extension of --out
-  std::string framesDir;             // --frames DIR: every retrace as a PNG
-  std::optional<double> at;          // --at: the time of a PNG still
-  double holdText = 3.0;             // --hold-text: seconds of the text screen
-  std::optional<double> duration;    // --duration: the recording's length at most
-  int scale = 1;                     // --scale: rgb24 frames N times as large
-};
-
 // The format a recording is written in: --format, or else the extension of
-// the output. Throws FileError (with a message for the user) when neither
-// says.
-RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& options);
+// the output. Throws UsageError (with a message for the user) when neither
+// says, or they do not fit together.
+RecordFormat ChooseFormat(const RecordOptions& record);
 
 // Refuses, as wrong use, an output that is the picture the run reads (the
 // same file, through links too) or is standard output on a terminal. Reads
@@ -35,8 +26,9 @@ RecordFormat ChooseFormat(const RecordOptions& record, const RecorderOptions& op
 void CheckOutput(const IntroOptions& intro, const RecordOptions& record);
 
 // Makes the recording; returns the program's exit code. Throws FileError when
-// the output cannot be written or the options do not fit together.
-int Record(const IntroOptions& intro, const RecordOptions& record, const RecorderOptions& options);
+// the output cannot be written, UsageError when the options do not fit
+// together or ask for what the run does not have (a still after its end).
+int Record(const IntroOptions& intro, const RecordOptions& record);
 
 }  // namespace yex
 

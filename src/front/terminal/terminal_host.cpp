@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/values.h"
 #include "render/ansi_text.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
@@ -31,7 +32,8 @@ void AddTerminalOptions(CLI::App& app, TerminalOptions& options) {
   app.add_flag("--terminal", options.force, "Show the intro in this terminal, even where a window could open");
   app.add_option("--terminal-fps", options.maxFps,
                  "At most this many frames a second in the terminal (default 35: every second retrace)")
-      ->check(CLI::Range(1.0, 1000.0));
+      ->check(cli::Number(1, 1000, "frames a second"))
+      ->option_text("N");
 }
 
 bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }

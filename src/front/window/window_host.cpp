@@ -42,6 +42,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 
 #include <SDL.h>
 
+#include "cli/values.h"
 #include "render/ansi_text.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
@@ -59,7 +60,7 @@ namespace yex {
 
 void AddWindowOptions(CLI::App& app, WindowOptions& options) {
   app.add_option("--scale", options.scale, "Window size: the 320x200 screen at 4:3 times N (default 4: 1280x960)")
-      ->check(CLI::Range(1, 16))
+      ->transform(cli::WholeNumber(1, 16))
       ->option_text("N");
   app.add_flag("--integer-scaling", options.integerScaling,
                "Make every pixel the same whole number of screen pixels (may leave black borders)");
@@ -67,6 +68,7 @@ void AddWindowOptions(CLI::App& app, WindowOptions& options) {
   app.add_option("--frame-log", options.frameLog,
                  "Write a line to FILE for every retrace the intro saw: retrace, milliseconds since start, "
                  "blanked, colour-table and frame checksums")
+      ->check(cli::FileName())
       ->option_text("FILE");
 }
 

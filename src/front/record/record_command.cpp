@@ -1,0 +1,87 @@
+#include "front/record/record_command.h"
+
+#include <cstdlib>
+
+#include "cli/values.h"
+#include "pc/options.h"
+
+namespace yex {
+
+namespace {
+
+CLI::Validator Seconds() { return cli::Number(0, kMaxSeconds, "seconds"); }
+
+// A recording holds one retrace at least.
+CLI::Validator AtLeastOneRetrace() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        if (std::strtod(value.c_str(), nullptr) * double(kTicksPerSecond) >= double(kTicksPerRetrace)) return {};
+        return value + " is shorter than one retrace (1/70 s)";
+      },
+      "");
+}
+
+}  // namespace
+
+CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
+  CLI::App* record = app.add_subcommand(
+      "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
+                "a video through ffmpeg, raw RGB or raw records");
+  record->add_option("--format", o.format, "Output format; by default the extension of --out says")
+      ->check(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
+      ->option_text("raw|gif|png|mp4|webm|mkv|rgb24");
+  record->add_option("--out", o.out, "Output file, or - for standard output")
+      ->check(cli::FileName())
+      ->option_text("FILE");
+  record->add_option("--frames", o.framesDir, "Write every retrace as a numbered PNG into this new folder")
+      ->check(cli::FileName())
+      ->option_text("DIR");
+  record->add_option("--at", o.at, "The time of a PNG still, in seconds (default: just after the fade-in)")
+      ->check(Seconds())
+      ->option_text("SECONDS");
+  record->add_option("--hold-text", o.holdText,
+                     "How long a GIF or video shows the information screen at the end, in seconds")
+      ->check(cli::Number(0, 600, "seconds"))
+      ->option_text("SECONDS (default 3)");
+  record->add_option("--duration", o.duration, "Stop the recording after this many seconds")
+      ->check(Seconds())
+      ->check(AtLeastOneRetrace())
+      ->option_text("SECONDS");
+  record->add_option("--scale", o.scale, "Make rgb24 frames N times as wide and high")
+      ->transform(cli::WholeNumber(1, 8))
+      ->option_text("N (default 1)");
+  record->add_option("--key-at", o.keyAt, "When the key that ends the effect is pressed, in seconds")
+      ->check(Seconds())
+      ->option_text("SECONDS (default 5)");
+  record->add_option("--break-at", o.breakAt, "Press Ctrl-Break at this time, in seconds")
+      ->check(Seconds())
+      ->option_text("SECONDS");
+  record->footer("Times are seconds on the virtual clock, 0.." + cli::Plain(kMaxSeconds) +
+                 ". The intro's options (--effect, --blue, --seed, --picture, --heap) go before or after 'record'.");
+  record->fallthrough();
+  return record;
+}
+
+CLI::App* AddDumpCommand(CLI::App& app, DumpOptions& o) {
+  CLI::App* dump = app.add_subcommand("dump", "Write display memory and colour table after each effect frame");
+  dump->add_option("--effect", o.effect, "The effect")
+      ->transform(cli::NameOf(kEffectNames))
+      ->option_text("trail|wave")
+      ->required();
+  dump->add_option("--frames", o.frames, "Number of frames")
+      ->transform(cli::WholeNumber(0, 100'000'000))
+      ->option_text("N")
+      ->required();
+  dump->add_option("--blue", o.blue, "Blue base level of the wave-lines")
+      ->transform(cli::WholeNumber(0, 29))
+      ->option_text("0..29");
+  dump->add_option("--out", o.out, "Output file, or - for standard output")
+      ->check(cli::FileName())
+      ->option_text("FILE")
+      ->required();
+  dump->footer("--picture goes before or after 'dump' as well.");
+  dump->fallthrough();
+  return dump;
+}
+
+}  // namespace yex
