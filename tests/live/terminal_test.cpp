@@ -393,6 +393,38 @@ TEST(Terminal, CtrlCIsCtrlBreak) {
   EXPECT_TRUE(pane.ModesAsBefore());
 }
 
+// Escape alone is a key once nothing follows it, however often frames wake
+// the terminal's thread meanwhile.
+TEST(Terminal, EscapeAloneEndsTheEffect) {
+  Pane pane(80, 25, "truecolor");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  std::this_thread::sleep_for(1000ms);
+  pane.Keys("Escape");
+  EXPECT_TRUE(WaitFor([&] { return !pane.Graphics(); }, 3s)) << "still in the effect 3 s after Escape";
+  EXPECT_EQ(pane.ExitCode(), 0);
+  ExpectInformationScreen(pane);
+}
+
+// What is typed right after Escape is not taken for the rest of an escape
+// sequence: the shell gets all of it.
+TEST(Terminal, WhatIsTypedAfterEscapeIsTheShells) {
+  Pane pane(80, 25, "truecolor");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  std::this_thread::sleep_for(1000ms);
+  pane.Keys("Escape");
+  std::this_thread::sleep_for(200ms);
+  pane.Send("echo hello");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  auto said = [&](const std::string& line) {
+    for (auto& row : pane.Screen())
+      if (RowText(row) == line) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor([&] { return said("hello"); }, 5s)) << pane.Text();
+}
+
 // Signals that end the program: the terminal is given back as it was found.
 class TerminalSignal : public ::testing::TestWithParam<int> {};
 

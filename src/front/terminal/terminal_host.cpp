@@ -188,7 +188,12 @@ class TerminalSession final : public FrameSink {
       pollfd fds[3] = {{signalFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
       nfds_t count = readKeys_ ? 3 : 2;
       // The rest of an escape sequence comes at once; a lone Escape does not.
-      int timeout = decoder_.Pending() ? 40 : -1;
+      auto now = std::chrono::steady_clock::now();
+      int timeout = -1;
+      if (decoder_.Pending()) {
+        timeout = int(std::max<int64_t>(
+            0, std::chrono::ceil<std::chrono::milliseconds>(escapeDeadline_ - now).count()));
+      }
       // A shell that resumes us may set the modes it saved after we set
       // ours: watch closely for a second after a resume, loosely while keys
       // are still wanted.
@@ -200,7 +205,6 @@ class TerminalSession final : public FrameSink {
       }
       int ready = poll(fds, count, timeout);
       if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
-      if (ready == 0 && decoder_.Pending()) Post(decoder_.Timeout());
       if (ready > 0 && (fds[0].revents & POLLIN)) HandleSignal();
       if (ready > 0 && (fds[1].revents & POLLIN)) {
         char drain[64];
@@ -208,6 +212,9 @@ class TerminalSession final : public FrameSink {
         }
       }
       if (ready > 0 && readKeys_ && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) ReadKeyByte();
+      // Frames wake the poll more often than the wait lasts: the wait is
+      // over by the clock, not by a poll that timed out.
+      if (decoder_.Pending() && std::chrono::steady_clock::now() >= escapeDeadline_) Post(decoder_.Timeout());
       {
         std::lock_guard lock(state_);
         if (stop_) return;
@@ -225,6 +232,7 @@ class TerminalSession final : public FrameSink {
     uint8_t byte;
     ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n == 1) {
+      escapeDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(40);
       Post(decoder_.Feed(byte));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       readKeys_ = false;  // no more keys will come
@@ -365,6 +373,7 @@ class TerminalSession final : public FrameSink {
   term::KeyDecoder decoder_;
   bool readKeys_ = true;
   std::chrono::steady_clock::time_point settleUntil_{};
+  std::chrono::steady_clock::time_point escapeDeadline_{};
 };
 
 // The console's writes under the terminal's output lock, so that they never
