@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "front/terminal/halfblock.h"
-#include "front/terminal/terminal_host.h"
+#include "front/terminal/frame_handoff.h"
 
 namespace {
 

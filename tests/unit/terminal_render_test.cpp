@@ -3,12 +3,16 @@
 // show exactly the frame, however the frames before it went.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "front/terminal/halfblock.h"
+#include "front/terminal/key_reader.h"
 #include "front/terminal/keys.h"
 
 namespace {
@@ -221,6 +225,69 @@ TEST(KeyDecoder, EscapeAloneIsAKeyAfterAPause) {
   EXPECT_TRUE(d.Pending());
   EXPECT_EQ(d.Timeout(), std::optional<uint16_t>(0x011B));
   EXPECT_FALSE(d.Timeout());
+}
+
+// The key reader on a pipe, its clock given: an Escape becomes a key once
+// its wait is over, however many times the reader is served meanwhile; bytes
+// after the key stay unread.
+class KeyReaderTest : public ::testing::Test {
+ protected:
+  ~KeyReaderTest() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  void Type(const std::string& bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Serves the reader as the terminal's thread does: a byte whenever one waits.
+  void ServeAt(std::chrono::milliseconds t) {
+    for (int i = 0; i < 8 && reader_.wanted(); ++i) reader_.Service(Waiting(), t0_ + t);
+  }
+  bool Waiting() {
+    pollfd p{fds_[0], POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  }
+  static std::array<int, 2> MakePipe() {
+    std::array<int, 2> fds{-1, -1};
+    EXPECT_EQ(pipe(fds.data()), 0);
+    return fds;
+  }
+  std::array<int, 2> fds_ = MakePipe();  // before the reader, which reads its first end
+  std::vector<uint16_t> keys_;
+  yex::term::KeyReader reader_{fds_[0], [this](uint16_t k) { keys_.push_back(k); }};
+  yex::term::KeyReader::Clock::time_point t0_ = yex::term::KeyReader::Clock::now();
+};
+
+TEST_F(KeyReaderTest, EscapeIsAKeyWhenItsWaitIsOverByTheClock) {
+  using namespace std::chrono_literals;
+  Type("\x1b");
+  ServeAt(0ms);
+  EXPECT_EQ(reader_.TimeoutMs(t0_ + 10ms), 30);
+  // Woken again and again by frames before the wait is over.
+  for (auto t : {5ms, 10ms, 20ms, 39ms}) ServeAt(t);
+  EXPECT_TRUE(keys_.empty());
+  ServeAt(40ms);
+  EXPECT_EQ(keys_, std::vector<uint16_t>{0x011B});
+  EXPECT_FALSE(reader_.wanted());
+  EXPECT_EQ(reader_.TimeoutMs(t0_ + 50ms), -1);
+}
+
+TEST_F(KeyReaderTest, TakesOneKeyAndLeavesTheRest) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string typed;
+    uint16_t key;
+    std::string left;
+  };
+  for (const Case& c : {Case{"echo", 0x1265, "cho"}, Case{"\x1b[Aecho", 0x4800, "echo"},
+                        Case{"\x1b" "xecho", 0x2D00, "echo"}}) {
+    keys_.clear();
+    reader_ = yex::term::KeyReader(fds_[0], [this](uint16_t k) { keys_.push_back(k); });
+    Type(c.typed);
+    ServeAt(0ms);
+    EXPECT_EQ(keys_, std::vector<uint16_t>{c.key}) << c.typed;
+    char rest[16] = {};
+    ssize_t n = read(fds_[0], rest, sizeof rest);
+    EXPECT_EQ(std::string(rest, size_t(std::max<ssize_t>(n, 0))), c.left) << c.typed;
+  }
 }
 
 }  // namespace

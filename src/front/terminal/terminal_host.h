@@ -3,8 +3,6 @@
 #ifndef YEX_FRONT_TERMINAL_TERMINAL_HOST_H
 #define YEX_FRONT_TERMINAL_TERMINAL_HOST_H
 
-#include <cstdint>
-
 #include <CLI/CLI.hpp>
 
 #include "pc/options.h"
@@ -23,21 +21,6 @@ bool TerminalAvailable();
 
 // Runs the intro in the terminal; returns the exit code.
 int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal);
-
-// Which retraces a terminal is sent: every n-th, n the smallest that keeps
-// to `maxFps` (35 gives every second one, half the retrace rate).
-class FramePacer {
- public:
-  explicit FramePacer(double maxFps);
-  int interval() const { return interval_; }
-  // Retrace k is to be drawn.
-  bool Due(uint64_t k);
-
- private:
-  int interval_ = 2;
-  bool started_ = false;
-  uint64_t last_ = 0;
-};
 
 }  // namespace yex
 
