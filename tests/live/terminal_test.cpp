@@ -307,6 +307,22 @@ size_t Matching(const std::vector<std::vector<Cell>>& screen, const std::vector<
   return n;
 }
 
+// Black, not the terminal's background, beside the picture (and above and
+// below it, where it leaves room).
+void ExpectBlackBorders(const std::vector<std::vector<Cell>>& screen, const Geometry& g) {
+  const Colour black{Colour::Rgb, 0};
+  ASSERT_EQ(screen.size(), size_t(g.rows));
+  int wrong = 0;
+  for (int row = 0; row < g.rows; ++row) {
+    for (int column = 0; column < g.columns; ++column) {
+      if (column >= g.left && column < g.left + g.width && row < g.height / 2) continue;
+      auto [top, bottom] = HalfPixels(screen[size_t(row)][size_t(column)]);
+      wrong += !(top == black) || !(bottom == black);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // `typed`: what the shell echoes after the last row, keys that the intro
 // left for it.
 void ExpectInformationScreen(Pane& pane, const std::string& typed = "") {
@@ -353,6 +369,7 @@ TEST_P(TerminalRun, ShowsThePictureThenTheInformationScreen) {
         << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
 
     EXPECT_TRUE(pane.Graphics());
+    ExpectBlackBorders(pane.Screen(), c.geometry);
     pane.Keys("ab");
   } else {
     ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));

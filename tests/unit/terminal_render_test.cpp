@@ -93,6 +93,23 @@ struct Frame {
   yex::FrameView View() const { return {pixels.data(), palette.data(), blanked}; }
 };
 
+int64_t Black(Palette palette) { return palette == Palette::TrueColor ? 0 : 16; }
+
+// Outside the picture the terminal is black, whatever its own background.
+void ExpectBlackBorders(const TerminalModel& t, const HalfBlockRenderer& r, Palette palette) {
+  const auto& l = r.layout();
+  int wrong = 0;
+  for (int row = 0; row < l.rows; ++row) {
+    for (int column = 0; column < l.columns; ++column) {
+      bool inside = row >= l.top && row < l.top + l.height / 2 && column >= l.left && column < l.left + l.width;
+      if (inside) continue;
+      auto [top, bottom] = t.Halves(column, row);
+      wrong += top != Black(palette) || bottom != Black(palette);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << l.columns << "x" << l.rows;
+}
+
 void ExpectShows(const TerminalModel& t, const HalfBlockRenderer& r) {
   const auto& l = r.layout();
   const auto& px = r.Pixels();
@@ -148,6 +165,10 @@ TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
         renderer.Render(f.View(), out);
         terminal.Play(out);
         ExpectShows(terminal, renderer);
+        // A cell of one colour is a space in that colour: a full block
+        // would show the background at its edges in some fonts.
+        EXPECT_EQ(out.find("\xE2\x96\x88"), std::string::npos);
+        if (n == 0) ExpectBlackBorders(terminal, renderer, palette);
         std::string again;
         renderer.Render(f.View(), again);
         EXPECT_EQ(again, "");
