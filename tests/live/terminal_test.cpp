@@ -2,6 +2,8 @@
 // and reads the pane as a user would see it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,6 +227,19 @@ class Pane {
     std::string before = ReadFile(dir_ + "/stty-before"), after = ReadFile(dir_ + "/stty-after");
     if (before != after || before.empty()) std::fprintf(stderr, "stty before:\n%s\nafter:\n%s\n", before.c_str(), after.c_str());
     return before == after && !before.empty();
+  }
+  // The window's size in pixels, as a terminal that knows its font reports
+  // it (tmux itself says 0).
+  bool SetPixels(int xpixel, int ypixel) {
+    int fd = open(Format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    winsize ws{};
+    bool done = ioctl(fd, TIOCGWINSZ, &ws) == 0;
+    ws.ws_xpixel = uint16_t(xpixel);
+    ws.ws_ypixel = uint16_t(ypixel);
+    done = done && ioctl(fd, TIOCSWINSZ, &ws) == 0;
+    close(fd);
+    return done;
   }
   // What the pane shows, for a failure's message.
   std::string Text() { return Tmux("capture-pane -p -t t"); }
@@ -494,6 +509,22 @@ TEST(Terminal, FollowsResizes) {
   std::vector<Expected> cells = UniformCells(picture, {100, 30, 80, 60, 10});
   EXPECT_TRUE(WaitFor([&] { return Matching(pane.Screen(), cells) == cells.size(); }))
       << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
+  pane.Keys("x");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
+// 6x13 cells (xterm's default font): the picture keeps 4:3 on the screen,
+// 72 columns of 50 half-block rows instead of the 67 that square pixels take.
+TEST(Terminal, KeepsFourToThreeForTheCellsShape) {
+  static const Picture picture = LoadPicture();
+  Pane pane(80, 25, "truecolor");
+  ASSERT_TRUE(pane.SetPixels(80 * 6, 25 * 13));
+  pane.Start("--effect wave --blue 0 --seed 1");
+  Geometry geometry{80, 25, 72, 50, 4};
+  std::vector<Expected> cells = UniformCells(picture, geometry);
+  EXPECT_TRUE(WaitFor([&] { return Matching(pane.Screen(), cells) == cells.size(); }))
+      << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
+  ExpectBlackBorders(pane.Screen(), geometry);
   pane.Keys("x");
   EXPECT_EQ(pane.ExitCode(), 0);
 }

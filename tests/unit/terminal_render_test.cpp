@@ -14,6 +14,7 @@
 #include "front/terminal/halfblock.h"
 #include "front/terminal/key_reader.h"
 #include "front/terminal/keys.h"
+#include "front/terminal/tty.h"
 
 namespace {
 
@@ -136,6 +137,50 @@ TEST(TerminalLayout, KeepsFourToThreeInTheMiddle) {
     if (c.height > 0) {
       EXPECT_EQ(l.top, c.top) << c.columns << "x" << c.rows;
     }
+  }
+}
+
+// 4:3 on the screen for the cells the terminal has: 6x13 (xterm's default
+// font, alacritty, kitty), 7x15, and one pixel to a cell without UTF-8.
+TEST(TerminalLayout, KeepsFourToThreeForTheCellsShape) {
+  using yex::term::Glyphs;
+  struct Case {
+    int columns, rows;
+    Glyphs glyphs;
+    double cellAspect;
+    int width, height, left, top;
+  };
+  for (const Case& c : {Case{80, 25, Glyphs::HalfBlocks, 13.0 / 6, 72, 50, 4, 0},
+                        Case{160, 50, Glyphs::HalfBlocks, 13.0 / 6, 144, 100, 8, 0},
+                        Case{40, 50, Glyphs::HalfBlocks, 13.0 / 6, 40, 28, 0, 18},
+                        Case{80, 25, Glyphs::HalfBlocks, 15.0 / 7, 71, 50, 4, 0},
+                        Case{80, 25, Glyphs::Spaces, 2.0, 67, 25, 6, 0},
+                        Case{80, 25, Glyphs::Spaces, 13.0 / 6, 72, 25, 4, 0},
+                        Case{40, 50, Glyphs::Spaces, 2.0, 40, 15, 0, 17}}) {
+    auto l = yex::term::LayoutFor(c.columns, c.rows, c.glyphs, c.cellAspect);
+    std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(c.cellAspect);
+    EXPECT_EQ(l.width, c.width) << name;
+    EXPECT_EQ(l.height, c.height) << name;
+    EXPECT_EQ(l.left, c.left) << name;
+    EXPECT_EQ(l.top, c.top) << name;
+    // On the screen, within a cell of 4:3.
+    double shown = l.width / (double(l.cellRows()) * c.cellAspect);
+    EXPECT_NEAR(shown, 4.0 / 3.0, 4.0 / 3.0 / std::min(l.width, l.cellRows())) << name;
+  }
+}
+
+TEST(TerminalLayout, CellShapeFromThePixelsTheTerminalReports) {
+  struct Case {
+    int columns, rows, xpixel, ypixel;
+    double aspect;
+  };
+  for (const Case& c : {Case{80, 25, 480, 325, 13.0 / 6}, Case{160, 50, 1280, 800, 2.0}, Case{80, 24, 560, 360, 15.0 / 7},
+                        Case{80, 25, 0, 0, 2.0},        // tmux, and terminals that do not say
+                        Case{80, 25, 640, 0, 2.0},      // half an answer
+                        Case{80, 25, 80, 25, 2.0},      // a pixel to a cell is no font
+                        Case{80, 25, 4000, 100, 2.0}}) {  // wider than tall
+    EXPECT_DOUBLE_EQ(yex::term::CellAspect(c.columns, c.rows, c.xpixel, c.ypixel), c.aspect)
+        << c.xpixel << "x" << c.ypixel;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/terminal/tty.h"
 #include "pc/machine.h"
 
 namespace yex::term {
@@ -26,10 +27,6 @@ enum class Palette { TrueColor, Cube256 };
 
 // Two pixels to a cell, or one.
 enum class Glyphs { HalfBlocks, Spaces };
-
-// A character cell twice as tall as it is wide, where the terminal does not
-// say.
-inline constexpr double kDefaultCellAspect = 2.0;
 
 // Where the picture lies: `width` x `height` pixels, `left` columns from the
 // left edge and `top` rows from the top edge.
@@ -43,7 +40,7 @@ struct Layout {
 
 // The largest 4:3 area that fits in a terminal of that size whose cells are
 // `cellAspect` times as tall as they are wide.
-Layout LayoutFor(int columns, int rows, Glyphs glyphs = Glyphs::HalfBlocks, double cellAspect = kDefaultCellAspect);
+Layout LayoutFor(int columns, int rows, Glyphs glyphs = Glyphs::HalfBlocks, double cellAspect = kUsualCellAspect);
 
 // The 256-colour palette entry nearest to an RGB colour (6x6x6 cube or the
 // grey ramp), and the RGB that entry shows.
@@ -56,7 +53,7 @@ class HalfBlockRenderer {
       : palette_(palette), glyphs_(glyphs) {}
 
   // A new terminal size, or cell shape; the next frame redraws everything.
-  void Resize(int columns, int rows, double cellAspect = kDefaultCellAspect);
+  void Resize(int columns, int rows, double cellAspect = kUsualCellAspect);
   // The terminal lost what it showed (it came back from a suspend): the next
   // frame redraws everything.
   void Invalidate() { valid_ = false; }

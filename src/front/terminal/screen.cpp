@@ -32,10 +32,9 @@ void TerminalScreen::Draw(const FrameView& frame) {
 }
 
 void TerminalScreen::Fit() {
-  int columns, rows;
-  TerminalSize(&columns, &rows);
+  TerminalShape shape = TerminalSize();
   std::lock_guard lock(lock_);
-  renderer_.Resize(columns, rows);
+  renderer_.Resize(shape.columns, shape.rows, shape.cellAspect);
 }
 
 void TerminalScreen::Release() {

@@ -201,11 +201,10 @@ class RawTerminal {
 
 // The text mode the intro comes back to: the terminal's size.
 MachineConfig ConfigForTerminal(const IntroOptions& intro) {
-  int columns, rows;
-  term::TerminalSize(&columns, &rows);
+  term::TerminalShape shape = term::TerminalSize();
   MachineConfig config = ConfigFor(intro);
-  config.textColumns = uint8_t(std::clamp(columns, 1, 255));
-  config.textRows = uint8_t(std::clamp(rows, 1, 255));
+  config.textColumns = uint8_t(std::clamp(shape.columns, 1, 255));
+  config.textRows = uint8_t(std::clamp(shape.rows, 1, 255));
   return config;
 }
 
