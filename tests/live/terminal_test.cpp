@@ -71,12 +71,14 @@ struct Colour {
 struct Cell {
   std::string glyph = " ";
   Colour fg, bg;
+  bool bold = false;
 };
 
 // capture-pane -e: text with SGR sequences, one line per row.
 std::vector<std::vector<Cell>> ParseCapture(const std::string& text, int columns) {
   std::vector<std::vector<Cell>> grid;
   Colour fg, bg;
+  bool bold = false;
   std::vector<Cell> row;
   for (size_t i = 0; i < text.size();) {
     unsigned char c = (unsigned char)text[i];
@@ -98,6 +100,9 @@ std::vector<std::vector<Cell>> ParseCapture(const std::string& text, int columns
           int v = p[k];
           if (v == 0) {
             fg = bg = Colour{};
+            bold = false;
+          } else if (v == 1 || v == 22) {
+            bold = v == 1;
           } else if (v == 39) {
             fg = Colour{};
           } else if (v == 49) {
@@ -116,13 +121,15 @@ std::vector<std::vector<Cell>> ParseCapture(const std::string& text, int columns
             fg = {Colour::Indexed, uint32_t(v - 30)};
           } else if (v >= 90 && v <= 97) {
             fg = {Colour::Indexed, uint32_t(v - 90 + 8)};
+          } else if (v >= 40 && v <= 47) {
+            bg = {Colour::Indexed, uint32_t(v - 40)};
           }
         }
       }
       i = end + 1;
     } else {
       size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      row.push_back(Cell{text.substr(i, len), fg, bg});
+      row.push_back(Cell{text.substr(i, len), fg, bg, bold});
       i += len;
     }
   }
@@ -192,10 +199,11 @@ class Pane {
   bool Graphics() { return Format("#{alternate_on}") == "1"; }
   std::vector<std::vector<Cell>> Screen() { return ParseCapture(Tmux("capture-pane -p -e -N -t t"), columns_); }
 
-  // Runs the intro; its exit code lands in a file.
-  void Start(const std::string& args) {
+  // Runs the intro on a clear screen (or after `before`), with `env`
+  // before it on the command line; its exit code lands in a file.
+  void Start(const std::string& args, const std::string& env = "", const std::string& before = "clear") {
     std::remove((dir_ + "/rc").c_str());
-    Send(std::string("clear; ") + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir_ + "/rc");
+    Send(before + "; " + env + " " + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir_ + "/rc");
   }
   int ExitCode(std::chrono::milliseconds timeout = 20s) {
     std::string path = dir_ + "/rc";
@@ -352,7 +360,10 @@ void ExpectInformationScreen(Pane& pane, const std::string& typed = "") {
   EXPECT_EQ(screen[0][30].fg, (Colour{Colour::Rgb, 0x55FF55}));
   EXPECT_EQ(screen[5][14].fg, (Colour{Colour::Rgb, 0xFF55FF}));
   EXPECT_EQ(screen[22][18].fg, (Colour{Colour::Rgb, 0xFFFFFF}));
-  EXPECT_EQ(screen[0][30].bg, Colour{});
+  // Black, not the terminal's background: on a light one white would vanish.
+  for (auto [column, row] : {std::pair{30, 0}, std::pair{0, 0}, std::pair{18, 22}}) {
+    EXPECT_EQ(screen[size_t(row)][size_t(column)].bg, (Colour{Colour::Rgb, 0})) << column << "," << row;
+  }
   EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), std::to_string(58 + typed.size()) + ",22");
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1");
 }
@@ -455,6 +466,72 @@ TEST(Terminal, WhatIsTypedAfterEscapeIsTheShells) {
     return false;
   };
   EXPECT_TRUE(WaitFor([&] { return said("hello"); }, 5s)) << pane.Text();
+}
+
+// The 16 colours as ANSI art viewers and BBS terminals read them: bright as
+// bold with the eight colours, the background black.
+TEST(Terminal, SixteenColoursAreBoldWithTheEight) {
+  Pane pane(80, 25, "");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  auto screen = pane.Screen();
+  ASSERT_GE(screen.size(), 23u);
+  struct Case {
+    int column, row;
+    uint32_t colour;
+    bool bold;
+  };
+  // Light green, brown, light blue, white.
+  for (const Case& c : {Case{30, 0, 2, true}, Case{28, 13, 3, false}, Case{31, 16, 4, true}, Case{18, 22, 7, true}}) {
+    const Cell& cell = screen[size_t(c.row)][size_t(c.column)];
+    EXPECT_EQ(cell.fg, (Colour{Colour::Indexed, c.colour})) << c.column << "," << c.row;
+    EXPECT_EQ(cell.bold, c.bold) << c.column << "," << c.row;
+    EXPECT_EQ(cell.bg, (Colour{Colour::Indexed, 0})) << c.column << "," << c.row;
+  }
+}
+
+// What the screen showed before the intro stays in the scrollback, above
+// the information screen, in a terminal whose clear does not keep it (as
+// xterm's does not).
+TEST(Terminal, KeepsWhatTheScreenShowedInTheScrollback) {
+  Pane pane(80, 25, "truecolor");
+  pane.Tmux("set -w -t t scroll-on-clear off");
+  pane.Start("--effect wave --seed 1", "", "seq 1 60");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  ExpectInformationScreen(pane);
+  std::stringstream history(pane.Tmux("capture-pane -p -S - -E - -t t"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(history, line);) lines.push_back(line);
+  auto one = std::find(lines.begin(), lines.end(), "1");
+  ASSERT_NE(one, lines.end()) << pane.Tmux("capture-pane -p -S - -E - -t t");
+  for (int n = 1; n <= 60; ++n, ++one) {
+    ASSERT_NE(one, lines.end());
+    EXPECT_EQ(*one, std::to_string(n));
+  }
+}
+
+// In a terminal narrower than 80 columns the information screen is cut at
+// the edge, as a window onto the PC's screen, and keeps its rows.
+TEST(Terminal, ANarrowTerminalCutsTheRowsAtItsEdge) {
+  Pane pane(60, 25, "truecolor");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  const std::string last = "                  Also major support for the MSX-Emulator.";
+  WaitFor([&] { auto s = pane.Screen(); return s.size() >= 23 && RowText(s[22]) == last; }, 3s);
+  auto screen = pane.Screen();
+  ASSERT_GE(screen.size(), 23u);
+  EXPECT_EQ(RowText(screen[0]), "                              YEX BBS #1 Intro");
+  EXPECT_EQ(RowText(screen[5]), "              Call our Board: YEX #1, (+99) - (0)55 - 555012");
+  EXPECT_EQ(RowText(screen[6]), "                            Online: 24 Hrs a day");
+  EXPECT_EQ(RowText(screen[18]), "       YEX / Pale Harbor Review / Velvet Chorus / Corvid / a");
+  EXPECT_EQ(RowText(screen[22]), last) << pane.Text();
+  EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "58,22");
 }
 
 // Signals that end the program: the terminal is given back as it was found.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <poll.h>
 #include <unistd.h>
 #include <random>
@@ -15,6 +17,7 @@
 #include "front/terminal/key_reader.h"
 #include "front/terminal/keys.h"
 #include "front/terminal/tty.h"
+#include "render/ansi_text.h"
 
 namespace {
 
@@ -353,6 +356,88 @@ TEST_F(KeyReaderTest, TakesOneKeyAndLeavesTheRest) {
     char rest[16] = {};
     ssize_t n = read(fds_[0], rest, sizeof rest);
     EXPECT_EQ(std::string(rest, size_t(std::max<ssize_t>(n, 0))), c.left) << c.typed;
+  }
+}
+
+// What the text writer sends for console operations, to a terminal of the
+// given size (none: not a terminal).
+struct Console {
+  yex::ColorMode mode = yex::ColorMode::None;
+  int columns = 0, rows = 0;       // the terminal's
+  int textColumns = 80;            // the console's
+  std::string Run(const std::function<void(yex::TextSink&)>& ops) const {
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&buf, &size);
+    {
+      yex::AnsiTextWriter writer(f, mode);
+      if (columns > 0) writer.FitTo(columns, rows);
+      writer.OnTextMode(uint8_t(textColumns), 25);
+      ops(writer);
+      writer.Finish();
+    }
+    std::fclose(f);
+    std::string s(buf, size);
+    free(buf);
+    return s;
+  }
+};
+
+void Write(yex::TextSink& sink, const std::string& text, uint8_t attribute = 0x07) {
+  for (char ch : text) {
+    if (ch == '\n') {
+      sink.OnConsole(::ConsoleLineEnd, 0, attribute);
+    } else {
+      sink.OnConsole(::ConsoleChar, uint8_t(ch), attribute);
+    }
+  }
+}
+
+TEST(AnsiText, BrightIsBoldAndBackgroundZeroIsBlack) {
+  using yex::ColorMode;
+  struct Case {
+    uint8_t attribute;
+    ColorMode mode;
+    std::string sgr;
+  };
+  for (const Case& c : {Case{0x0A, ColorMode::Ansi16, "\x1b[0;1;32;40m"}, Case{0x04, ColorMode::Ansi16, "\x1b[0;31;40m"},
+                        Case{0x1F, ColorMode::Ansi16, "\x1b[0;1;37;44m"}, Case{0x8E, ColorMode::Ansi16, "\x1b[0;1;33;40;5m"},
+                        Case{0x00, ColorMode::Ansi16, "\x1b[0;30;40m"}, Case{0x08, ColorMode::Ansi16, "\x1b[0;1;30;40m"},
+                        Case{0x07, ColorMode::TrueColor, "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+                        Case{0x07, ColorMode::None, ""}}) {
+    EXPECT_EQ(yex::AttributeSgr(c.attribute, c.mode), c.sgr) << int(c.attribute);
+  }
+}
+
+// On a terminal the clear first pushes what the screen showed into the
+// scrollback, then paints the screen in the clear's background.
+TEST(AnsiText, TheClearKeepsTheScreenInTheScrollback) {
+  const std::string feeds = "\r" + std::string(24, '\n');
+  auto clear = [](yex::TextSink& sink) { sink.OnConsole(::ConsoleClear, 0, 0x07); };
+  EXPECT_EQ((Console{yex::ColorMode::Ansi16, 80, 24}.Run(clear)), "\x1b[0m" + feeds + "\x1b[0;37;40m\x1b[H\x1b[J\x1b[0m");
+  EXPECT_EQ((Console{yex::ColorMode::None, 80, 24}.Run(clear)), feeds + "\x1b[H\x1b[J");
+  // Not a terminal: a plain clear.
+  EXPECT_EQ((Console{yex::ColorMode::None}.Run(clear)), "\x1b[2J\x1b[H");
+}
+
+// A row is cut at the terminal's edge; the console's own wrap ends a row
+// where the console's width ends, as a DOS screen does.
+TEST(AnsiText, RowsEndWhereTheScreenEnds) {
+  struct Case {
+    int columns, textColumns;
+    std::string typed, shown;
+  };
+  for (const Case& c : {Case{10, 80, "abcdefghijklmno\nxyz", "abcdefghij\r\nxyz"},
+                        Case{80, 8, "abcdefghij", "abcdefgh\r\nij"},
+                        Case{8, 8, "abcdefgh\nx", "abcdefgh\r\n\r\nx"},
+                        Case{80, 80, "abc\n\nd", "abc\r\n\r\nd"}}) {
+    std::string out = Console{yex::ColorMode::None, c.columns, 25, c.textColumns}.Run([&](yex::TextSink& sink) {
+      sink.OnConsole(::ConsoleClear, 0, 0x07);
+      Write(sink, c.typed);
+    });
+    size_t start = out.find("\x1b[J");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(out.substr(start + 3), c.shown) << c.typed;
   }
 }
 

@@ -199,11 +199,13 @@ class RawTerminal {
   RawTerminal& operator=(const RawTerminal&) = delete;
 };
 
-// The text mode the intro comes back to: the terminal's size.
+// The text mode the intro comes back to: the terminal's size, and never
+// narrower than a PC's 80 columns; the text writer cuts what a narrower
+// terminal cannot show.
 MachineConfig ConfigForTerminal(const IntroOptions& intro) {
   term::TerminalShape shape = term::TerminalSize();
   MachineConfig config = ConfigFor(intro);
-  config.textColumns = uint8_t(std::clamp(shape.columns, 1, 255));
+  config.textColumns = uint8_t(std::clamp(shape.columns, 80, 255));
   config.textRows = uint8_t(std::clamp(shape.rows, 1, 255));
   return config;
 }
