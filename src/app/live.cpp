@@ -21,6 +21,11 @@ int RunLive(const IntroOptions& intro, const LiveOptions& live) {
                    why.c_str());
       return 2;
     }
+    if (std::string unfit = term::TerminalUnfit(); !unfit.empty()) {
+      std::fprintf(stderr, "yexintro: %s, and %s; use 'yexintro record' to make a recording\n", why.c_str(),
+                   unfit.c_str());
+      return 2;
+    }
     std::fprintf(stderr, "yexintro: %s; showing the intro in the terminal\n", why.c_str());
   } else if (!TerminalAvailable()) {
     std::fprintf(stderr, "yexintro: --terminal needs standard input and output to be a terminal; "

@@ -249,6 +249,12 @@ class Pane {
     close(fd);
     return done;
   }
+  // Everything the pane's programs write from now on, as it is written.
+  std::string Record() {
+    std::string path = dir_ + "/output";
+    Tmux("pipe-pane -t t -o " + Quote("cat > " + path));
+    return path;
+  }
   // What the pane shows, for a failure's message.
   std::string Text() { return Tmux("capture-pane -p -t t"); }
   const std::string& dir() const { return dir_; }
@@ -278,7 +284,8 @@ Picture LoadPicture() {
 
 struct Geometry {
   int columns, rows;
-  int width, height, left;  // where the 4:3 picture lies, in half-block pixels and cells
+  int width, height, left;  // where the 4:3 picture lies, in pixels and cells
+  int perCell = 2;          // pixels to a cell: half blocks, or spaces
 };
 
 // The cells whose two half-block pixels each cover source pixels of one
@@ -301,10 +308,12 @@ std::vector<Expected> UniformCells(const Picture& picture, const Geometry& g) {
     return true;
   };
   std::vector<Expected> cells;
-  for (int r = 0; r < g.height / 2; ++r) {
+  for (int r = 0; r < g.height / g.perCell; ++r) {
     for (int c = 0; c < g.width; ++c) {
       uint32_t top, bottom;
-      if (uniform(c, 2 * r, &top) && uniform(c, 2 * r + 1, &bottom)) cells.push_back({g.left + c, r, top, bottom});
+      if (uniform(c, g.perCell * r, &top) && uniform(c, g.perCell * r + g.perCell - 1, &bottom)) {
+        cells.push_back({g.left + c, r, top, bottom});
+      }
     }
   }
   return cells;
@@ -338,7 +347,7 @@ void ExpectBlackBorders(const std::vector<std::vector<Cell>>& screen, const Geom
   int wrong = 0;
   for (int row = 0; row < g.rows; ++row) {
     for (int column = 0; column < g.columns; ++column) {
-      if (column >= g.left && column < g.left + g.width && row < g.height / 2) continue;
+      if (column >= g.left && column < g.left + g.width && row < g.height / g.perCell) continue;
       auto [top, bottom] = HalfPixels(screen[size_t(row)][size_t(column)]);
       wrong += !(top == black) || !(bottom == black);
     }
@@ -630,6 +639,44 @@ TEST(Terminal, OutOfMemoryReportStaysOnTheMainScreen) {
   EXPECT_TRUE(found);
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_TRUE(pane.ModesAsBefore());
+}
+
+// A terminal that cannot move its cursor or show colours gets one line
+// and nothing it cannot show, whether asked for or fallen back to.
+TEST(Terminal, ADumbTerminalSaysToRecord) {
+  for (const char* args : {" --terminal", ""}) {
+    Pane pane(80, 25, "truecolor");
+    std::string output = pane.Record();
+    std::string err = pane.dir() + "/stderr";
+    pane.Send("TERM=dumb " + std::string(YEX_BINARY) + args + " 2>" + err + "; echo $? > " + pane.dir() + "/rc");
+    EXPECT_EQ(pane.ExitCode(), 2) << args;
+    std::string message = ReadFile(err);
+    EXPECT_NE(message.find("TERM=dumb"), std::string::npos) << message;
+    EXPECT_NE(message.find("yexintro record"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(ReadFile(output).find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
+  }
+}
+
+// A locale without UTF-8: the picture in coloured spaces, one pixel to a
+// cell, and not one byte that is not ASCII.
+TEST(Terminal, WithoutUtf8ThePictureIsColouredSpaces) {
+  static const Picture picture = LoadPicture();
+  Pane pane(80, 25, "truecolor");
+  std::string output = pane.Record();
+  pane.Start("--effect wave --blue 0 --seed 1", "LC_ALL=C");
+  Geometry geometry{80, 25, 67, 25, 6, 1};
+  std::vector<Expected> cells = UniformCells(picture, geometry);
+  ASSERT_GT(cells.size(), 40u);
+  EXPECT_TRUE(WaitFor([&] { return Matching(pane.Screen(), cells) == cells.size(); }))
+      << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
+  ExpectBlackBorders(pane.Screen(), geometry);
+  pane.Keys("ab");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  ExpectInformationScreen(pane, "b");
+  std::string sent = ReadFile(output);
+  EXPECT_GT(sent.size(), 10000u);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char c) { return (unsigned char)c >= 0x80; }), 0);
 }
 
 TEST(Terminal, WithoutATerminalSaysToRecord) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "front/terminal/halfblock.h"
+#include "front/terminal/capabilities.h"
 #include "front/terminal/key_reader.h"
 #include "front/terminal/keys.h"
 #include "front/terminal/tty.h"
@@ -438,6 +440,59 @@ TEST(AnsiText, RowsEndWhereTheScreenEnds) {
     size_t start = out.find("\x1b[J");
     ASSERT_NE(start, std::string::npos);
     EXPECT_EQ(out.substr(start + 3), c.shown) << c.typed;
+  }
+}
+
+// The environment as a test sets it, and as it was afterwards.
+class Environment {
+ public:
+  explicit Environment(std::vector<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+      if (value != nullptr) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  ~Environment() {
+    for (auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(TerminalCapabilities, Utf8FromTheLocaleTheCLibraryWouldTake) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, "en_US.UTF-8", true}, Case{nullptr, nullptr, "C.utf8", true},
+                        Case{nullptr, nullptr, "de_DE.utf-8@euro", true}, Case{nullptr, "UTF-8", nullptr, true},
+                        Case{"C", nullptr, "en_US.UTF-8", false}, Case{"", "C.UTF-8", "C", true},
+                        Case{nullptr, nullptr, "C", false}, Case{nullptr, nullptr, "en_US.ISO-8859-1", false},
+                        Case{nullptr, nullptr, "POSIX", false}, Case{nullptr, nullptr, nullptr, false},
+                        Case{nullptr, nullptr, "en_US.UTF-16", false}}) {
+    Environment env({{"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}});
+    EXPECT_EQ(yex::term::Utf8Locale(), c.utf8) << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+                                                << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(TerminalCapabilities, NoTermOrADumbOneCannotShowTheIntro) {
+  for (auto [term, fit] : {std::pair{"xterm-256color", true}, std::pair{"screen", true}, std::pair{"linux", true},
+                           std::pair{"dumb", false}, std::pair{"", false}, std::pair<const char*, bool>{nullptr, false}}) {
+    Environment env({std::pair<const char*, const char*>{"TERM", term}});
+    EXPECT_EQ(yex::term::TerminalUnfit().empty(), fit) << (term ? term : "(unset)");
   }
 }
 

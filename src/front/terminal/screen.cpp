@@ -5,7 +5,7 @@
 
 namespace yex::term {
 
-TerminalScreen::TerminalScreen(Palette palette) : renderer_(palette) { Fit(); }
+TerminalScreen::TerminalScreen(Palette palette, Glyphs glyphs) : renderer_(palette, glyphs) { Fit(); }
 
 void TerminalScreen::SetGraphics(bool graphics) {
   std::lock_guard lock(lock_);

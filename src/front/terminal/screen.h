@@ -14,7 +14,7 @@ namespace yex::term {
 
 class TerminalScreen {
  public:
-  explicit TerminalScreen(Palette palette);
+  TerminalScreen(Palette palette, Glyphs glyphs);
 
   // Whoever writes to the terminal holds it; the text writer too.
   std::mutex& lock() { return lock_; }

@@ -42,6 +42,12 @@ term::Palette PaletteFromEnvironment() {
   return ColorModeFromEnvironment() == ColorMode::TrueColor ? term::Palette::TrueColor : term::Palette::Cube256;
 }
 
+// Without UTF-8, block characters would come out as bytes the terminal
+// shows as something else; coloured spaces it shows as they are.
+term::Glyphs GlyphsFromEnvironment() {
+  return term::Utf8Locale() ? term::Glyphs::HalfBlocks : term::Glyphs::Spaces;
+}
+
 // The terminal's side of a run, on a thread of its own: frames drawn as they
 // come, the first key, and the signals that resize, suspend, continue, break
 // and end.
@@ -50,7 +56,7 @@ class TerminalSession final : public FrameSink {
   TerminalSession(Machine& machine, const TerminalOptions& options, const term::SignalScope& signals)
       : machine_(machine),
         frames_(options.maxFps),
-        screen_(PaletteFromEnvironment()),
+        screen_(PaletteFromEnvironment(), GlyphsFromEnvironment()),
         keys_(STDIN_FILENO, [this](uint16_t keystroke) { machine_.PostKey(keystroke); }),
         signals_(signals),
         suspension_(screen_, signals) {}
@@ -230,6 +236,10 @@ int RunInTerminal(Machine& machine, const TerminalOptions& options) {
 }  // namespace
 
 int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
+  if (std::string unfit = term::TerminalUnfit(); !unfit.empty()) {
+    std::fprintf(stderr, "yexintro: %s; use 'yexintro record' to make a recording\n", unfit.c_str());
+    return 2;
+  }
   if (!term::SaveTerminal(STDIN_FILENO, STDOUT_FILENO)) {
     std::fprintf(stderr, "yexintro: cannot read the terminal's modes: %s\n", std::strerror(errno));
     return 2;
