@@ -107,7 +107,7 @@ void ExpectBlackBorders(const TerminalModel& t, const HalfBlockRenderer& r, Pale
   int wrong = 0;
   for (int row = 0; row < l.rows; ++row) {
     for (int column = 0; column < l.columns; ++column) {
-      bool inside = row >= l.top && row < l.top + l.height / 2 && column >= l.left && column < l.left + l.width;
+      bool inside = row >= l.top && row < l.top + l.cellRows() && column >= l.left && column < l.left + l.width;
       if (inside) continue;
       auto [top, bottom] = t.Halves(column, row);
       wrong += top != Black(palette) || bottom != Black(palette);
@@ -120,10 +120,11 @@ void ExpectShows(const TerminalModel& t, const HalfBlockRenderer& r) {
   const auto& l = r.layout();
   const auto& px = r.Pixels();
   int wrong = 0;
-  for (int y = 0; y < l.height; y += 2) {
+  for (int r = 0; r < l.cellRows(); ++r) {
+    const int y = r * l.pixelsPerCell, lower = y + l.pixelsPerCell - 1;
     for (int x = 0; x < l.width; ++x) {
-      auto [top, bottom] = t.Halves(l.left + x, l.top + y / 2);
-      wrong += top != px[size_t(y * l.width + x)] || bottom != px[size_t((y + 1) * l.width + x)];
+      auto [top, bottom] = t.Halves(l.left + x, l.top + r);
+      wrong += top != px[size_t(y * l.width + x)] || bottom != px[size_t(lower * l.width + x)];
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -189,15 +190,23 @@ TEST(TerminalLayout, CellShapeFromThePixelsTheTerminalReports) {
   }
 }
 
-// Random changes, small and large, in both palettes and at sizes smaller
-// and larger than the frame: the terminal always ends up showing the frame,
-// an unchanged frame costs nothing, and a one-pixel change costs little.
+// Random changes, small and large, in both palettes, with half blocks and
+// with spaces, at sizes smaller and larger than the frame and for cells of
+// another shape: the terminal always ends up showing the frame, an unchanged
+// frame costs nothing, and a one-pixel change costs little.
 TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
-  for (Palette palette : {Palette::TrueColor, Palette::Cube256}) {
-    for (auto [columns, rows] : {std::pair{160, 50}, std::pair{80, 25}, std::pair{37, 11}, std::pair{400, 150}}) {
+  using yex::term::Glyphs;
+  struct Size {
+    int columns, rows;
+    double cellAspect;
+  };
+  for (auto [palette, glyphs] : {std::pair{Palette::TrueColor, Glyphs::HalfBlocks}, std::pair{Palette::Cube256, Glyphs::HalfBlocks},
+                                 std::pair{Palette::TrueColor, Glyphs::Spaces}}) {
+    for (auto [columns, rows, cellAspect] :
+         {Size{160, 50, 2.0}, Size{80, 25, 2.0}, Size{37, 11, 2.0}, Size{400, 150, 2.0}, Size{80, 25, 13.0 / 6}}) {
       std::mt19937 random(7);
-      HalfBlockRenderer renderer(palette);
-      renderer.Resize(columns, rows);
+      HalfBlockRenderer renderer(palette, glyphs);
+      renderer.Resize(columns, rows, cellAspect);
       TerminalModel terminal(columns, rows);
       Frame f;
       for (auto& v : f.palette) v = uint8_t(random() % 64);
@@ -218,6 +227,10 @@ TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
         // A cell of one colour is a space in that colour: a full block
         // would show the background at its edges in some fonts.
         EXPECT_EQ(out.find("\xE2\x96\x88"), std::string::npos);
+        // Without UTF-8, nothing but ASCII.
+        if (glyphs == Glyphs::Spaces) {
+          EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char ch) { return (unsigned char)ch >= 0x80; }), 0);
+        }
         if (n == 0) ExpectBlackBorders(terminal, renderer, palette);
         std::string again;
         renderer.Render(f.View(), again);
