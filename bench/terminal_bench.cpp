@@ -11,7 +11,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "front/terminal/halfblock.h"
-#include "front/terminal/terminal_host.h"
+#include "front/terminal/frame_handoff.h"
 
 namespace {
 
@@ -21,7 +21,8 @@ constexpr double kFrom = 3.0, kTo = 12.0;
 
 class ByteCounter final : public yex::FrameSink {
  public:
-  ByteCounter(int columns, int rows, yex::term::Palette palette) : renderer_(palette), pacer_(35) {
+  ByteCounter(int columns, int rows, yex::term::Palette palette, yex::term::Glyphs glyphs)
+      : renderer_(palette, glyphs), pacer_(35) {
     renderer_.Resize(columns, rows);
   }
   void OnRetrace(uint64_t k, const yex::FrameView& frame) override {
@@ -54,14 +55,15 @@ void BM_TerminalBytes(benchmark::State& state) {
   const auto effect = yex::Effect(state.range(0));
   const int columns = int(state.range(1)), rows = int(state.range(2));
   const auto palette = state.range(3) ? yex::term::Palette::TrueColor : yex::term::Palette::Cube256;
-  ByteCounter counter(columns, rows, palette);
+  const auto glyphs = state.range(4) ? yex::term::Glyphs::HalfBlocks : yex::term::Glyphs::Spaces;
+  ByteCounter counter(columns, rows, palette, glyphs);
   double seconds = 0;
   for (auto _ : state) {
     yex::IntroOptions intro;
     intro.effect = effect;
     intro.blue = 10;
     intro.seed = 1;
-    counter = ByteCounter(columns, rows, palette);
+    counter = ByteCounter(columns, rows, palette, glyphs);
     yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
     machine.AddFrameSink(&counter);
     machine.ScheduleKey(yex::SecondsToTicks(kTo), 0x1C0D);
@@ -77,15 +79,18 @@ void BM_TerminalBytes(benchmark::State& state) {
   state.counters["peak_second_bytes"] = double(peak);
 }
 
-// effect (1 trail, 2 wave), columns, rows, 24-bit colour
+// effect (1 trail, 2 wave), columns, rows, 24-bit colour, half blocks (or
+// the coloured spaces of a terminal without UTF-8)
 BENCHMARK(BM_TerminalBytes)
-    ->ArgNames({"effect", "cols", "rows", "truecolor"})
-    ->Args({1, 160, 50, 1})
-    ->Args({2, 160, 50, 1})
-    ->Args({1, 80, 25, 1})
-    ->Args({2, 80, 25, 1})
-    ->Args({1, 160, 50, 0})
-    ->Args({2, 160, 50, 0})
+    ->ArgNames({"effect", "cols", "rows", "truecolor", "halfblocks"})
+    ->Args({1, 160, 50, 1, 1})
+    ->Args({2, 160, 50, 1, 1})
+    ->Args({1, 80, 25, 1, 1})
+    ->Args({2, 80, 25, 1, 1})
+    ->Args({1, 160, 50, 0, 1})
+    ->Args({2, 160, 50, 0, 1})
+    ->Args({1, 160, 50, 1, 0})
+    ->Args({2, 160, 50, 1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

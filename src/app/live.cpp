@@ -58,6 +58,11 @@ int RunLive(const IntroOptions& intro, const LiveOptions& live) {
       std::fprintf(stderr, "yexintro: %s; %s\n", why.c_str(), kNoTerminalFrameLog);
       return 2;
     }
+    if (std::string unfit = term::TerminalUnfit(); !unfit.empty()) {
+      std::fprintf(stderr, "yexintro: %s, and %s; use 'yexintro record' to make a recording\n", why.c_str(),
+                   unfit.c_str());
+      return 2;
+    }
     std::fprintf(stderr, "yexintro: %s; showing the intro in the terminal\n", why.c_str());
   } else if (!TerminalAvailable()) {
     std::fprintf(stderr, "yexintro: --terminal needs standard input and output to be a terminal; "

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace yex {
 
@@ -36,25 +38,25 @@ std::string AttributeSgr(uint8_t attribute, ColorMode mode) {
   std::string s = "\x1b[0";
   char buf[48];
   if (mode == ColorMode::TrueColor) {
-    Rgb c = TextColorRgb(fg);
-    std::snprintf(buf, sizeof buf, ";38;2;%d;%d;%d", c.r, c.g, c.b);
-    s += buf;
-    if (bg != 0) {
-      Rgb b = TextColorRgb(bg);
-      std::snprintf(buf, sizeof buf, ";48;2;%d;%d;%d", b.r, b.g, b.b);
-      s += buf;
-    }
+    Rgb c = TextColorRgb(fg), b = TextColorRgb(bg);
+    std::snprintf(buf, sizeof buf, ";38;2;%d;%d;%d;48;2;%d;%d;%d", c.r, c.g, c.b, b.r, b.g, b.b);
   } else {
-    std::snprintf(buf, sizeof buf, ";%d", (fg & 8 ? 90 : 30) + AnsiIndex(fg));
-    s += buf;
-    if (bg != 0) {
-      std::snprintf(buf, sizeof buf, ";%d", 40 + AnsiIndex(bg));
-      s += buf;
-    }
+    std::snprintf(buf, sizeof buf, "%s;%d;%d", fg & 8 ? ";1" : "", 30 + AnsiIndex(fg & 7), 40 + AnsiIndex(bg));
   }
+  s += buf;
   if (attribute & 0x80) s += ";5";
   s += "m";
   return s;
+}
+
+std::optional<AnsiTextWriter::Size> AnsiTextWriter::TerminalSize() const {
+  if (fixed_) return fixed_;
+  int fd = fileno(out_);
+  winsize ws{};
+  if (fd < 0 || !isatty(fd) || ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+    return std::nullopt;
+  }
+  return Size{ws.ws_col, ws.ws_row};
 }
 
 void AnsiTextWriter::Select(uint8_t attribute) {
@@ -63,27 +65,56 @@ void AnsiTextWriter::Select(uint8_t attribute) {
   current_ = attribute;
 }
 
+// The clear takes the background of the attribute, as the BIOS clear does.
+void AnsiTextWriter::Clear(uint8_t attribute) {
+  terminal_ = TerminalSize();
+  column_ = 0;
+  if (mode_ != ColorMode::None) {
+    std::fputs("\x1b[0m", out_);
+    current_ = -1;
+  }
+  if (!terminal_) {
+    Select(attribute);
+    std::fputs("\x1b[2J\x1b[H", out_);
+    return;
+  }
+  // What the terminal showed goes up into its scrollback, as the lines a
+  // program writes do: from the cursor's row, as many line feeds as the
+  // screen has rows push that row and those above it out. The screen is
+  // blank then, so the erase is one that no terminal pushes again.
+  std::fputc('\r', out_);
+  for (int i = 0; i < terminal_->rows; ++i) std::fputc('\n', out_);
+  Select(attribute);
+  std::fputs("\x1b[H\x1b[J", out_);
+}
+
+void AnsiTextWriter::Char(uint8_t ch, uint8_t attribute) {
+  if (!terminal_ || column_ < terminal_->columns) {
+    Select(attribute);
+    std::fputc(ch, out_);
+  }
+  // The console wraps at its own width; the row ends there on the terminal
+  // too, which cuts what lies beyond its edge.
+  if (++column_ >= textColumns_) LineEnd();
+}
+
+void AnsiTextWriter::LineEnd() {
+  std::fputs("\r\n", out_);
+  std::fflush(out_);
+  column_ = 0;
+}
+
+void AnsiTextWriter::OnTextMode(uint8_t columns, uint8_t rows) {
+  (void)rows;  // the terminal scrolls by itself at the line feed
+  textColumns_ = columns;
+}
+
 void AnsiTextWriter::OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) {
   switch (op) {
-    case ConsoleClear:
-      // The clear takes the background of the attribute, as the BIOS clear does.
-      if (mode_ != ColorMode::None) {
-        std::fputs("\x1b[0m", out_);
-        current_ = -1;
-        if ((attribute & 0x70) != 0) Select(attribute);
-      }
-      std::fputs("\x1b[2J\x1b[H", out_);
-      break;
-    case ConsoleChar:
-      Select(attribute);
-      std::fputc(ch, out_);
-      break;
-    case ConsoleLineEnd:
-      std::fputs("\r\n", out_);
-      std::fflush(out_);
-      break;
-    case ConsoleScroll:
-      break;  // the terminal scrolls by itself at the line feed
+    case ConsoleClear: Clear(attribute); break;
+    case ConsoleChar: Char(ch, attribute); break;
+    case ConsoleLineEnd: LineEnd(); break;
+    case ConsoleScroll: break;  // the terminal scrolls by itself at the line feed
   }
 }
 

@@ -1,14 +1,22 @@
 // The information screen written to a terminal as the console writes it:
-// clear, characters in their colours, CR LF at line ends, the cursor left
-// after the last character. Colours are SGR sequences: the 16 VGA text
-// colours as 24-bit colours where the terminal says it has them, the 16 ANSI
-// colours otherwise, none at all under NO_COLOR. Background 0 is the
-// terminal's own background.
+// characters in their colours, CR LF at line ends, the cursor left after the
+// last character. The screen is black as the PC's was, whatever the
+// terminal's own background: colour 0 is black, and the clear paints the
+// screen in its background. Colours are SGR sequences: the 16 VGA text
+// colours as 24-bit colours where the terminal says it has them, otherwise
+// the 8 ANSI colours with bold for the bright ones (what ANSI art viewers and
+// BBS terminals read, and terminals show bright); none at all under
+// NO_COLOR.
+//
+// On a terminal, the clear first scrolls what the screen showed into the
+// scrollback, and a row longer than the terminal is wide is cut at its
+// edge, as a window onto an 80-column screen.
 #ifndef YEX_RENDER_ANSI_TEXT_H
 #define YEX_RENDER_ANSI_TEXT_H
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "pc/machine.h"
@@ -32,17 +40,34 @@ std::string AttributeSgr(uint8_t attribute, ColorMode mode);
 
 class AnsiTextWriter final : public TextSink {
  public:
+  // Where `out` is a terminal, its size is asked at every clear.
   AnsiTextWriter(std::FILE* out, ColorMode mode) : out_(out), mode_(mode) {}
+  // The terminal's size, instead of asking it.
+  void FitTo(int columns, int rows) { fixed_ = Size{columns, rows}; }
+
+  void OnTextMode(uint8_t columns, uint8_t rows) override;
   void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override;
   void OnExit(int code) override;
   // Everything written so far ends in the terminal's default colours.
   void Finish();
 
  private:
+  struct Size {
+    int columns, rows;
+  };
+  std::optional<Size> TerminalSize() const;
   void Select(uint8_t attribute);
+  void Clear(uint8_t attribute);
+  void Char(uint8_t ch, uint8_t attribute);
+  void LineEnd();
+
   std::FILE* out_;
   ColorMode mode_;
-  int current_ = -1;  // the attribute the terminal has, -1 its defaults
+  std::optional<Size> fixed_;
+  std::optional<Size> terminal_;  // as the last clear found it
+  int textColumns_ = 80;          // where the console wraps
+  int column_ = 0;                // the console's cursor
+  int current_ = -1;              // the attribute the terminal has, -1 its defaults
 };
 
 }  // namespace yex

@@ -2,6 +2,8 @@
 // and reads the pane as a user would see it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,12 +71,14 @@ struct Colour {
 struct Cell {
   std::string glyph = " ";
   Colour fg, bg;
+  bool bold = false;
 };
 
 // capture-pane -e: text with SGR sequences, one line per row.
 std::vector<std::vector<Cell>> ParseCapture(const std::string& text, int columns) {
   std::vector<std::vector<Cell>> grid;
   Colour fg, bg;
+  bool bold = false;
   std::vector<Cell> row;
   for (size_t i = 0; i < text.size();) {
     unsigned char c = (unsigned char)text[i];
@@ -96,6 +100,9 @@ std::vector<std::vector<Cell>> ParseCapture(const std::string& text, int columns
           int v = p[k];
           if (v == 0) {
             fg = bg = Colour{};
+            bold = false;
+          } else if (v == 1 || v == 22) {
+            bold = v == 1;
           } else if (v == 39) {
             fg = Colour{};
           } else if (v == 49) {
@@ -114,13 +121,15 @@ std::vector<std::vector<Cell>> ParseCapture(const std::string& text, int columns
             fg = {Colour::Indexed, uint32_t(v - 30)};
           } else if (v >= 90 && v <= 97) {
             fg = {Colour::Indexed, uint32_t(v - 90 + 8)};
+          } else if (v >= 40 && v <= 47) {
+            bg = {Colour::Indexed, uint32_t(v - 40)};
           }
         }
       }
       i = end + 1;
     } else {
       size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      row.push_back(Cell{text.substr(i, len), fg, bg});
+      row.push_back(Cell{text.substr(i, len), fg, bg, bold});
       i += len;
     }
   }
@@ -190,10 +199,11 @@ class Pane {
   bool Graphics() { return Format("#{alternate_on}") == "1"; }
   std::vector<std::vector<Cell>> Screen() { return ParseCapture(Tmux("capture-pane -p -e -N -t t"), columns_); }
 
-  // Runs the intro; its exit code lands in a file.
-  void Start(const std::string& args) {
+  // Runs the intro on a clear screen (or after `before`), with `env`
+  // before it on the command line; its exit code lands in a file.
+  void Start(const std::string& args, const std::string& env = "", const std::string& before = "clear") {
     std::remove((dir_ + "/rc").c_str());
-    Send(std::string("clear; ") + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir_ + "/rc");
+    Send(before + "; " + env + " " + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir_ + "/rc");
   }
   int ExitCode(std::chrono::milliseconds timeout = 20s) {
     std::string path = dir_ + "/rc";
@@ -226,6 +236,25 @@ class Pane {
     if (before != after || before.empty()) std::fprintf(stderr, "stty before:\n%s\nafter:\n%s\n", before.c_str(), after.c_str());
     return before == after && !before.empty();
   }
+  // The window's size in pixels, as a terminal that knows its font reports
+  // it (tmux itself says 0).
+  bool SetPixels(int xpixel, int ypixel) {
+    int fd = open(Format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return false;
+    winsize ws{};
+    bool done = ioctl(fd, TIOCGWINSZ, &ws) == 0;
+    ws.ws_xpixel = uint16_t(xpixel);
+    ws.ws_ypixel = uint16_t(ypixel);
+    done = done && ioctl(fd, TIOCSWINSZ, &ws) == 0;
+    close(fd);
+    return done;
+  }
+  // Everything the pane's programs write from now on, as it is written.
+  std::string Record() {
+    std::string path = dir_ + "/output";
+    Tmux("pipe-pane -t t -o " + Quote("cat > " + path));
+    return path;
+  }
   // What the pane shows, for a failure's message.
   std::string Text() { return Tmux("capture-pane -p -t t"); }
   const std::string& dir() const { return dir_; }
@@ -255,7 +284,8 @@ Picture LoadPicture() {
 
 struct Geometry {
   int columns, rows;
-  int width, height, left;  // where the 4:3 picture lies, in half-block pixels and cells
+  int width, height, left;  // where the 4:3 picture lies, in pixels and cells
+  int perCell = 2;          // pixels to a cell: half blocks, or spaces
 };
 
 // The cells whose two half-block pixels each cover source pixels of one
@@ -278,10 +308,12 @@ std::vector<Expected> UniformCells(const Picture& picture, const Geometry& g) {
     return true;
   };
   std::vector<Expected> cells;
-  for (int r = 0; r < g.height / 2; ++r) {
+  for (int r = 0; r < g.height / g.perCell; ++r) {
     for (int c = 0; c < g.width; ++c) {
       uint32_t top, bottom;
-      if (uniform(c, 2 * r, &top) && uniform(c, 2 * r + 1, &bottom)) cells.push_back({g.left + c, r, top, bottom});
+      if (uniform(c, g.perCell * r, &top) && uniform(c, g.perCell * r + g.perCell - 1, &bottom)) {
+        cells.push_back({g.left + c, r, top, bottom});
+      }
     }
   }
   return cells;
@@ -307,6 +339,22 @@ size_t Matching(const std::vector<std::vector<Cell>>& screen, const std::vector<
   return n;
 }
 
+// Black, not the terminal's background, beside the picture (and above and
+// below it, where it leaves room).
+void ExpectBlackBorders(const std::vector<std::vector<Cell>>& screen, const Geometry& g) {
+  const Colour black{Colour::Rgb, 0};
+  ASSERT_EQ(screen.size(), size_t(g.rows));
+  int wrong = 0;
+  for (int row = 0; row < g.rows; ++row) {
+    for (int column = 0; column < g.columns; ++column) {
+      if (column >= g.left && column < g.left + g.width && row < g.height / g.perCell) continue;
+      auto [top, bottom] = HalfPixels(screen[size_t(row)][size_t(column)]);
+      wrong += !(top == black) || !(bottom == black);
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // `typed`: what the shell echoes after the last row, keys that the intro
 // left for it.
 void ExpectInformationScreen(Pane& pane, const std::string& typed = "") {
@@ -321,7 +369,10 @@ void ExpectInformationScreen(Pane& pane, const std::string& typed = "") {
   EXPECT_EQ(screen[0][30].fg, (Colour{Colour::Rgb, 0x55FF55}));
   EXPECT_EQ(screen[5][14].fg, (Colour{Colour::Rgb, 0xFF55FF}));
   EXPECT_EQ(screen[22][18].fg, (Colour{Colour::Rgb, 0xFFFFFF}));
-  EXPECT_EQ(screen[0][30].bg, Colour{});
+  // Black, not the terminal's background: on a light one white would vanish.
+  for (auto [column, row] : {std::pair{30, 0}, std::pair{0, 0}, std::pair{18, 22}}) {
+    EXPECT_EQ(screen[size_t(row)][size_t(column)].bg, (Colour{Colour::Rgb, 0})) << column << "," << row;
+  }
   EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), std::to_string(58 + typed.size()) + ",22");
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1");
 }
@@ -353,6 +404,7 @@ TEST_P(TerminalRun, ShowsThePictureThenTheInformationScreen) {
         << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
 
     EXPECT_TRUE(pane.Graphics());
+    ExpectBlackBorders(pane.Screen(), c.geometry);
     pane.Keys("ab");
   } else {
     ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
@@ -391,6 +443,104 @@ TEST(Terminal, CtrlCIsCtrlBreak) {
   EXPECT_EQ(RowText(screen[2]), "");
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_TRUE(pane.ModesAsBefore());
+}
+
+// Escape alone is a key once nothing follows it, however often frames wake
+// the terminal's thread meanwhile.
+TEST(Terminal, EscapeAloneEndsTheEffect) {
+  Pane pane(80, 25, "truecolor");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  std::this_thread::sleep_for(1000ms);
+  pane.Keys("Escape");
+  EXPECT_TRUE(WaitFor([&] { return !pane.Graphics(); }, 3s)) << "still in the effect 3 s after Escape";
+  EXPECT_EQ(pane.ExitCode(), 0);
+  ExpectInformationScreen(pane);
+}
+
+// What is typed right after Escape is not taken for the rest of an escape
+// sequence: the shell gets all of it.
+TEST(Terminal, WhatIsTypedAfterEscapeIsTheShells) {
+  Pane pane(80, 25, "truecolor");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  std::this_thread::sleep_for(1000ms);
+  pane.Keys("Escape");
+  std::this_thread::sleep_for(200ms);
+  pane.Send("echo hello");
+  EXPECT_EQ(pane.ExitCode(), 0);
+  auto said = [&](const std::string& line) {
+    for (auto& row : pane.Screen())
+      if (RowText(row) == line) return true;
+    return false;
+  };
+  EXPECT_TRUE(WaitFor([&] { return said("hello"); }, 5s)) << pane.Text();
+}
+
+// The 16 colours as ANSI art viewers and BBS terminals read them: bright as
+// bold with the eight colours, the background black.
+TEST(Terminal, SixteenColoursAreBoldWithTheEight) {
+  Pane pane(80, 25, "");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  auto screen = pane.Screen();
+  ASSERT_GE(screen.size(), 23u);
+  struct Case {
+    int column, row;
+    uint32_t colour;
+    bool bold;
+  };
+  // Light green, brown, light blue, white.
+  for (const Case& c : {Case{30, 0, 2, true}, Case{28, 13, 3, false}, Case{31, 16, 4, true}, Case{18, 22, 7, true}}) {
+    const Cell& cell = screen[size_t(c.row)][size_t(c.column)];
+    EXPECT_EQ(cell.fg, (Colour{Colour::Indexed, c.colour})) << c.column << "," << c.row;
+    EXPECT_EQ(cell.bold, c.bold) << c.column << "," << c.row;
+    EXPECT_EQ(cell.bg, (Colour{Colour::Indexed, 0})) << c.column << "," << c.row;
+  }
+}
+
+// What the screen showed before the intro stays in the scrollback, above
+// the information screen, in a terminal whose clear does not keep it (as
+// xterm's does not).
+TEST(Terminal, KeepsWhatTheScreenShowedInTheScrollback) {
+  Pane pane(80, 25, "truecolor");
+  pane.Tmux("set -w -t t scroll-on-clear off");
+  pane.Start("--effect wave --seed 1", "", "seq 1 60");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  ExpectInformationScreen(pane);
+  std::stringstream history(pane.Tmux("capture-pane -p -S - -E - -t t"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(history, line);) lines.push_back(line);
+  auto one = std::find(lines.begin(), lines.end(), "1");
+  ASSERT_NE(one, lines.end()) << pane.Tmux("capture-pane -p -S - -E - -t t");
+  for (int n = 1; n <= 60; ++n, ++one) {
+    ASSERT_NE(one, lines.end());
+    EXPECT_EQ(*one, std::to_string(n));
+  }
+}
+
+// In a terminal narrower than 80 columns the information screen is cut at
+// the edge, as a window onto the PC's screen, and keeps its rows.
+TEST(Terminal, ANarrowTerminalCutsTheRowsAtItsEdge) {
+  Pane pane(60, 25, "truecolor");
+  pane.Start("--effect wave --seed 1");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  const std::string last = "                  Also major support for the MSX-Emulator.";
+  WaitFor([&] { auto s = pane.Screen(); return s.size() >= 23 && RowText(s[22]) == last; }, 3s);
+  auto screen = pane.Screen();
+  ASSERT_GE(screen.size(), 23u);
+  EXPECT_EQ(RowText(screen[0]), "                              YEX BBS #1 Intro");
+  EXPECT_EQ(RowText(screen[5]), "              Call our Board: YEX #1, (+99) - (0)55 - 555012");
+  EXPECT_EQ(RowText(screen[6]), "                            Online: 24 Hrs a day");
+  EXPECT_EQ(RowText(screen[18]), "       YEX / Pale Harbor Review / Velvet Chorus / Corvid / a");
+  EXPECT_EQ(RowText(screen[22]), last) << pane.Text();
+  EXPECT_EQ(pane.Format("#{cursor_x},#{cursor_y}"), "58,22");
 }
 
 // Signals that end the program: the terminal is given back as it was found.
@@ -449,6 +599,22 @@ TEST(Terminal, FollowsResizes) {
   EXPECT_EQ(pane.ExitCode(), 0);
 }
 
+// 6x13 cells (xterm's default font): the picture keeps 4:3 on the screen,
+// 72 columns of 50 half-block rows instead of the 67 that square pixels take.
+TEST(Terminal, KeepsFourToThreeForTheCellsShape) {
+  static const Picture picture = LoadPicture();
+  Pane pane(80, 25, "truecolor");
+  ASSERT_TRUE(pane.SetPixels(80 * 6, 25 * 13));
+  pane.Start("--effect wave --blue 0 --seed 1");
+  Geometry geometry{80, 25, 72, 50, 4};
+  std::vector<Expected> cells = UniformCells(picture, geometry);
+  EXPECT_TRUE(WaitFor([&] { return Matching(pane.Screen(), cells) == cells.size(); }))
+      << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
+  ExpectBlackBorders(pane.Screen(), geometry);
+  pane.Keys("x");
+  EXPECT_EQ(pane.ExitCode(), 0);
+}
+
 TEST(Terminal, Palette256WithoutTrueColor) {
   static const Picture picture = LoadPicture();
   Pane pane(80, 25, "");
@@ -473,6 +639,44 @@ TEST(Terminal, OutOfMemoryReportStaysOnTheMainScreen) {
   EXPECT_TRUE(found);
   EXPECT_EQ(pane.Format("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_TRUE(pane.ModesAsBefore());
+}
+
+// A terminal that cannot move its cursor or show colours gets one line
+// and nothing it cannot show, whether asked for or fallen back to.
+TEST(Terminal, ADumbTerminalSaysToRecord) {
+  for (const char* args : {" --terminal", ""}) {
+    Pane pane(80, 25, "truecolor");
+    std::string output = pane.Record();
+    std::string err = pane.dir() + "/stderr";
+    pane.Send("TERM=dumb " + std::string(YEX_BINARY) + args + " 2>" + err + "; echo $? > " + pane.dir() + "/rc");
+    EXPECT_EQ(pane.ExitCode(), 2) << args;
+    std::string message = ReadFile(err);
+    EXPECT_NE(message.find("TERM=dumb"), std::string::npos) << message;
+    EXPECT_NE(message.find("yexintro record"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(ReadFile(output).find("\x1b[?1049h"), std::string::npos) << "the alternate screen";
+  }
+}
+
+// A locale without UTF-8: the picture in coloured spaces, one pixel to a
+// cell, and not one byte that is not ASCII.
+TEST(Terminal, WithoutUtf8ThePictureIsColouredSpaces) {
+  static const Picture picture = LoadPicture();
+  Pane pane(80, 25, "truecolor");
+  std::string output = pane.Record();
+  pane.Start("--effect wave --blue 0 --seed 1", "LC_ALL=C");
+  Geometry geometry{80, 25, 67, 25, 6, 1};
+  std::vector<Expected> cells = UniformCells(picture, geometry);
+  ASSERT_GT(cells.size(), 40u);
+  EXPECT_TRUE(WaitFor([&] { return Matching(pane.Screen(), cells) == cells.size(); }))
+      << Matching(pane.Screen(), cells) << " of " << cells.size() << " cells";
+  ExpectBlackBorders(pane.Screen(), geometry);
+  pane.Keys("ab");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  ExpectInformationScreen(pane, "b");
+  std::string sent = ReadFile(output);
+  EXPECT_GT(sent.size(), 10000u);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char c) { return (unsigned char)c >= 0x80; }), 0);
 }
 
 TEST(Terminal, WithoutATerminalSaysToRecord) {

@@ -119,12 +119,12 @@ for effect in trail wave; do
   diff "$effect.expected23" "$effect.pane23" || fail "$effect: information screen text"
   [ "$cursor" = "58,22" ] || fail "$effect: cursor at $cursor, not 58,22"
   if [ "$effect" = trail ]; then
-    grep -q $'38;2;85;255;85m *YEX BBS #1 Intro' "$effect.pane-sgr" || fail "trail: row 1 not light green in 24-bit colour"
+    grep -qE $'38;2;85;255;85m(\e\\[48;2;0;0;0m)? *YEX BBS #1 Intro' "$effect.pane-sgr" || fail "trail: row 1 not light green on black in 24-bit colour"
     grep -q $'38;2;170;85;0m *Sysop: Tovan Ekkerlis' "$effect.pane-sgr" || fail "trail: Sysop not DOS brown"
   else
-    grep -q $'\e\[92m *YEX BBS #1 Intro' "$effect.pane-sgr" || fail "wave: row 1 not light green"
+    grep -qE $'\e\\[1m\e\\[32m(\e\\[40m)? *YEX BBS #1 Intro' "$effect.pane-sgr" || fail "wave: row 1 not bold green (light green)"
     grep -q $'\e\[33m *Sysop: Tovan Ekkerlis' "$effect.pane-sgr" || fail "wave: Sysop not ANSI yellow (brown)"
-    grep -q $'\e\[97m *Also major support' "$effect.pane-sgr" || fail "wave: row 23 not white"
+    grep -q $'\e\[1m\e\[37m *Also major support' "$effect.pane-sgr" || fail "wave: row 23 not bold white (white)"
   fi
 done
 

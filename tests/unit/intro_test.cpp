@@ -208,15 +208,16 @@ TEST(AnsiText, WritesTheScreenWithColourChangesAndNoFinalLineEnd) {
   EXPECT_EQ(plain.find("\x1b[0"), std::string::npos) << "no colours under NO_COLOR";
 
   std::string ansi = AnsiOf(yex::ColorMode::Ansi16);
-  for (const char* sgr : {"\x1b[0;92m", "\x1b[0;95m", "\x1b[0;93m", "\x1b[0;31m", "\x1b[0;33m", "\x1b[0;94m",
-                          "\x1b[0;91m", "\x1b[0;32m", "\x1b[0;97m"}) {
+  for (const char* sgr : {"\x1b[0;1;32;40m", "\x1b[0;1;35;40m", "\x1b[0;1;33;40m", "\x1b[0;31;40m", "\x1b[0;33;40m",
+                          "\x1b[0;1;34;40m", "\x1b[0;1;31;40m", "\x1b[0;32;40m", "\x1b[0;1;37;40m"}) {
     EXPECT_NE(ansi.find(sgr), std::string::npos) << sgr + 1;
   }
   EXPECT_EQ(ansi.substr(ansi.size() - 13), "Emulator.\x1b[0m");
 
   std::string rgb = AnsiOf(yex::ColorMode::TrueColor);
-  EXPECT_NE(rgb.find("\x1b[0;38;2;170;85;0m                            Sysop"), std::string::npos) << "brown";
-  EXPECT_NE(rgb.find("\x1b[0;38;2;85;255;85m                              YEX BBS"), std::string::npos);
+  EXPECT_NE(rgb.find("\x1b[0;38;2;170;85;0;48;2;0;0;0m                            Sysop"), std::string::npos)
+      << "brown";
+  EXPECT_NE(rgb.find("\x1b[0;38;2;85;255;85;48;2;0;0;0m                              YEX BBS"), std::string::npos);
 }
 
 TEST(AnsiText, ColourModeFollowsTheEnvironment) {

@@ -3,13 +3,23 @@
 // show exactly the frame, however the frames before it went.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "front/terminal/halfblock.h"
+#include "front/terminal/capabilities.h"
+#include "front/terminal/key_reader.h"
 #include "front/terminal/keys.h"
+#include "front/terminal/tty.h"
+#include "render/ansi_text.h"
 
 namespace {
 
@@ -89,14 +99,32 @@ struct Frame {
   yex::FrameView View() const { return {pixels.data(), palette.data(), blanked}; }
 };
 
+int64_t Black(Palette palette) { return palette == Palette::TrueColor ? 0 : 16; }
+
+// Outside the picture the terminal is black, whatever its own background.
+void ExpectBlackBorders(const TerminalModel& t, const HalfBlockRenderer& r, Palette palette) {
+  const auto& l = r.layout();
+  int wrong = 0;
+  for (int row = 0; row < l.rows; ++row) {
+    for (int column = 0; column < l.columns; ++column) {
+      bool inside = row >= l.top && row < l.top + l.cellRows() && column >= l.left && column < l.left + l.width;
+      if (inside) continue;
+      auto [top, bottom] = t.Halves(column, row);
+      wrong += top != Black(palette) || bottom != Black(palette);
+    }
+  }
+  EXPECT_EQ(wrong, 0) << l.columns << "x" << l.rows;
+}
+
 void ExpectShows(const TerminalModel& t, const HalfBlockRenderer& r) {
   const auto& l = r.layout();
   const auto& px = r.Pixels();
   int wrong = 0;
-  for (int y = 0; y < l.height; y += 2) {
+  for (int r = 0; r < l.cellRows(); ++r) {
+    const int y = r * l.pixelsPerCell, lower = y + l.pixelsPerCell - 1;
     for (int x = 0; x < l.width; ++x) {
-      auto [top, bottom] = t.Halves(l.left + x, l.top + y / 2);
-      wrong += top != px[size_t(y * l.width + x)] || bottom != px[size_t((y + 1) * l.width + x)];
+      auto [top, bottom] = t.Halves(l.left + x, l.top + r);
+      wrong += top != px[size_t(y * l.width + x)] || bottom != px[size_t(lower * l.width + x)];
     }
   }
   EXPECT_EQ(wrong, 0);
@@ -118,15 +146,67 @@ TEST(TerminalLayout, KeepsFourToThreeInTheMiddle) {
   }
 }
 
-// Random changes, small and large, in both palettes and at sizes smaller
-// and larger than the frame: the terminal always ends up showing the frame,
-// an unchanged frame costs nothing, and a one-pixel change costs little.
+// 4:3 on the screen for the cells the terminal has: 6x13 (xterm's default
+// font, alacritty, kitty), 7x15, and one pixel to a cell without UTF-8.
+TEST(TerminalLayout, KeepsFourToThreeForTheCellsShape) {
+  using yex::term::Glyphs;
+  struct Case {
+    int columns, rows;
+    Glyphs glyphs;
+    double cellAspect;
+    int width, height, left, top;
+  };
+  for (const Case& c : {Case{80, 25, Glyphs::HalfBlocks, 13.0 / 6, 72, 50, 4, 0},
+                        Case{160, 50, Glyphs::HalfBlocks, 13.0 / 6, 144, 100, 8, 0},
+                        Case{40, 50, Glyphs::HalfBlocks, 13.0 / 6, 40, 28, 0, 18},
+                        Case{80, 25, Glyphs::HalfBlocks, 15.0 / 7, 71, 50, 4, 0},
+                        Case{80, 25, Glyphs::Spaces, 2.0, 67, 25, 6, 0},
+                        Case{80, 25, Glyphs::Spaces, 13.0 / 6, 72, 25, 4, 0},
+                        Case{40, 50, Glyphs::Spaces, 2.0, 40, 15, 0, 17}}) {
+    auto l = yex::term::LayoutFor(c.columns, c.rows, c.glyphs, c.cellAspect);
+    std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(c.cellAspect);
+    EXPECT_EQ(l.width, c.width) << name;
+    EXPECT_EQ(l.height, c.height) << name;
+    EXPECT_EQ(l.left, c.left) << name;
+    EXPECT_EQ(l.top, c.top) << name;
+    // On the screen, within a cell of 4:3.
+    double shown = l.width / (double(l.cellRows()) * c.cellAspect);
+    EXPECT_NEAR(shown, 4.0 / 3.0, 4.0 / 3.0 / std::min(l.width, l.cellRows())) << name;
+  }
+}
+
+TEST(TerminalLayout, CellShapeFromThePixelsTheTerminalReports) {
+  struct Case {
+    int columns, rows, xpixel, ypixel;
+    double aspect;
+  };
+  for (const Case& c : {Case{80, 25, 480, 325, 13.0 / 6}, Case{160, 50, 1280, 800, 2.0}, Case{80, 24, 560, 360, 15.0 / 7},
+                        Case{80, 25, 0, 0, 2.0},        // tmux, and terminals that do not say
+                        Case{80, 25, 640, 0, 2.0},      // half an answer
+                        Case{80, 25, 80, 25, 2.0},      // a pixel to a cell is no font
+                        Case{80, 25, 4000, 100, 2.0}}) {  // wider than tall
+    EXPECT_DOUBLE_EQ(yex::term::CellAspect(c.columns, c.rows, c.xpixel, c.ypixel), c.aspect)
+        << c.xpixel << "x" << c.ypixel;
+  }
+}
+
+// Random changes, small and large, in both palettes, with half blocks and
+// with spaces, at sizes smaller and larger than the frame and for cells of
+// another shape: the terminal always ends up showing the frame, an unchanged
+// frame costs nothing, and a one-pixel change costs little.
 TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
-  for (Palette palette : {Palette::TrueColor, Palette::Cube256}) {
-    for (auto [columns, rows] : {std::pair{160, 50}, std::pair{80, 25}, std::pair{37, 11}, std::pair{400, 150}}) {
+  using yex::term::Glyphs;
+  struct Size {
+    int columns, rows;
+    double cellAspect;
+  };
+  for (auto [palette, glyphs] : {std::pair{Palette::TrueColor, Glyphs::HalfBlocks}, std::pair{Palette::Cube256, Glyphs::HalfBlocks},
+                                 std::pair{Palette::TrueColor, Glyphs::Spaces}}) {
+    for (auto [columns, rows, cellAspect] :
+         {Size{160, 50, 2.0}, Size{80, 25, 2.0}, Size{37, 11, 2.0}, Size{400, 150, 2.0}, Size{80, 25, 13.0 / 6}}) {
       std::mt19937 random(7);
-      HalfBlockRenderer renderer(palette);
-      renderer.Resize(columns, rows);
+      HalfBlockRenderer renderer(palette, glyphs);
+      renderer.Resize(columns, rows, cellAspect);
       TerminalModel terminal(columns, rows);
       Frame f;
       for (auto& v : f.palette) v = uint8_t(random() % 64);
@@ -144,6 +224,14 @@ TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
         renderer.Render(f.View(), out);
         terminal.Play(out);
         ExpectShows(terminal, renderer);
+        // A cell of one colour is a space in that colour: a full block
+        // would show the background at its edges in some fonts.
+        EXPECT_EQ(out.find("\xE2\x96\x88"), std::string::npos);
+        // Without UTF-8, nothing but ASCII.
+        if (glyphs == Glyphs::Spaces) {
+          EXPECT_EQ(std::count_if(out.begin(), out.end(), [](char ch) { return (unsigned char)ch >= 0x80; }), 0);
+        }
+        if (n == 0) ExpectBlackBorders(terminal, renderer, palette);
         std::string again;
         renderer.Render(f.View(), again);
         EXPECT_EQ(again, "");
@@ -221,6 +309,204 @@ TEST(KeyDecoder, EscapeAloneIsAKeyAfterAPause) {
   EXPECT_TRUE(d.Pending());
   EXPECT_EQ(d.Timeout(), std::optional<uint16_t>(0x011B));
   EXPECT_FALSE(d.Timeout());
+}
+
+// The key reader on a pipe, its clock given: an Escape becomes a key once
+// its wait is over, however many times the reader is served meanwhile; bytes
+// after the key stay unread.
+class KeyReaderTest : public ::testing::Test {
+ protected:
+  ~KeyReaderTest() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  void Type(const std::string& bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Serves the reader as the terminal's thread does: a byte whenever one waits.
+  void ServeAt(std::chrono::milliseconds t) {
+    for (int i = 0; i < 8 && reader_.wanted(); ++i) reader_.Service(Waiting(), t0_ + t);
+  }
+  bool Waiting() {
+    pollfd p{fds_[0], POLLIN, 0};
+    return poll(&p, 1, 0) == 1;
+  }
+  static std::array<int, 2> MakePipe() {
+    std::array<int, 2> fds{-1, -1};
+    EXPECT_EQ(pipe(fds.data()), 0);
+    return fds;
+  }
+  std::array<int, 2> fds_ = MakePipe();  // before the reader, which reads its first end
+  std::vector<uint16_t> keys_;
+  yex::term::KeyReader reader_{fds_[0], [this](uint16_t k) { keys_.push_back(k); }};
+  yex::term::KeyReader::Clock::time_point t0_ = yex::term::KeyReader::Clock::now();
+};
+
+TEST_F(KeyReaderTest, EscapeIsAKeyWhenItsWaitIsOverByTheClock) {
+  using namespace std::chrono_literals;
+  Type("\x1b");
+  ServeAt(0ms);
+  EXPECT_EQ(reader_.TimeoutMs(t0_ + 10ms), 30);
+  // Woken again and again by frames before the wait is over.
+  for (auto t : {5ms, 10ms, 20ms, 39ms}) ServeAt(t);
+  EXPECT_TRUE(keys_.empty());
+  ServeAt(40ms);
+  EXPECT_EQ(keys_, std::vector<uint16_t>{0x011B});
+  EXPECT_FALSE(reader_.wanted());
+  EXPECT_EQ(reader_.TimeoutMs(t0_ + 50ms), -1);
+}
+
+TEST_F(KeyReaderTest, TakesOneKeyAndLeavesTheRest) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::string typed;
+    uint16_t key;
+    std::string left;
+  };
+  for (const Case& c : {Case{"echo", 0x1265, "cho"}, Case{"\x1b[Aecho", 0x4800, "echo"},
+                        Case{"\x1b" "xecho", 0x2D00, "echo"}}) {
+    keys_.clear();
+    reader_ = yex::term::KeyReader(fds_[0], [this](uint16_t k) { keys_.push_back(k); });
+    Type(c.typed);
+    ServeAt(0ms);
+    EXPECT_EQ(keys_, std::vector<uint16_t>{c.key}) << c.typed;
+    char rest[16] = {};
+    ssize_t n = read(fds_[0], rest, sizeof rest);
+    EXPECT_EQ(std::string(rest, size_t(std::max<ssize_t>(n, 0))), c.left) << c.typed;
+  }
+}
+
+// What the text writer sends for console operations, to a terminal of the
+// given size (none: not a terminal).
+struct Console {
+  yex::ColorMode mode = yex::ColorMode::None;
+  int columns = 0, rows = 0;       // the terminal's
+  int textColumns = 80;            // the console's
+  std::string Run(const std::function<void(yex::TextSink&)>& ops) const {
+    char* buf = nullptr;
+    size_t size = 0;
+    std::FILE* f = open_memstream(&buf, &size);
+    {
+      yex::AnsiTextWriter writer(f, mode);
+      if (columns > 0) writer.FitTo(columns, rows);
+      writer.OnTextMode(uint8_t(textColumns), 25);
+      ops(writer);
+      writer.Finish();
+    }
+    std::fclose(f);
+    std::string s(buf, size);
+    free(buf);
+    return s;
+  }
+};
+
+void Write(yex::TextSink& sink, const std::string& text, uint8_t attribute = 0x07) {
+  for (char ch : text) {
+    if (ch == '\n') {
+      sink.OnConsole(::ConsoleLineEnd, 0, attribute);
+    } else {
+      sink.OnConsole(::ConsoleChar, uint8_t(ch), attribute);
+    }
+  }
+}
+
+TEST(AnsiText, BrightIsBoldAndBackgroundZeroIsBlack) {
+  using yex::ColorMode;
+  struct Case {
+    uint8_t attribute;
+    ColorMode mode;
+    std::string sgr;
+  };
+  for (const Case& c : {Case{0x0A, ColorMode::Ansi16, "\x1b[0;1;32;40m"}, Case{0x04, ColorMode::Ansi16, "\x1b[0;31;40m"},
+                        Case{0x1F, ColorMode::Ansi16, "\x1b[0;1;37;44m"}, Case{0x8E, ColorMode::Ansi16, "\x1b[0;1;33;40;5m"},
+                        Case{0x00, ColorMode::Ansi16, "\x1b[0;30;40m"}, Case{0x08, ColorMode::Ansi16, "\x1b[0;1;30;40m"},
+                        Case{0x07, ColorMode::TrueColor, "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
+                        Case{0x07, ColorMode::None, ""}}) {
+    EXPECT_EQ(yex::AttributeSgr(c.attribute, c.mode), c.sgr) << int(c.attribute);
+  }
+}
+
+// On a terminal the clear first pushes what the screen showed into the
+// scrollback, then paints the screen in the clear's background.
+TEST(AnsiText, TheClearKeepsTheScreenInTheScrollback) {
+  const std::string feeds = "\r" + std::string(24, '\n');
+  auto clear = [](yex::TextSink& sink) { sink.OnConsole(::ConsoleClear, 0, 0x07); };
+  EXPECT_EQ((Console{yex::ColorMode::Ansi16, 80, 24}.Run(clear)), "\x1b[0m" + feeds + "\x1b[0;37;40m\x1b[H\x1b[J\x1b[0m");
+  EXPECT_EQ((Console{yex::ColorMode::None, 80, 24}.Run(clear)), feeds + "\x1b[H\x1b[J");
+  // Not a terminal: a plain clear.
+  EXPECT_EQ((Console{yex::ColorMode::None}.Run(clear)), "\x1b[2J\x1b[H");
+}
+
+// A row is cut at the terminal's edge; the console's own wrap ends a row
+// where the console's width ends, as a DOS screen does.
+TEST(AnsiText, RowsEndWhereTheScreenEnds) {
+  struct Case {
+    int columns, textColumns;
+    std::string typed, shown;
+  };
+  for (const Case& c : {Case{10, 80, "abcdefghijklmno\nxyz", "abcdefghij\r\nxyz"},
+                        Case{80, 8, "abcdefghij", "abcdefgh\r\nij"},
+                        Case{8, 8, "abcdefgh\nx", "abcdefgh\r\n\r\nx"},
+                        Case{80, 80, "abc\n\nd", "abc\r\n\r\nd"}}) {
+    std::string out = Console{yex::ColorMode::None, c.columns, 25, c.textColumns}.Run([&](yex::TextSink& sink) {
+      sink.OnConsole(::ConsoleClear, 0, 0x07);
+      Write(sink, c.typed);
+    });
+    size_t start = out.find("\x1b[J");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(out.substr(start + 3), c.shown) << c.typed;
+  }
+}
+
+// The environment as a test sets it, and as it was afterwards.
+class Environment {
+ public:
+  explicit Environment(std::vector<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* old = std::getenv(name);
+      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+      if (value != nullptr) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+  ~Environment() {
+    for (auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name, value->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(TerminalCapabilities, Utf8FromTheLocaleTheCLibraryWouldTake) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    bool utf8;
+  };
+  for (const Case& c : {Case{nullptr, nullptr, "en_US.UTF-8", true}, Case{nullptr, nullptr, "C.utf8", true},
+                        Case{nullptr, nullptr, "de_DE.utf-8@euro", true}, Case{nullptr, "UTF-8", nullptr, true},
+                        Case{"C", nullptr, "en_US.UTF-8", false}, Case{"", "C.UTF-8", "C", true},
+                        Case{nullptr, nullptr, "C", false}, Case{nullptr, nullptr, "en_US.ISO-8859-1", false},
+                        Case{nullptr, nullptr, "POSIX", false}, Case{nullptr, nullptr, nullptr, false},
+                        Case{nullptr, nullptr, "en_US.UTF-16", false}}) {
+    Environment env({{"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}});
+    EXPECT_EQ(yex::term::Utf8Locale(), c.utf8) << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
+                                                << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(TerminalCapabilities, NoTermOrADumbOneCannotShowTheIntro) {
+  for (auto [term, fit] : {std::pair{"xterm-256color", true}, std::pair{"screen", true}, std::pair{"linux", true},
+                           std::pair{"dumb", false}, std::pair{"", false}, std::pair<const char*, bool>{nullptr, false}}) {
+    Environment env({std::pair<const char*, const char*>{"TERM", term}});
+    EXPECT_EQ(yex::term::TerminalUnfit().empty(), fit) << (term ? term : "(unset)");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "front/terminal/halfblock.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "render/present.h"
@@ -13,10 +14,9 @@ constexpr int kSourceWidth = 320;
 constexpr int kSourceHeight = 200;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;  // no colour code is this
 
-// U+2580 upper half, U+2584 lower half, U+2588 full block.
+// U+2580 upper half, U+2584 lower half.
 constexpr char kUpper[] = "\xE2\x96\x80";
 constexpr char kLower[] = "\xE2\x96\x84";
-constexpr char kFull[] = "\xE2\x96\x88";
 
 void AppendNumber(std::string& out, unsigned n) {
   char digits[10];
@@ -45,20 +45,27 @@ int Distance(int r, int g, int b, uint32_t rgb) {
 
 }  // namespace
 
-Layout LayoutFor(int columns, int rows) {
+Layout LayoutFor(int columns, int rows, Glyphs glyphs, double cellAspect) {
   Layout l;
   l.columns = std::max(columns, 0);
   l.rows = std::max(rows, 0);
-  int availableWidth = l.columns, availableHeight = 2 * l.rows;
-  if (availableWidth * 3 >= availableHeight * 4) {
+  l.pixelsPerCell = glyphs == Glyphs::HalfBlocks ? 2 : 1;
+  const int perCell = l.pixelsPerCell;
+  // How many times as tall as it is wide a pixel shows.
+  const double aspect = cellAspect / perCell;
+  const int availableWidth = l.columns, availableHeight = perCell * l.rows;
+  // 4:3 on the screen: width = 4/3 x height x aspect.
+  const double widthForHeight = availableHeight * 4.0 * aspect / 3.0;
+  if (availableWidth + 1e-9 >= widthForHeight) {
     l.height = availableHeight;
-    l.width = std::min(availableWidth, (availableHeight * 4 + 1) / 3);
+    l.width = std::min(availableWidth, int(std::lround(widthForHeight)));
   } else {
     l.width = availableWidth;
-    l.height = std::min(availableHeight, 2 * ((availableWidth * 3 + 4) / 8));
+    const double heightForWidth = availableWidth * 3.0 / (4.0 * aspect);
+    l.height = std::min(availableHeight, perCell * int(std::lround(heightForWidth / perCell)));
   }
   l.left = (l.columns - l.width) / 2;
-  l.top = (l.rows - l.height / 2) / 2;
+  l.top = (l.rows - l.cellRows()) / 2;
   return l;
 }
 
@@ -101,8 +108,8 @@ void HalfBlockRenderer::BuildTaps(int from, int to, std::vector<int>& start, std
   start[size_t(to)] = int(taps.size());
 }
 
-void HalfBlockRenderer::Resize(int columns, int rows) {
-  layout_ = LayoutFor(columns, rows);
+void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
+  layout_ = LayoutFor(columns, rows, glyphs_, cellAspect);
   BuildTaps(kSourceWidth, layout_.width, xStart_, xTaps_);
   BuildTaps(kSourceHeight, layout_.height, yStart_, yTaps_);
   uint32_t sumX = layout_.width <= kSourceWidth ? kSourceWidth : 1;
@@ -173,101 +180,128 @@ void HalfBlockRenderer::EmitColours(std::string& out, uint32_t fg, bool setFg, u
   out += 'm';
 }
 
-void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
-  if (layout_.width <= 0 || layout_.height <= 0) return;
-  // A frame like the last one changes nothing on the terminal.
+bool HalfBlockRenderer::SameAsLast(const FrameView& frame) {
   size_t frameBytes = size_t(kFrameBytes) + size_t(kPaletteBytes) + 1;
   if (lastFrame_.size() != frameBytes) lastFrame_.assign(frameBytes, 0);
   bool same = valid_ && std::memcmp(lastFrame_.data(), frame.pixels, size_t(kFrameBytes)) == 0 &&
               std::memcmp(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes)) == 0 &&
               lastFrame_[frameBytes - 1] == uint8_t(frame.blanked);
-  if (same) return;
   std::memcpy(lastFrame_.data(), frame.pixels, size_t(kFrameBytes));
   std::memcpy(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes));
   lastFrame_[frameBytes - 1] = uint8_t(frame.blanked);
+  return same;
+}
 
-  Resample(frame);
-  const int width = layout_.width, cellRows = layout_.height / 2;
-  if (!valid_) {
-    out += "\x1b[0m\x1b[2J";
-    fg_ = bg_ = -1;
-    cursorRow_ = cursorColumn_ = -1;
-    shown_.assign(size_t(width) * size_t(cellRows) * 2, kNothing);
-    valid_ = true;
-  }
+uint32_t HalfBlockRenderer::Black() const { return palette_ == Palette::TrueColor ? 0 : 16; }
 
-  // What a cell costs to write with the colours selected now, in colour
-  // changes; the glyph that needs the fewest wins.
-  auto unchanged = [&](int cell) {
-    uint32_t top = pixels_[size_t(cell / width) * 2 * size_t(width) + size_t(cell % width)];
-    uint32_t bottom = pixels_[(size_t(cell / width) * 2 + 1) * size_t(width) + size_t(cell % width)];
-    return shown_[2 * size_t(cell)] == top && shown_[2 * size_t(cell) + 1] == bottom;
+void HalfBlockRenderer::MoveTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  AppendNumber(out, unsigned(row + 1));
+  out += ';';
+  AppendNumber(out, unsigned(column + 1));
+  out += 'H';
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+// The whole terminal black: cleared in black where the terminal clears in
+// the selected background, and the borders written as black spaces for one
+// that clears in its own.
+void HalfBlockRenderer::ClearToBlack(std::string& out) {
+  out += "\x1b[0m";
+  fg_ = bg_ = -1;
+  EmitColours(out, 0, false, Black(), true);
+  out += "\x1b[2J";
+  const Layout& l = layout_;
+  auto blank = [&](int row, int from, int to) {
+    if (from >= to) return;
+    MoveTo(out, row, from);
+    out.append(size_t(to - from), ' ');
   };
-  auto writeCell = [&](uint32_t top, uint32_t bottom) {
-    if (top == bottom) {
-      if (bg_ == top) {
-        out += ' ';
-      } else if (fg_ == top) {
-        out += kFull;
-      } else {
-        EmitColours(out, 0, false, top, true);
-        out += ' ';
-      }
-      return;
-    }
-    int upperCost = (fg_ != top) + (bg_ != bottom);
-    int lowerCost = (fg_ != bottom) + (bg_ != top);
-    if (upperCost <= lowerCost) {
-      EmitColours(out, top, fg_ != top, bottom, bg_ != bottom);
-      out += kUpper;
+  for (int row = 0; row < l.rows; ++row) {
+    if (row < l.top || row >= l.top + l.cellRows()) {
+      blank(row, 0, l.columns);
     } else {
-      EmitColours(out, bottom, fg_ != bottom, top, bg_ != top);
-      out += kLower;
+      blank(row, 0, l.left);
+      blank(row, l.left + l.width, l.columns);
     }
-  };
-  // A cell that is already right costs nothing to write again when the
-  // colours it needs are selected; cheaper than a cursor move over a short gap.
-  auto freeToRewrite = [&](int cell) {
-    uint32_t top = shown_[2 * size_t(cell)], bottom = shown_[2 * size_t(cell) + 1];
-    if (top == bottom) return bg_ == top;
-    return (fg_ == top && bg_ == bottom) || (fg_ == bottom && bg_ == top);
-  };
+  }
+  cursorRow_ = cursorColumn_ = -1;
+  shown_.assign(size_t(l.width) * size_t(l.cellRows()) * 2, kNothing);
+  valid_ = true;
+}
 
-  for (int r = 0; r < cellRows; ++r) {
-    const int row = layout_.top + r;
-    for (int c = 0; c < width; ++c) {
-      const int cell = r * width + c;
-      if (unchanged(cell)) continue;
-      const int column = layout_.left + c;
-      if (cursorRow_ != row || cursorColumn_ > column || cursorColumn_ < 0) {
-        out += "\x1b[";
-        AppendNumber(out, unsigned(row + 1));
-        out += ';';
-        AppendNumber(out, unsigned(column + 1));
-        out += 'H';
-      } else if (cursorColumn_ < column) {
-        int gap = column - cursorColumn_;
-        bool rewrite = gap <= 3;
-        for (int k = 1; rewrite && k <= gap; ++k) rewrite = freeToRewrite(cell - k);
-        if (rewrite) {
-          for (int k = gap; k >= 1; --k) {
-            uint32_t top = shown_[2 * size_t(cell - k)], bottom = shown_[2 * size_t(cell - k) + 1];
-            writeCell(top, bottom);
-          }
-        } else {
-          out += "\x1b[";
-          if (gap > 1) AppendNumber(out, unsigned(gap));
-          out += 'C';
-        }
-      }
-      uint32_t top = pixels_[size_t(2 * r) * size_t(width) + size_t(c)];
-      uint32_t bottom = pixels_[size_t(2 * r + 1) * size_t(width) + size_t(c)];
-      writeCell(top, bottom);
-      shown_[2 * size_t(cell)] = top;
-      shown_[2 * size_t(cell) + 1] = bottom;
-      cursorRow_ = row;
-      cursorColumn_ = column + 1 < layout_.columns ? column + 1 : -1;
-    }
+std::pair<uint32_t, uint32_t> HalfBlockRenderer::CellPixels(int cell) const {
+  const size_t width = size_t(layout_.width), row = size_t(cell / layout_.width), column = size_t(cell % layout_.width);
+  const size_t first = row * size_t(layout_.pixelsPerCell) * width + column;
+  return {pixels_[first], pixels_[first + width * size_t(layout_.pixelsPerCell - 1)]};
+}
+
+// With the colours selected now, the glyph that needs the fewest colour
+// changes.
+void HalfBlockRenderer::WriteCell(std::string& out, uint32_t top, uint32_t bottom) {
+  if (top == bottom) {
+    if (bg_ != top) EmitColours(out, 0, false, top, true);
+    out += ' ';
+    return;
+  }
+  int upperCost = (fg_ != top) + (bg_ != bottom);
+  int lowerCost = (fg_ != bottom) + (bg_ != top);
+  if (upperCost <= lowerCost) {
+    EmitColours(out, top, fg_ != top, bottom, bg_ != bottom);
+    out += kUpper;
+  } else {
+    EmitColours(out, bottom, fg_ != bottom, top, bg_ != top);
+    out += kLower;
+  }
+}
+
+// A cell that is already right costs nothing to write again when the
+// colours it needs are selected; cheaper than a cursor move over a short gap.
+bool HalfBlockRenderer::FreeToRewrite(int cell) const {
+  uint32_t top = shown_[2 * size_t(cell)], bottom = shown_[2 * size_t(cell) + 1];
+  if (top == bottom) return bg_ == top;
+  return (fg_ == top && bg_ == bottom) || (fg_ == bottom && bg_ == top);
+}
+
+// The cursor to a cell, by the shortest way from where it is.
+void HalfBlockRenderer::MoveToCell(std::string& out, int cell) {
+  const int row = layout_.top + cell / layout_.width, column = layout_.left + cell % layout_.width;
+  if (cursorRow_ != row || cursorColumn_ > column || cursorColumn_ < 0) {
+    MoveTo(out, row, column);
+    return;
+  }
+  const int gap = column - cursorColumn_;
+  if (gap == 0) return;
+  bool rewrite = gap <= 3;
+  for (int k = 1; rewrite && k <= gap; ++k) rewrite = FreeToRewrite(cell - k);
+  if (rewrite) {
+    for (int k = gap; k >= 1; --k) WriteCell(out, shown_[2 * size_t(cell - k)], shown_[2 * size_t(cell - k) + 1]);
+  } else {
+    out += "\x1b[";
+    if (gap > 1) AppendNumber(out, unsigned(gap));
+    out += 'C';
+  }
+  cursorColumn_ = column;
+}
+
+void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
+  if (layout_.width <= 0 || layout_.height <= 0) return;
+  // A frame like the last one changes nothing on the terminal.
+  if (SameAsLast(frame)) return;
+  Resample(frame);
+  if (!valid_) ClearToBlack(out);
+  const int cells = layout_.width * layout_.cellRows();
+  for (int cell = 0; cell < cells; ++cell) {
+    auto [top, bottom] = CellPixels(cell);
+    if (shown_[2 * size_t(cell)] == top && shown_[2 * size_t(cell) + 1] == bottom) continue;
+    MoveToCell(out, cell);
+    WriteCell(out, top, bottom);
+    shown_[2 * size_t(cell)] = top;
+    shown_[2 * size_t(cell) + 1] = bottom;
+    // After the last column the cursor waits to wrap: where it is then
+    // differs between terminals.
+    cursorColumn_ = cursorColumn_ + 1 < layout_.columns ? cursorColumn_ + 1 : -1;
   }
 }
 

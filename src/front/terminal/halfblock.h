@@ -1,35 +1,46 @@
-// The frame as Unicode half-block cells: two pixels to a character cell,
-// the upper one in the foreground colour and the lower one in the
-// background colour. The picture keeps 4:3 in the middle of the terminal
-// (a cell is about twice as tall as it is wide, so a half-block pixel is
-// about square); the rest is left in the terminal's own background.
+// The frame as coloured character cells: two pixels to a cell with Unicode
+// half blocks (the upper one in the foreground colour, the lower one in the
+// background colour), or one pixel to a cell, a space in its background
+// colour, where the terminal cannot show UTF-8. The picture keeps 4:3 in
+// the middle of the terminal for the shape its cells have; the rest of the
+// terminal is black, as the monitor's border was.
 //
 // Output is what costs over a network, so a frame sends only the cells that
-// changed since the last one, picks among four glyphs the one that needs the
-// fewest colour changes, and moves the cursor only over gaps.
+// changed since the last one, picks among the glyphs the one that needs the
+// fewest colour changes, and moves the cursor only over gaps. A cell of one
+// colour is always a space in that colour: a full block in a font that
+// antialiases shows the background at its edges.
 #ifndef YEX_FRONT_TERMINAL_HALFBLOCK_H
 #define YEX_FRONT_TERMINAL_HALFBLOCK_H
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "front/terminal/tty.h"
 #include "pc/machine.h"
 
 namespace yex::term {
 
 enum class Palette { TrueColor, Cube256 };
 
-// Where the picture lies: `width` x `height` half-block pixels, `left`
-// columns from the left edge and `top` rows from the top edge.
+// Two pixels to a cell, or one.
+enum class Glyphs { HalfBlocks, Spaces };
+
+// Where the picture lies: `width` x `height` pixels, `left` columns from the
+// left edge and `top` rows from the top edge.
 struct Layout {
   int columns = 0, rows = 0;
-  int width = 0, height = 0;  // in half-block pixels; height is even
+  int pixelsPerCell = 2;      // one above the other
+  int width = 0, height = 0;  // in pixels; height a multiple of pixelsPerCell
   int left = 0, top = 0;      // in cells
+  int cellRows() const { return height / pixelsPerCell; }
 };
 
-// The largest 4:3 area that fits in a terminal of that size.
-Layout LayoutFor(int columns, int rows);
+// The largest 4:3 area that fits in a terminal of that size whose cells are
+// `cellAspect` times as tall as they are wide.
+Layout LayoutFor(int columns, int rows, Glyphs glyphs = Glyphs::HalfBlocks, double cellAspect = kUsualCellAspect);
 
 // The 256-colour palette entry nearest to an RGB colour (6x6x6 cube or the
 // grey ramp), and the RGB that entry shows.
@@ -38,10 +49,11 @@ uint32_t Xterm256Rgb(int index);
 
 class HalfBlockRenderer {
  public:
-  explicit HalfBlockRenderer(Palette palette) : palette_(palette) {}
+  explicit HalfBlockRenderer(Palette palette, Glyphs glyphs = Glyphs::HalfBlocks)
+      : palette_(palette), glyphs_(glyphs) {}
 
-  // A new terminal size; the next frame redraws everything.
-  void Resize(int columns, int rows);
+  // A new terminal size, or cell shape; the next frame redraws everything.
+  void Resize(int columns, int rows, double cellAspect = kUsualCellAspect);
   // The terminal lost what it showed (it came back from a suspend): the next
   // frame redraws everything.
   void Invalidate() { valid_ = false; }
@@ -51,8 +63,8 @@ class HalfBlockRenderer {
   // one; nothing when nothing changed.
   void Render(const FrameView& frame, std::string& out);
 
-  // The last frame as half-block pixels, `layout().width` x
-  // `layout().height`: 0xRRGGBB, or the palette entry for 256 colours.
+  // The last frame as pixels, `layout().width` x `layout().height`:
+  // 0xRRGGBB, or the palette entry for 256 colours.
   const std::vector<uint32_t>& Pixels() const { return pixels_; }
 
  private:
@@ -63,8 +75,18 @@ class HalfBlockRenderer {
   void BuildTaps(int from, int to, std::vector<int>& start, std::vector<Tap>& taps);
   void Resample(const FrameView& frame);
   void EmitColours(std::string& out, uint32_t fg, bool setFg, uint32_t bg, bool setBg);
+  bool SameAsLast(const FrameView& frame);
+  uint32_t Black() const;
+  void ClearToBlack(std::string& out);
+  void MoveTo(std::string& out, int row, int column);
+  void MoveToCell(std::string& out, int cell);
+  // The colours of a cell's upper and lower half in this frame.
+  std::pair<uint32_t, uint32_t> CellPixels(int cell) const;
+  void WriteCell(std::string& out, uint32_t top, uint32_t bottom);
+  bool FreeToRewrite(int cell) const;
 
   Palette palette_;
+  Glyphs glyphs_;
   Layout layout_;
   bool valid_ = false;
   // Per output column / row, the source pixels it covers and their weights.

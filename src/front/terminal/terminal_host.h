@@ -1,12 +1,12 @@
-// The intro in a terminal: the frame as coloured half-blocks, on the real
-// clock, the information screen left on the main screen.
+// The intro in a terminal: the frame as coloured half-blocks (coloured
+// spaces without UTF-8), on the real clock, the information screen left on
+// the main screen.
 #ifndef YEX_FRONT_TERMINAL_TERMINAL_HOST_H
 #define YEX_FRONT_TERMINAL_TERMINAL_HOST_H
 
-#include <cstdint>
-
 #include <CLI/CLI.hpp>
 
+#include "front/terminal/capabilities.h"
 #include "pc/options.h"
 
 namespace yex {
@@ -21,23 +21,9 @@ void AddTerminalOptions(CLI::App& app, TerminalOptions& options);
 // Standard input and output are both a terminal.
 bool TerminalAvailable();
 
-// Runs the intro in the terminal; returns the exit code.
+// Runs the intro in the terminal; returns the exit code. A terminal that
+// cannot show it (term::TerminalUnfit) gets one line, and exit code 2.
 int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal);
-
-// Which retraces a terminal is sent: every n-th, n the smallest that keeps
-// to `maxFps` (35 gives every second one, half the retrace rate).
-class FramePacer {
- public:
-  explicit FramePacer(double maxFps);
-  int interval() const { return interval_; }
-  // Retrace k is to be drawn.
-  bool Due(uint64_t k);
-
- private:
-  int interval_ = 2;
-  bool started_ = false;
-  uint64_t last_ = 0;
-};
 
 }  // namespace yex
 

@@ -112,15 +112,22 @@ bool WriteAll(const char* data, unsigned long size) {
   return true;
 }
 
-void TerminalSize(int* columns, int* rows) {
+TerminalShape TerminalSize() {
+  TerminalShape shape;
   winsize ws{};
   if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    *columns = ws.ws_col;
-    *rows = ws.ws_row;
-    return;
+    shape.columns = ws.ws_col;
+    shape.rows = ws.ws_row;
+    shape.cellAspect = CellAspect(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
   }
-  *columns = 80;
-  *rows = 24;
+  return shape;
+}
+
+double CellAspect(int columns, int rows, int xpixel, int ypixel) {
+  // A cell of at least 2x2 pixels, from square to four times as tall.
+  if (columns <= 0 || rows <= 0 || xpixel < 2 * columns || ypixel < 2 * rows) return kUsualCellAspect;
+  double aspect = (double(ypixel) / rows) / (double(xpixel) / columns);
+  return aspect >= 1.0 && aspect <= 4.0 ? aspect : kUsualCellAspect;
 }
 
 void InstallFatalSignalHandlers() {

@@ -30,8 +30,21 @@ void RestoreTerminal(bool interrupted = false);
 // Writes all of `size` bytes to the screen; false when the terminal is gone.
 bool WriteAll(const char* data, unsigned long size);
 
-// The screen's size in cells; 80x24 when the terminal does not say.
-void TerminalSize(int* columns, int* rows);
+// A character cell is about twice as tall as it is wide.
+inline constexpr double kUsualCellAspect = 2.0;
+
+// The screen's size in cells (80x24 when the terminal does not say), and
+// how many times as tall as it is wide a cell is.
+struct TerminalShape {
+  int columns = 80, rows = 24;
+  double cellAspect = kUsualCellAspect;
+};
+TerminalShape TerminalSize();
+
+// A cell's height over its width from the window's size in cells and in
+// pixels, as the terminal reports them; the usual shape where it gives no
+// pixels (tmux gives 0) or pixels no cell could have.
+double CellAspect(int columns, int rows, int xpixel, int ypixel);
 
 // Handlers for the signals that end the program without asking it (faults,
 // abort, alarms, ...): they give the terminal back and let the signal take
