@@ -435,11 +435,13 @@ class CursorBlink {
   Steady::time_point start_, next_;
 };
 
-// The terminal's size, for the text mode the information screen comes back to.
+// The terminal's size, for the text mode the information screen comes back
+// to: at least the PC's 80 columns, so that a narrower terminal shows the
+// screen cut at its edge (the writer cuts) rather than wrapped.
 void TerminalSize(MachineConfig& config) {
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
-  config.textColumns = uint8_t(std::min<int>(ws.ws_col, 255));
+  config.textColumns = uint8_t(std::clamp<int>(ws.ws_col, 80, 255));
   config.textRows = uint8_t(std::min<int>(ws.ws_row, 255));
 }
 
