@@ -17,6 +17,9 @@
 #include "front/record/recorder.h"
 #include "pc/options.h"
 #include "sc5/sc5_file.h"
+#include "sc5/png_picture.h"
+#include "screen/info_screen.h"
+#include "intro/infoscreen.h"
 #include "picture/picture.h"
 
 #ifndef YEX_VERSION
@@ -35,8 +38,15 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
       ->check(CLI::Range(0, 29));
   app.add_option("--seed", o.seed,
                  "Time of day at start, in hundredths of a second after midnight, that seeds the draws");
-  app.add_option("--picture", o.picture, "Show this MSX2 SCREEN 5 picture (a BSAVE file) instead of the built-in one")
+  app.add_option("--picture", o.picture,
+                 "Show this picture instead of the built-in one: an indexed PNG (256 or 320 wide, 16 colours) "
+                 "or an MSX2 SCREEN 5 picture (a BSAVE file)")
       ->option_text("FILE");
+  app.add_option("--info", o.info,
+                 "Show this information screen at the end instead of the built-in one: an ANSI file "
+                 "(code page 437, SAUCE) or a text file, at most 80x25")
+      ->option_text("FILE");
+  app.add_flag("--verbose", o.verbose, "Say what was made of the picture and the information screen");
   app.add_option("--heap", o.heapBytes, "Bytes of memory for the three off-screen buffers (default 524288)")
       ->check(CLI::Range(0u, 1u << 20));
 }
@@ -114,22 +124,34 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   }
   if (parseOnly) return 0;
 
-  // The user's picture is read once, before anything is shown, and only
-  // once it is known not to be the recording's output.
-  std::vector<uint8_t> picture;
-  if (!intro.picture.empty()) {
-    try {
-      if (*record) yex::CheckOutput(intro, rec);
-      picture = yex::LoadPictureForIntro(intro.picture);
-    } catch (const yex::Sc5Error& e) {
-      std::fprintf(stderr, "yexintro: %s\n", e.what());
-      return 2;
-    } catch (const yex::UsageError& e) {
-      std::fprintf(stderr, "yexintro: %s\n", e.what());
-      return 2;
+  // The user's picture and screen are read once, before anything is shown,
+  // and only once they are known not to be the recording's output.
+  yex::UserPicture picture;
+  std::vector<uint8_t> info;
+  try {
+    if (*record && (!intro.picture.empty() || !intro.info.empty())) yex::CheckOutput(intro, rec);
+    if (!intro.picture.empty()) picture = yex::LoadUserPicture(intro.picture);
+    std::vector<std::string> notes = picture.notes;
+    if (!intro.info.empty()) {
+      yex::InfoScreen screen = yex::LoadInfoScreen(intro.info);
+      for (const std::string& n : screen.notes) notes.push_back("'" + intro.info + "': " + n);
+      info = yex::InfoScreenLayout(screen);
     }
-    PictureData = picture.data();
+    if (intro.verbose) {
+      for (const std::string& n : notes) std::fprintf(stderr, "yexintro: %s\n", n.c_str());
+    }
+  } catch (const yex::Sc5Error& e) {
+    std::fprintf(stderr, "yexintro: %s\n", e.what());
+    return 2;
+  } catch (const yex::InfoScreenError& e) {
+    std::fprintf(stderr, "yexintro: %s\n", e.what());
+    return 2;
+  } catch (const yex::UsageError& e) {
+    std::fprintf(stderr, "yexintro: %s\n", e.what());
+    return 2;
   }
+  if (!picture.bytes.empty()) (picture.screenLayout ? ScreenPictureData : PictureData) = picture.bytes.data();
+  if (!info.empty()) InfoScreenData = info.data();
 
   try {
     if (*record) {

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/textscreen.h"
+#include "screen/cp437.h"
+
 namespace yex {
 
 ColorMode ColorModeFromEnvironment() {
@@ -29,10 +32,11 @@ Rgb TextColorRgb(uint8_t colour) {
 // blue 4.
 static int AnsiIndex(uint8_t colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
 
-std::string AttributeSgr(uint8_t attribute, ColorMode mode) {
+std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgrounds) {
   if (mode == ColorMode::None) return {};
   uint8_t fg = attribute & 0x0F;
-  uint8_t bg = (attribute >> 4) & 0x07;
+  uint8_t bg = (attribute >> 4) & (brightBackgrounds ? 0x0F : 0x07);
+  bool blink = (attribute & 0x80) != 0 && !brightBackgrounds;
   std::string s = "\x1b[0";
   char buf[48];
   if (mode == ColorMode::TrueColor) {
@@ -48,19 +52,21 @@ std::string AttributeSgr(uint8_t attribute, ColorMode mode) {
     std::snprintf(buf, sizeof buf, ";%d", (fg & 8 ? 90 : 30) + AnsiIndex(fg));
     s += buf;
     if (bg != 0) {
-      std::snprintf(buf, sizeof buf, ";%d", 40 + AnsiIndex(bg));
+      std::snprintf(buf, sizeof buf, ";%d", (bg & 8 ? 100 : 40) + AnsiIndex(bg));
       s += buf;
     }
   }
-  if (attribute & 0x80) s += ";5";
+  if (blink) s += ";5";
   s += "m";
   return s;
 }
 
 void AnsiTextWriter::Select(uint8_t attribute) {
-  if (mode_ == ColorMode::None || current_ == attribute) return;
-  std::fputs(AttributeSgr(attribute, mode_).c_str(), out_);
-  current_ = attribute;
+  bool bright = model::TheTextScreen.brightBackgrounds;
+  int wanted = attribute | (bright ? 0x100 : 0);
+  if (mode_ == ColorMode::None || current_ == wanted) return;
+  std::fputs(AttributeSgr(attribute, mode_, bright).c_str(), out_);
+  current_ = wanted;
 }
 
 void AnsiTextWriter::OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) {
@@ -70,13 +76,13 @@ void AnsiTextWriter::OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) {
       if (mode_ != ColorMode::None) {
         std::fputs("\x1b[0m", out_);
         current_ = -1;
-        if ((attribute & 0x70) != 0) Select(attribute);
+        if ((attribute & (model::TheTextScreen.brightBackgrounds ? 0xF0 : 0x70)) != 0) Select(attribute);
       }
       std::fputs("\x1b[2J\x1b[H", out_);
       break;
     case ConsoleChar:
       Select(attribute);
-      std::fputc(ch, out_);
+      std::fputs(Cp437ToUtf8(ch), out_);
       break;
     case ConsoleLineEnd:
       std::fputs("\r\n", out_);

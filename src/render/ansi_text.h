@@ -3,7 +3,8 @@
 // after the last character. Colours are SGR sequences: the 16 VGA text
 // colours as 24-bit colours where the terminal says it has them, the 16 ANSI
 // colours otherwise, none at all under NO_COLOR. Background 0 is the
-// terminal's own background.
+// terminal's own background. Characters go out as the UTF-8 of what code
+// page 437 draws for them.
 #ifndef YEX_RENDER_ANSI_TEXT_H
 #define YEX_RENDER_ANSI_TEXT_H
 
@@ -27,8 +28,9 @@ struct Rgb {
 Rgb TextColorRgb(uint8_t colour);
 
 // The SGR sequence that selects a text attribute (foreground, background,
-// blink) in the given mode; empty for ColorMode::None.
-std::string AttributeSgr(uint8_t attribute, ColorMode mode);
+// blink) in the given mode; empty for ColorMode::None. With
+// brightBackgrounds, bit 7 is the background's bright bit, not blink.
+std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgrounds = false);
 
 class AnsiTextWriter final : public TextSink {
  public:

@@ -67,7 +67,7 @@ void RenderTextScreen(const model::TextScreen& screen, bool showCursor, std::vec
     for (int col = 0; col < screen.columns; ++col) {
       uint8_t attr = screen.AttributeAt(row, col);
       uint32_t fg = pack(TextColorRgb(attr & 15));
-      uint32_t bg = pack(TextColorRgb((attr >> 4) & 7));
+      uint32_t bg = pack(TextColorRgb((attr >> 4) & (screen.brightBackgrounds ? 15 : 7)));
       const uint8_t* g = Glyph(screen.CharAt(row, col));
       bool cursorHere = showCursor && row == screen.cursorRow && col == screen.cursorColumn;
       for (int y = 0; y < kGlyphHeight; ++y) {

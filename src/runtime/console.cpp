@@ -52,10 +52,15 @@ void SetTextColor(uint8_t colour) {
   TextAttribute = (uint8_t)((TextAttribute & 0x70) | colour);
 }
 
+// A character in the last column moves the cursor to the next row, which
+// hosts that stream the text hear of as a line end.
 static void PutChar(char ch) {
   Cells[CursorRow * Columns + CursorColumn] = (uint16_t)((uint8_t)ch | (TextAttribute << 8));
   PlatformConsoleEvent(ConsoleChar, (uint8_t)ch, TextAttribute);
-  if (++CursorColumn >= Columns) NextRow();
+  if (++CursorColumn >= Columns) {
+    NextRow();
+    PlatformConsoleEvent(ConsoleLineEnd, 0, TextAttribute);
+  }
 }
 
 static void LineEnd() {
@@ -64,7 +69,7 @@ static void LineEnd() {
 }
 
 // A Ctrl-Break since start-up ends the program at the end of a written line.
-static void CheckBreak() {
+void CheckBreak() {
   PlatformPollKeyboard();
   if (!BreakPending) return;
   BreakPending = false;
