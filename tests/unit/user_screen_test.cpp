@@ -156,3 +156,70 @@ TEST(UserInfoScreen, TheTerminalGetsOneLineEndARowAndUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which rows of column 0 (or 7) and which columns of row 0 (or 15) a glyph
+// sets: where it meets the neighbouring cell.
+std::vector<int> Edge(uint8_t ch, bool vertical, int at) {
+  const uint8_t* g = yex::Glyph(ch);
+  std::vector<int> set;
+  for (int i = 0; i < (vertical ? 16 : 8); ++i) {
+    bool on = vertical ? (g[i] & (0x80 >> at)) != 0 : (g[at] & (0x80 >> i)) != 0;
+    if (on) set.push_back(i);
+  }
+  return set;
+}
+
+// The box lines of code page 437 meet their neighbours where these do:
+// single lines on rows 7-8 and columns 3-4, double ones on rows 6 and 9 and
+// columns 2 and 5, so that a frame drawn of them is closed.
+TEST(TextFont, BoxLinesJoinTheirNeighbours) {
+  struct Box {
+    uint8_t ch;
+    int up, down, left, right;  // 0 none, 1 single, 2 double
+  };
+  const Box boxes[] = {
+      {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0}, {0xB7, 0, 2, 1, 0},
+      {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0}, {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0},
+      {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0}, {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1},
+      {0xC2, 0, 1, 1, 1}, {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
+      {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2}, {0xCB, 0, 2, 2, 2},
+      {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2}, {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1},
+      {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1}, {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2},
+      {0xD6, 0, 2, 0, 1}, {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
+  };
+  const std::vector<int> kRows[3] = {{}, {7, 8}, {6, 9}};
+  const std::vector<int> kColumns[3] = {{}, {3, 4}, {2, 5}};
+  for (const Box& b : boxes) {
+    SCOPED_TRACE(int(b.ch));
+    EXPECT_EQ(Edge(b.ch, true, 0), kRows[b.left]) << "left edge";
+    EXPECT_EQ(Edge(b.ch, true, 7), kRows[b.right]) << "right edge";
+    EXPECT_EQ(Edge(b.ch, false, 0), kColumns[b.up]) << "top edge";
+    EXPECT_EQ(Edge(b.ch, false, 15), kColumns[b.down]) << "bottom edge";
+  }
+}
+
+TEST(TextFont, ShadesAndBlocksCoverTheirShareOfTheCell) {
+  struct Share {
+    uint8_t ch;
+    int pixels;
+  };
+  for (Share s : {Share{0xB0, 32}, Share{0xB1, 64}, Share{0xB2, 96}, Share{0xDB, 128}, Share{0xDC, 64},
+                  Share{0xDD, 64}, Share{0xDE, 64}, Share{0xDF, 64}}) {
+    const uint8_t* g = yex::Glyph(s.ch);
+    int n = 0;
+    for (int y = 0; y < 16; ++y) n += __builtin_popcount(g[y]);
+    EXPECT_EQ(n, s.pixels) << int(s.ch);
+  }
+  EXPECT_EQ(yex::Glyph(0xDC)[0], 0);
+  EXPECT_EQ(yex::Glyph(0xDC)[15], 0xFF);
+  EXPECT_EQ(yex::Glyph(0xDD)[3], 0xF0);
+  // An accented letter is its letter with the accent above it.
+  const uint8_t* e = yex::Glyph('e');
+  const uint8_t* eAcute = yex::Glyph(0x82);
+  for (int y = 5; y < 16; ++y) EXPECT_EQ(eAcute[y], e[y]) << y;
+  EXPECT_NE(eAcute[3], 0);
+}
+
+}  // namespace
