@@ -20,6 +20,9 @@
 #include "front/record/record_command.h"
 #include "front/record/recorder.h"
 #include "pc/options.h"
+#include "sc5/png_picture.h"
+#include "screen/info_screen.h"
+#include "intro/infoscreen.h"
 #include "picture/picture.h"
 #include "sc5/sc5_file.h"
 
@@ -42,9 +45,16 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
                  "Time of day at start, in hundredths of a second after midnight, that seeds the draws")
       ->transform(cli::WholeNumber(0, UINT32_MAX))
       ->option_text("N");
-  app.add_option("--picture", o.picture, "Show this MSX2 SCREEN 5 picture (a BSAVE file) instead of the built-in one")
+  app.add_option("--picture", o.picture,
+                 "Show this picture instead of the built-in one: an indexed PNG (256 or 320 wide, 16 colours) "
+                 "or an MSX2 SCREEN 5 picture (a BSAVE file)")
       ->check(cli::FileName())
       ->option_text("FILE");
+  app.add_option("--info", o.info,
+                 "Show this information screen at the end instead of the built-in one: an ANSI file "
+                 "(code page 437, SAUCE) or a text file, at most 80x25")
+      ->option_text("FILE");
+  app.add_flag("--verbose", o.verbose, "Say what was made of the picture and the information screen");
   app.add_option("--heap", o.heapBytes, "Bytes of memory for the three off-screen buffers (default 524288)")
       ->transform(cli::WholeNumber(0, 1 << 20))
       ->option_text("0..1048576");
@@ -55,8 +65,8 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
 // What record and dump take of the program's own options. Dump starts at
 // midnight with the full heap, and has its own --effect and --blue; the
 // rest are for the intro shown live.
-const std::set<std::string> kRecordTakes{"--effect", "--blue", "--seed", "--picture", "--heap"};
-const std::set<std::string> kDumpTakes{"--picture"};
+const std::set<std::string> kRecordTakes{"--effect", "--blue", "--seed", "--picture", "--info", "--verbose", "--heap"};
+const std::set<std::string> kDumpTakes{"--picture", "--verbose"};
 
 // An option the subcommand does not use is refused rather than ignored.
 void RefuseWhatDoesNotApply(const CLI::App& app, const CLI::App& sub, const std::set<std::string>& takes) {
@@ -80,14 +90,23 @@ struct CommandLine {
 };
 
 int Run(CommandLine& c, bool record, bool dump) {
-  // The user's picture is read once, before anything is shown, and only
-  // once it is known not to be the recording's output.
-  std::vector<uint8_t> picture;
-  if (!c.intro.picture.empty()) {
-    if (record) yex::CheckOutput(c.intro, c.record);
-    picture = yex::LoadPictureForIntro(c.intro.picture);
-    PictureData = picture.data();
+  // The user's picture and screen are read once, before anything is shown,
+  // and only once they are known not to be the recording's output.
+  yex::UserPicture picture;
+  std::vector<uint8_t> info;
+  if (record && (!c.intro.picture.empty() || !c.intro.info.empty())) yex::CheckOutput(c.intro, c.record);
+  if (!c.intro.picture.empty()) picture = yex::LoadUserPicture(c.intro.picture);
+  std::vector<std::string> notes = picture.notes;
+  if (!c.intro.info.empty()) {
+    yex::InfoScreen screen = yex::LoadInfoScreen(c.intro.info);
+    for (const std::string& n : screen.notes) notes.push_back("'" + c.intro.info + "': " + n);
+    info = yex::InfoScreenLayout(screen);
   }
+  if (c.intro.verbose) {
+    for (const std::string& n : notes) std::fprintf(stderr, "yexintro: %s\n", n.c_str());
+  }
+  if (!picture.bytes.empty()) (picture.screenLayout ? ScreenPictureData : PictureData) = picture.bytes.data();
+  if (!info.empty()) InfoScreenData = info.data();
   if (record) {
     // A recording is the same on every machine: without --seed the draws
     // start from midnight, not from the clock on the wall.
@@ -128,6 +147,8 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   } catch (const yex::UsageError& e) {
     return Refused(2, e);
   } catch (const yex::Sc5Error& e) {
+    return Refused(2, e);
+  } catch (const yex::InfoScreenError& e) {
     return Refused(2, e);
   } catch (const yex::UnsuitableTarget& e) {
     return Refused(2, e);

@@ -164,6 +164,13 @@ void PlatformSetCursor(uint8_t row, uint8_t column) {
   RealInt(0x10, &r);
 }
 
+void PlatformSetBlink(bool blink) {
+  IntRegs r = NewRegs();
+  r.eax = 0x1003;
+  r.ebx = blink ? 1 : 0;
+  RealInt(0x10, &r);
+}
+
 void PlatformConsoleEvent(ConsoleOp, uint8_t, uint8_t) {}
 
 // --- Keyboard -----------------------------------------------------------

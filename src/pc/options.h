@@ -25,6 +25,8 @@ struct IntroOptions {
   uint32_t heapBytes = 512 * 1024;    // --heap
   bool unpaced = false;               // --unpaced: wave frames back to back
   std::string picture;                // --picture FILE, empty for the built-in one
+  std::string info;                   // --info FILE, empty for the built-in screen
+  bool verbose = false;               // --verbose: notes on the picture and the screen
 };
 
 // The effects by the names the command line gives them.

@@ -36,6 +36,8 @@ uint16_t* PlatformTextCells(uint8_t* columns, uint8_t* rows) {
   return t.cells.data();
 }
 
+void PlatformSetBlink(bool blink) { model::TheTextScreen.brightBackgrounds = !blink; }
+
 void PlatformSetCursor(uint8_t row, uint8_t column) {
   model::TheTextScreen.cursorRow = row;
   model::TheTextScreen.cursorColumn = column;

@@ -24,6 +24,7 @@ void TextScreenSetMode(uint8_t columns, uint8_t rows) {
   t.cells.assign((size_t)columns * rows, (uint16_t)(' ' | 0x07 << 8));
   t.cursorRow = t.cursorColumn = 0;
   t.active = true;
+  t.brightBackgrounds = false;
 }
 
 }  // namespace model

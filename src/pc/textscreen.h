@@ -14,6 +14,9 @@ struct TextScreen {
   std::vector<uint16_t> cells;  // character | attribute << 8
   uint8_t cursorRow = 0, cursorColumn = 0;
   bool active = false;          // a text mode is set
+  // Bit 7 of an attribute brightens the background instead of blinking
+  // (interrupt 10h function 1003h); a mode set turns blinking back on.
+  bool brightBackgrounds = false;
 
   uint8_t CharAt(int row, int column) const { return (uint8_t)(cells[row * columns + column] & 0xFF); }
   uint8_t AttributeAt(int row, int column) const { return (uint8_t)(cells[row * columns + column] >> 8); }

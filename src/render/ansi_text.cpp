@@ -5,6 +5,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "pc/textscreen.h"
+#include "screen/cp437.h"
+
 namespace yex {
 
 ColorMode ColorModeFromEnvironment() {
@@ -31,20 +34,24 @@ Rgb TextColorRgb(uint8_t colour) {
 // blue 4.
 static int AnsiIndex(uint8_t colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
 
-std::string AttributeSgr(uint8_t attribute, ColorMode mode) {
+std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgrounds) {
   if (mode == ColorMode::None) return {};
   uint8_t fg = attribute & 0x0F;
-  uint8_t bg = (attribute >> 4) & 0x07;
+  uint8_t bg = (attribute >> 4) & (brightBackgrounds ? 0x0F : 0x07);
+  bool blink = (attribute & 0x80) != 0 && !brightBackgrounds;
   std::string s = "\x1b[0";
   char buf[48];
   if (mode == ColorMode::TrueColor) {
     Rgb c = TextColorRgb(fg), b = TextColorRgb(bg);
     std::snprintf(buf, sizeof buf, ";38;2;%d;%d;%d;48;2;%d;%d;%d", c.r, c.g, c.b, b.r, b.g, b.b);
   } else {
-    std::snprintf(buf, sizeof buf, "%s;%d;%d", fg & 8 ? ";1" : "", 30 + AnsiIndex(fg & 7), 40 + AnsiIndex(bg));
+    // Bold for a bright foreground (what ANSI art viewers and BBS terminals
+    // read); a bright background, with iCE colours, as 100..107.
+    std::snprintf(buf, sizeof buf, "%s;%d;%d", fg & 8 ? ";1" : "", 30 + AnsiIndex(fg & 7),
+                  (bg & 8 ? 100 : 40) + AnsiIndex(bg & 7));
   }
   s += buf;
-  if (attribute & 0x80) s += ";5";
+  if (blink) s += ";5";
   s += "m";
   return s;
 }
@@ -60,9 +67,11 @@ std::optional<AnsiTextWriter::Size> AnsiTextWriter::TerminalSize() const {
 }
 
 void AnsiTextWriter::Select(uint8_t attribute) {
-  if (mode_ == ColorMode::None || current_ == attribute) return;
-  std::fputs(AttributeSgr(attribute, mode_).c_str(), out_);
-  current_ = attribute;
+  bool bright = model::TheTextScreen.brightBackgrounds;
+  int wanted = attribute | (bright ? 0x100 : 0);
+  if (mode_ == ColorMode::None || current_ == wanted) return;
+  std::fputs(AttributeSgr(attribute, mode_, bright).c_str(), out_);
+  current_ = wanted;
 }
 
 // The clear takes the background of the attribute, as the BIOS clear does.
@@ -91,7 +100,7 @@ void AnsiTextWriter::Clear(uint8_t attribute) {
 void AnsiTextWriter::Char(uint8_t ch, uint8_t attribute) {
   if (!terminal_ || column_ < terminal_->columns) {
     Select(attribute);
-    std::fputc(ch, out_);
+    std::fputs(Cp437ToUtf8(ch), out_);
   }
   // The console wraps at its own width; the row ends there on the terminal
   // too, which cuts what lies beyond its edge.

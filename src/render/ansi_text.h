@@ -10,7 +10,8 @@
 //
 // On a terminal, the clear first scrolls what the screen showed into the
 // scrollback, and a row longer than the terminal is wide is cut at its
-// edge, as a window onto an 80-column screen.
+// edge, as a window onto an 80-column screen. Characters go out as the
+// UTF-8 of what code page 437 draws for them.
 #ifndef YEX_RENDER_ANSI_TEXT_H
 #define YEX_RENDER_ANSI_TEXT_H
 
@@ -35,8 +36,9 @@ struct Rgb {
 Rgb TextColorRgb(uint8_t colour);
 
 // The SGR sequence that selects a text attribute (foreground, background,
-// blink) in the given mode; empty for ColorMode::None.
-std::string AttributeSgr(uint8_t attribute, ColorMode mode);
+// blink) in the given mode; empty for ColorMode::None. With
+// brightBackgrounds, bit 7 is the background's bright bit, not blink.
+std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgrounds = false);
 
 class AnsiTextWriter final : public TextSink {
  public:

@@ -1,6 +1,8 @@
 #include "render/textscreen_render.h"
 
 #include <array>
+#include <cctype>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,8 +35,9 @@ struct Font {
       if (end == nullptr) end = p + std::strlen(p);
       size_t len = size_t(end - p);
       if (len >= 2 && p[0] == '=') {
-        ch = uint8_t(p[1]);
-        row = std::atoi(p + 2);
+        bool hex = len >= 4 && p[1] == 'x' && std::isxdigit(uint8_t(p[2])) && std::isxdigit(uint8_t(p[3]));
+        ch = hex ? int(std::strtol(std::string(p + 2, 2).c_str(), nullptr, 16)) : uint8_t(p[1]);
+        row = std::atoi(p + (hex ? 4 : 2));
         glyphs[ch] = GlyphRows{};
       } else if (ch >= 0 && len == 8 && row < kGlyphHeight) {
         uint8_t bits = 0;
@@ -67,7 +70,7 @@ void RenderTextScreen(const model::TextScreen& screen, bool showCursor, std::vec
     for (int col = 0; col < screen.columns; ++col) {
       uint8_t attr = screen.AttributeAt(row, col);
       uint32_t fg = pack(TextColorRgb(attr & 15));
-      uint32_t bg = pack(TextColorRgb((attr >> 4) & 7));
+      uint32_t bg = pack(TextColorRgb((attr >> 4) & (screen.brightBackgrounds ? 15 : 7)));
       const uint8_t* g = Glyph(screen.CharAt(row, col));
       bool cursorHere = showCursor && row == screen.cursorRow && col == screen.cursorColumn;
       for (int y = 0; y < kGlyphHeight; ++y) {

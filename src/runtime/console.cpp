@@ -64,7 +64,7 @@ static void LineEnd() {
 }
 
 // A Ctrl-Break since start-up ends the program at the end of a written line.
-static void CheckBreak() {
+void CheckBreak() {
   PlatformPollKeyboard();
   if (!BreakPending) return;
   BreakPending = false;

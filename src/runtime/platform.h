@@ -42,6 +42,10 @@ void PlatformReadStartupVideo(uint8_t* mode, bool* tall, uint8_t* attribute);
 // (high byte), row-major, and its size.
 uint16_t* PlatformTextCells(uint8_t* columns, uint8_t* rows);
 
+// Function 1003h: bit 7 of a text attribute blinks the character (as every
+// mode set leaves it) or, with blink off, brightens the background.
+void PlatformSetBlink(bool blink);
+
 // Cursor placement (interrupt 10h function 02h).
 void PlatformSetCursor(uint8_t row, uint8_t column);
 

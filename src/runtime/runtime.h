@@ -44,6 +44,9 @@ void ClearScreen();
 void SetTextColor(uint8_t colour);
 void WriteText(const char* text);
 void WriteLineEnd();
+// What every line end does after moving the cursor: a Ctrl-Break since
+// start-up writes "^C" and a line end, and ends the program with 255.
+void CheckBreak();
 // Where the next character goes (0-based), for the tests and the hosts.
 extern uint8_t CursorRow, CursorColumn;
 

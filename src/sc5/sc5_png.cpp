@@ -25,7 +25,9 @@ struct DecodeState {
   int bitDepth, colorType, interlace;
   int paletteSize;
   png_color palette[256];
-  uint8_t pixels[kSc5Width * kSc5Rows];
+  int maxRows;        // the shapes accepted: 256 wide, or 320 too,
+  bool screenWidth;   // and 1 to maxRows rows high
+  uint8_t pixels[kScreenWidth * kSc5Rows];
   png_bytep rows[kSc5Rows];
 };
 
@@ -67,8 +69,9 @@ Outcome Decode(DecodeState* st) {
   png_read_info(png, info);
   png_get_IHDR(png, info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace, nullptr,
                nullptr);
-  if (st->colorType != PNG_COLOR_TYPE_PALETTE || st->width != kSc5Width || st->height < 1 ||
-      st->height > kSc5Rows) {
+  bool widthFits = st->width == kSc5Width || (st->screenWidth && st->width == kScreenWidth);
+  if (st->colorType != PNG_COLOR_TYPE_PALETTE || !widthFits || st->height < 1 ||
+      st->height > png_uint_32(st->maxRows)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return Outcome::WrongKind;
   }
@@ -153,6 +156,11 @@ uint8_t ComponentFromLevel3(int level) { return uint8_t((level * 255 + 3) / 7); 
 int NearestLevel3(uint8_t component) { return (component * 7 + 127) / 255; }
 
 IndexedImage DecodePicturePng(const std::vector<uint8_t>& bytes, const std::string& name) {
+  return DecodeIndexedPng(bytes, name, kSc5Rows, false);
+}
+
+IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& bytes, const std::string& name, int maxRows,
+                              bool screenWidth) {
   const std::string who = "'" + name + "'";
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
@@ -163,15 +171,19 @@ IndexedImage DecodePicturePng(const std::vector<uint8_t>& bytes, const std::stri
   st->size = bytes.size();
   st->pos = 0;
   st->message[0] = 0;
+  st->maxRows = maxRows < kSc5Rows ? maxRows : kSc5Rows;
+  st->screenWidth = screenWidth;
   Outcome outcome = Decode(st.get());
   if (outcome == Outcome::Broken) throw Sc5Error(who + " is a broken PNG file: " + st->message);
   if (outcome == Outcome::WrongKind) {
     if (st->colorType != PNG_COLOR_TYPE_PALETTE) {
       throw Sc5Error(who + " is " + ColourTypeName(st->colorType) +
-                     ", not palette-based: save it as an indexed PNG with at most 16 colours");
+                     ", not palette-based: save it as an indexed PNG with at most 16 colours "
+                     "(index 0 the background the wave-lines paint, 1 the black they stop at)");
     }
-    throw Sc5Error(who + " is " + std::to_string(st->width) + "x" + std::to_string(st->height) +
-                   " pixels; a picture is 256 wide and 1 to 212 rows high");
+    throw Sc5Error(who + " is " + std::to_string(st->width) + "x" + std::to_string(st->height) + " pixels; a picture is " +
+                   (screenWidth ? "256 or 320" : "256") + " wide and 1 to " + std::to_string(st->maxRows) +
+                   " rows high");
   }
   IndexedImage image;
   image.width = int(st->width);

@@ -31,6 +31,12 @@ int NearestLevel3(uint8_t component);
 // says what is wrong. `name` is used in messages.
 IndexedImage DecodePicturePng(const std::vector<uint8_t>& png, const std::string& name);
 
+// The same for other shapes: 256 pixels wide, or 320 (the screen's width)
+// too when screenWidth is set, and 1 to maxRows (at most 212) rows high.
+inline constexpr int kScreenWidth = 320;
+IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& png, const std::string& name, int maxRows,
+                              bool screenWidth);
+
 // Turns such an image into the 30,375-byte picture layout. Colours that 3-bit
 // levels cannot hold are an error naming them and their nearest, unless
 // `nearest` is set, when the nearest is taken.

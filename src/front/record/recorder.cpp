@@ -368,6 +368,10 @@ void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
     throw UsageError("cannot write '" + record.out + "': it is the picture the run shows (--picture " + intro.picture +
                      ")");
   }
+  if (!intro.info.empty() && record.out != "-" && SameFile(record.out, intro.info)) {
+    throw UsageError("cannot write '" + record.out + "': it is the information screen the run shows (--info " +
+                     intro.info + ")");
+  }
 }
 
 int Record(const IntroOptions& intro, const RecordOptions& record) {
