@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "front/record/raw.h"
+#include "front/door/door_host.h"
 #include "app/live.h"
 #include "files/output_file.h"
 #include "front/record/recorder.h"
@@ -100,6 +101,9 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   dump->add_option("--blue", dumpOptions.blue, "Blue base level of the wave-lines")->check(CLI::Range(0, 29));
   dump->add_option("--out", dumpOptions.out, "Output file, or - for standard output")->required();
 
+  yex::DoorOptions doorOptions;
+  CLI::App* door = yex::AddDoorCommand(app, doorOptions);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -137,6 +141,7 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
       if (!intro.seed) intro.seed = 0;
       return yex::Record(intro, rec, recorder);
     }
+    if (*door) return yex::RunDoor(intro, doorOptions);
     if (*dump) {
       yex::DumpFrames(dumpOptions);
       return 0;
