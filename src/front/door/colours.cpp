@@ -53,12 +53,17 @@ void AverageHalves(const FrameView& frame, std::array<Rgb, kHalves>& halves) {
 }
 
 NearestLooks::NearestLooks(const std::array<Rgb, 16>& colours) : colours_(colours) {
-  for (uint32_t c = 0; c < 16; ++c) uniforms_.push_back({colours_[c], Look{c, c, 0}});
+  for (uint32_t c = 0; c < 16; ++c) uniforms_.push_back({colours_[c], Look{c, c, 0}, 0});
   for (uint32_t fg = 0; fg < 16; ++fg) {
     for (uint32_t bg = 0; bg < 8; ++bg) {
       if (fg == bg) continue;
       for (uint8_t shade = 1; shade <= 3; ++shade) {
-        uniforms_.push_back({Mix(colours_[fg], colours_[bg], shade), Look{fg, bg, shade}});
+        // A shade's pixels are its two colours, q/4 of one: their variance
+        // about the mix is q(4-q)/16 of the colours' distance. A quarter of
+        // it counts in each half (the eye blurs the rest), so that a shade
+        // of two far colours (green dots in gold) loses to a plainer one.
+        int noise = Distance(colours_[fg], colours_[bg]) * shade * (4 - shade) / 64;
+        uniforms_.push_back({Mix(colours_[fg], colours_[bg], shade), Look{fg, bg, shade}, noise});
       }
     }
   }
@@ -71,8 +76,8 @@ Rgb NearestLooks::Shows(const Look& look, bool upper) const {
 
 // A look's error is the sum of its halves' distances. For a look that is
 // the same colour m in both halves, |T-m|^2 + |B-m|^2 = 2|M-m|^2 + |T-B|^2/2
-// with M the halves' mean: the best such look is the one nearest to M, and
-// none can do better than |T-B|^2/2.
+// with M the halves' mean: the best such look is the one nearest to M
+// (with its shade's noise), and none can do better than |T-B|^2/2.
 Look NearestLooks::Search(Rgb top, Rgb bottom) const {
   int dTop[16], dBottom[16];
   for (int c = 0; c < 16; ++c) {
@@ -101,7 +106,7 @@ Look NearestLooks::Search(Rgb top, Rgb bottom) const {
   Rgb mean{uint8_t((top.r + bottom.r + 1) / 2), uint8_t((top.g + bottom.g + 1) / 2),
            uint8_t((top.b + bottom.b + 1) / 2)};
   for (const Uniform& u : uniforms_) {
-    int error = 2 * Distance(mean, u.colour) + spread;
+    int error = 2 * (Distance(mean, u.colour) + u.noise) + spread;
     if (error < bestError) {
       bestError = error;
       best = u.look;

@@ -61,6 +61,7 @@ class NearestLooks {
   struct Uniform {
     Rgb colour;
     Look look;
+    int noise;  // what its pattern adds to the error
   };
   std::array<Rgb, 16> colours_;
   std::vector<Uniform> uniforms_;  // the 16 colours and every shade a cell can take

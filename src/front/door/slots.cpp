@@ -160,15 +160,35 @@ bool SlotPalette::Assign(const FrameView& frame, const std::array<uint8_t, kHalv
       colour_[size_t(s)] = frame.blanked ? Rgb{0, 0, 0} : EntryColour(frame, leaderOf_[size_t(s)]);
     }
   }
+  FindPartners(position, pairs, usage);
   return true;
 }
 
-int SlotPalette::NearestBackgroundSlot(uint32_t slot) const {
-  int best = 0;
-  for (int s = 1; s < 8; ++s) {
-    if (Distance(colour_[size_t(s)], colour_[slot]) < Distance(colour_[size_t(best)], colour_[slot])) best = s;
+// A bright slot's partner is the background slot whose colour meets it in
+// the most cells (the next stripe of a gradient, the outline around it):
+// what shows in its place where two bright colours meet. It is found from
+// the pixels alone, so that a fade, which changes only colours, keeps it.
+void SlotPalette::FindPartners(const std::array<int, 256>& position, const std::array<std::array<int, 16>, 16>& pairs,
+                               const std::array<int, 256>& usage) {
+  usage_.fill(0);
+  partner_.fill(0);
+  for (int s = 0; s < 16; ++s) {
+    if (leaderOf_[size_t(s)] >= 0) usage_[size_t(s)] = usage[size_t(leaderOf_[size_t(s)])];
   }
-  return best;
+  for (int s = 8; s < 16; ++s) {
+    if (leaderOf_[size_t(s)] < 0) continue;
+    int k = position[size_t(leaderOf_[size_t(s)])];
+    long best = -1;
+    for (int b = 0; b < 8; ++b) {
+      if (leaderOf_[size_t(b)] < 0) continue;
+      int j = position[size_t(leaderOf_[size_t(b)])];
+      long score = long(pairs[size_t(std::min(j, k))][size_t(std::max(j, k))]) * 8192 + usage_[size_t(b)];
+      if (score > best) {
+        best = score;
+        partner_[size_t(s)] = int8_t(b);
+      }
+    }
+  }
 }
 
 void SlotPalette::Looks(const std::array<uint8_t, kHalves>& majority, std::array<Look, kCells>& looks) const {
@@ -177,13 +197,11 @@ void SlotPalette::Looks(const std::array<uint8_t, kHalves>& majority, std::array
     uint32_t top = uint32_t(slotOf_[majority[size_t(2 * row * kColumns + column)]]);
     uint32_t bottom = uint32_t(slotOf_[majority[size_t((2 * row + 1) * kColumns + column)]]);
     if (top != bottom && !IsBackground(top) && !IsBackground(bottom)) {
-      // Two bright colours: the half that loses least takes the nearest
-      // background slot.
-      uint32_t nearTop = uint32_t(NearestBackgroundSlot(top)), nearBottom = uint32_t(NearestBackgroundSlot(bottom));
-      if (Distance(colour_[nearBottom], colour_[bottom]) <= Distance(colour_[nearTop], colour_[top])) {
-        bottom = nearBottom;
+      // Two bright colours: the one fewer cells show takes its partner.
+      if (usage_[bottom] <= usage_[top]) {
+        bottom = uint32_t(partner_[bottom]);
       } else {
-        top = nearTop;
+        top = uint32_t(partner_[top]);
       }
     }
     looks[size_t(cell)] = Look{top, bottom, 0};

@@ -2,7 +2,8 @@
 // own colours in them, as the VGA's colour table holds them: each half cell
 // shows the palette entry most of its pixels have, each entry in use gets a
 // colour slot of the terminal, and a fade changes the slots' colours and no
-// cell, as it changed the VGA's table and no pixel.
+// cell, as it changed the VGA's table and no pixel. Everything but the
+// slots' colours is worked out from the pixels alone.
 //
 // A frame with more distinct colours than 16 slots can hold (the trail's
 // gradient) is shown in the 16 text colours, set in the slots, by the
@@ -45,12 +46,15 @@ class SlotPalette {
   const std::array<Rgb, 16>& colours() const { return colour_; }
 
  private:
-  int NearestBackgroundSlot(uint32_t slot) const;
+  void FindPartners(const std::array<int, 256>& position, const std::array<std::array<int, 16>, 16>& pairs,
+                    const std::array<int, 256>& usage);
 
   std::array<int16_t, 256> slotOf_{};   // the slot each palette entry shows in, -1 none
   std::array<int16_t, 16> leaderOf_{};  // the palette entry each slot is kept for, -1 none
   std::array<Rgb, 16> colour_{};        // what each slot is to show
   std::array<std::optional<Rgb>, 16> shown_{};  // what the terminal's slots show
+  std::array<int, 16> usage_{};       // the half cells each slot shows
+  std::array<int8_t, 16> partner_{};  // for a bright slot, the background slot that stands in for it
 };
 
 // The terminal's colour number (ANSI order: red 1, blue 4) of a slot or
