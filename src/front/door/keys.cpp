@@ -72,11 +72,9 @@ Input KeyReader::Feed(uint8_t byte) {
       return Input{Input::Key, KeystrokeFor(byte), {}};
     case State::Utf8:
       if ((byte & 0xC0) != 0x80) {
-        // A broken character: it counts as a key, and this byte begins anew.
+        // A broken character is dropped; this byte begins anew.
         Reset({});
-        Input next = Feed(byte);
-        if (next.kind == Input::None) return Input{Input::Key, kUnknownCharacter, {}};
-        return next;
+        return Feed(byte);
       }
       if (--utf8Left_ == 0) return Reset(Input{Input::Key, kUnknownCharacter, {}});
       return {};
