@@ -36,6 +36,8 @@ struct TelnetCase {
   bool interrupt = false;
 };
 
+void PrintTo(const TelnetCase& c, std::ostream* os) { *os << c.name; }
+
 class TelnetTest : public testing::TestWithParam<TelnetCase> {};
 
 TEST_P(TelnetTest, TakesCommandsOutOfTheData) {
@@ -114,6 +116,8 @@ struct FloodCase {
   size_t dataAtMost;
 };
 
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
 class TelnetFloodTest : public testing::TestWithParam<FloodCase> {};
 
 TEST_P(TelnetFloodTest, StaysBounded) {
@@ -151,6 +155,8 @@ struct KeyCase {
   std::string replyText = {};          // the first reply's text, when it matters
   bool more = false;                   // more inputs may follow those
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyTest : public testing::TestWithParam<KeyCase> {};
 
@@ -224,6 +230,8 @@ struct DropCase {
   bool utf8 = false;
   std::string error = {};  // a part of the message
 };
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class DropFileTest : public testing::TestWithParam<DropCase> {};
 

@@ -126,6 +126,8 @@ struct PickCase {
   bool exact;                   // the look shows exactly these two colours
 };
 
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
 class NearestLookTest : public testing::TestWithParam<PickCase> {};
 
 TEST_P(NearestLookTest, ComesNearestWithColoursABbsTerminalHas) {
@@ -168,6 +170,8 @@ struct WriterCase {
   Colours colours;
   size_t budget;
 };
+
+void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterTest : public testing::TestWithParam<WriterCase> {};
 

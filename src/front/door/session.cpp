@@ -175,8 +175,8 @@ class Session final : public FrameSink, public TextSink {
   void ReadInput();
   void Handle(const Input& input);
   void Flush();
+  void Stuck(bool stuck);
   void Produce(double now);
-  bool Idle();
   double Timeout(double now);
   void MarkReady();
   void Gone();
@@ -230,7 +230,7 @@ class Session final : public FrameSink, public TextSink {
   double escapeAt_ = -1;    // when a lone Escape counts as a key
   double probeUntil_ = -1;  // the terminal's answers are awaited until then
   bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true;
-  double stuckSince_ = -1;  // output has waited since then
+  double stuckSince_ = -1;  // output has been stuck since then
   SessionReport report_;
 };
 
@@ -404,13 +404,10 @@ void Session::Flush() {
       return;
     }
     if (n == 0) {
-      // Output that cannot go for as long as the caller may idle is a
-      // caller who is gone.
-      if (stuckSince_ < 0) stuckSince_ = Now();
-      if (Now() - stuckSince_ > setup_.idleSeconds) Gone();
+      Stuck(true);
       return;
     }
-    stuckSince_ = -1;
+    Stuck(false);
     report_.bytesSent += uint64_t(n);
     wire_.erase(0, size_t(n));
   }
@@ -421,7 +418,9 @@ void Session::Flush() {
 void Session::Produce(double now) {
   if (!wire_.empty() || probeUntil_ >= 0 || !screen_) return;
   double queueLimit = pacer_.limited() ? pacer_.bytesPerSecond() * kQueueSeconds : double(kUnlimitedQueue);
-  if (double(line_.Unsent()) > std::max(queueLimit, double(pacer_.burst()))) return;
+  bool full = double(line_.Unsent()) > std::max(queueLimit, double(pacer_.burst()));
+  Stuck(full);
+  if (full) return;
   const size_t allowance = pacer_.Allowance(now);
   if (allowance == 0) return;
   std::string chunk;
@@ -453,11 +452,26 @@ void Session::Produce(double now) {
     screen_->SetFrame(current_->View());
     haveFrame_ = true;
     complete_ = false;
+    ++report_.framesBegun;
   }
-  if (inGraphics_ && haveFrame_ && !complete_ && chunk.empty()) complete_ = screen_->Send(allowance, chunk);
+  if (inGraphics_ && haveFrame_ && !complete_ && chunk.empty()) {
+    complete_ = screen_->Send(allowance, chunk);
+    report_.framesShown += complete_;
+  }
   if (chunk.empty()) return;
   pacer_.Spend(chunk.size(), now);
   QueueData(chunk);
+}
+
+// Output that cannot go (the line refuses it, or the socket's queue stays
+// full) for as long as the caller may idle is a caller who is gone.
+void Session::Stuck(bool stuck) {
+  if (!stuck) {
+    stuckSince_ = -1;
+    return;
+  }
+  if (stuckSince_ < 0) stuckSince_ = Now();
+  if (Now() - stuckSince_ > setup_.idleSeconds) Gone();
 }
 
 // The caller hung up (or the line failed): the intro is stopped at its next

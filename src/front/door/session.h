@@ -40,6 +40,8 @@ struct SessionReport {
   uint64_t bytesRead = 0;
   size_t largestInputChunk = 0;  // the most of the caller's bytes held at once
   double keySeconds = -1;        // when the first key reached the intro, from the start
+  uint64_t framesBegun = 0;      // frames the caller's screen was begun toward
+  uint64_t framesShown = 0;      // and of them, those shown whole before the next
 };
 
 // Runs the whole intro for the caller on `line`; the exit code is the
