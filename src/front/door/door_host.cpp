@@ -1,7 +1,6 @@
 #include "front/door/door_host.h"
 
 #include <csignal>
-#include <map>
 #include <memory>
 
 #include "front/door/dropfile.h"
@@ -29,9 +28,7 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
   door->add_option("--charset", options.charset,
                    "The caller's characters: cp437 (16 colours) or utf-8 (Unicode blocks, 24-bit colour); "
                    "by default the drop file's emulation line says, or cp437")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, std::string>{{"cp437", "cp437"}, {"utf-8", "utf-8"},
-                                                                             {"utf8", "utf-8"}},
-                                          CLI::ignore_case))
+      ->transform(CLI::IsMember({"cp437", "utf-8", "utf8"}, CLI::ignore_case))
       ->option_text("cp437|utf-8");
   door->add_option("--idle", options.idleSeconds,
                    "A caller who presses no key for this many seconds is shown the end as if they had; "
@@ -65,7 +62,7 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
     throw UsageError(e.what());
   }
   if (options.baud >= 0) setup.baud = options.baud;
-  if (!options.charset.empty()) setup.utf8 = options.charset == "utf-8";
+  if (!options.charset.empty()) setup.utf8 = options.charset != "cp437";
   setup.palette = options.palette == "on"    ? door::PaletteChoice::On
                   : options.palette == "off" ? door::PaletteChoice::Off
                                              : door::PaletteChoice::Auto;
