@@ -75,6 +75,7 @@ class Session final : public FrameSink, public TextSink {
       finished_ = true;
       abandon_ = true;
     }
+    ready_.notify_all();
     Wake();
     if (thread_.joinable()) thread_.join();
     close(wake_[0]);
