@@ -92,7 +92,6 @@ class DoorScreen {
   CellWriter writer_;
   NearestLooks nearest_;
   SlotPalette slots_;
-  bool paletteChanged_ = false;
   bool paletteUsed_ = false;
   std::array<Rgb, kHalves> halves_{};
   std::array<uint8_t, kHalves> majority_{};

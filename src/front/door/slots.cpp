@@ -59,108 +59,114 @@ void SlotPalette::UseTextColours() {
   slotOf_.fill(-1);
 }
 
-bool SlotPalette::Assign(const FrameView& frame, const std::array<uint8_t, kHalves>& majority) {
-  // How many half cells show each entry.
-  std::array<int, 256> usage{};
-  for (uint8_t v : majority) ++usage[v];
+// The frame's entries in use, grouped only when they must be: entries of
+// one colour now may part in a fade (all are white at the start of one).
+// False when even the groups do not fit in 16 slots.
+bool SlotPalette::Group(const FrameView& frame, const std::array<uint8_t, kHalves>& majority, Groups& g) {
+  for (uint8_t v : majority) ++g.usage[v];
   std::vector<int> used;
   for (int i = 0; i < 256; ++i) {
-    if (usage[size_t(i)] > 0) used.push_back(i);
+    if (g.usage[size_t(i)] > 0) used.push_back(i);
   }
-  // Entries are grouped only when they must be: entries of one colour now
-  // may part in a fade (all are white at the start of one).
-  std::array<int, 256> group{};  // each used entry's leader
-  std::vector<int> leaders;
-  if (used.size() <= 16) {
-    for (int i : used) group[size_t(i)] = i;
-    leaders = used;
-  } else {
-    for (int i : used) {
-      int leader = -1;
-      for (int l : leaders) {
+  for (int i : used) {
+    int leader = i;
+    if (used.size() > 16) {
+      for (int l : g.leaders) {
         if (Same(EntryColour(frame, l), EntryColour(frame, i))) leader = l;
       }
-      if (leader < 0) {
-        leaders.push_back(i);
-        leader = i;
-      }
-      group[size_t(i)] = leader;
-      if (leaders.size() > 16) return false;
     }
+    if (leader == i) {
+      g.position[size_t(i)] = int(g.leaders.size());
+      g.leaders.push_back(i);
+      if (g.leaders.size() > 16) return false;
+    }
+    g.leaderOf[size_t(i)] = leader;
   }
-
-  // The colours that meet another in a cell need a background slot: a
-  // greedy cover of the cells' pairs, keeping the entries that have one.
-  std::array<std::array<int, 16>, 16> pairs{};
-  std::array<int, 256> position{};
-  for (size_t k = 0; k < leaders.size(); ++k) position[size_t(leaders[k])] = int(k);
+  // How often two groups meet in a cell, one above the other.
   for (int cell = 0; cell < kCells; ++cell) {
     int row = cell / kColumns, column = cell % kColumns;
-    int a = position[size_t(group[majority[size_t(2 * row * kColumns + column)]])];
-    int b = position[size_t(group[majority[size_t((2 * row + 1) * kColumns + column)]])];
-    if (a != b) ++pairs[size_t(std::min(a, b))][size_t(std::max(a, b))];
+    int a = g.position[size_t(g.leaderOf[majority[size_t(2 * row * kColumns + column)]])];
+    int b = g.position[size_t(g.leaderOf[majority[size_t((2 * row + 1) * kColumns + column)]])];
+    if (a != b) ++g.pairs[size_t(std::min(a, b))][size_t(std::max(a, b))];
   }
-  const size_t n = leaders.size();
+  return true;
+}
+
+// The groups that meet another in a cell need a background slot: a greedy
+// cover of the cells' pairs, eight groups at most. Near ties go to a group
+// that has a background slot now, so that slots do not move from frame to
+// frame, then to the group more cells show.
+std::vector<bool> SlotPalette::PickBackgrounds(const Groups& g) const {
+  const size_t n = g.leaders.size();
   std::vector<bool> background(n, false);
-  for (int pick = 0; pick < 8 && pick < int(n); ++pick) {
-    int best = -1;
-    long bestGain = -1;  // a score: the cells' pairs it covers, weighted
+  for (size_t pick = 0; pick < 8 && pick < n; ++pick) {
+    size_t best = 0;
+    long bestScore = -1;
     for (size_t k = 0; k < n; ++k) {
       if (background[k]) continue;
-      long gain = 0;
+      long covered = 0;
       for (size_t j = 0; j < n; ++j) {
-        if (j != k && !background[j]) gain += pairs[std::min(k, j)][std::max(k, j)];
+        if (j != k && !background[j]) covered += g.pairs[std::min(k, j)][std::max(k, j)];
       }
-      // Ties, and near ties, go to the entry that has a background slot
-      // now, so that slots do not move from frame to frame.
-      int slot = slotOf_[size_t(leaders[k])];
-      long score = gain * 4 + (slot >= 0 && slot < 8 ? gain + 1 : 0);
-      score = score * 8192 + usage[size_t(leaders[k])];  // then the entry more cells show
-      if (score > bestGain) {
-        bestGain = score;
-        best = int(k);
+      int slot = slotOf_[size_t(g.leaders[k])];
+      long score = covered * 4 + (slot >= 0 && slot < 8 ? covered + 1 : 0);
+      score = score * 8192 + g.usage[size_t(g.leaders[k])];
+      if (score > bestScore) {
+        bestScore = score;
+        best = k;
       }
     }
-    background[size_t(best)] = true;
+    background[best] = true;
   }
+  return background;
+}
 
-  // Slots: kept where an entry had one of the right kind, free ones taken
-  // in order otherwise.
+// Each group's slot: kept where its leader had one of the right kind, the
+// first free one of that kind otherwise (or of any kind, when there are
+// more bright groups than bright slots).
+void SlotPalette::PlaceSlots(const Groups& g, const std::vector<bool>& background) {
   std::array<int16_t, 16> leaderOf;
   leaderOf.fill(-1);
-  std::vector<int> homeless;
-  for (size_t k = 0; k < n; ++k) {
-    int slot = slotOf_[size_t(leaders[k])];
-    bool fits = slot >= 0 && leaderOf_[size_t(slot)] == leaders[k] && (slot < 8) == bool(background[k]);
-    if (fits) {
-      leaderOf[size_t(slot)] = int16_t(leaders[k]);
+  std::vector<size_t> homeless;
+  for (size_t k = 0; k < g.leaders.size(); ++k) {
+    int slot = slotOf_[size_t(g.leaders[k])];
+    if (slot >= 0 && leaderOf_[size_t(slot)] == g.leaders[k] && (slot < 8) == background[k]) {
+      leaderOf[size_t(slot)] = int16_t(g.leaders[k]);
     } else {
-      homeless.push_back(int(k));
+      homeless.push_back(k);
     }
   }
-  for (int k : homeless) {
-    int from = background[size_t(k)] ? 0 : 8;
+  for (size_t k : homeless) {
     int slot = -1;
-    for (int s = from; s < 16 && slot < 0; ++s) {
+    for (int s = background[k] ? 0 : 8; s < 16 && slot < 0; ++s) {
       if (leaderOf[size_t(s)] < 0) slot = s;
     }
-    for (int s = 0; s < 16 && slot < 0; ++s) {  // more bright ones than bright slots
+    for (int s = 0; s < 16 && slot < 0; ++s) {
       if (leaderOf[size_t(s)] < 0) slot = s;
     }
-    leaderOf[size_t(slot)] = int16_t(leaders[size_t(k)]);
+    leaderOf[size_t(slot)] = int16_t(g.leaders[k]);
   }
   leaderOf_ = leaderOf;
   slotOf_.fill(-1);
-  for (int s = 0; s < 16; ++s) {
-    if (leaderOf_[size_t(s)] >= 0) slotOf_[size_t(leaderOf_[size_t(s)])] = int16_t(s);
+  for (int i = 0; i < 256; ++i) {
+    if (g.usage[size_t(i)] == 0) continue;
+    int leader = g.leaderOf[size_t(i)];
+    for (int s = 0; s < 16; ++s) {
+      if (leaderOf_[size_t(s)] == leader) slotOf_[size_t(i)] = int16_t(s);
+    }
   }
-  for (int i : used) slotOf_[size_t(i)] = slotOf_[size_t(group[size_t(i)])];
+}
+
+bool SlotPalette::Assign(const FrameView& frame, const std::array<uint8_t, kHalves>& majority) {
+  Groups groups;
+  if (!Group(frame, majority, groups)) return false;
+  PlaceSlots(groups, PickBackgrounds(groups));
   for (int s = 0; s < 16; ++s) {
     if (leaderOf_[size_t(s)] >= 0) {
       colour_[size_t(s)] = frame.blanked ? Rgb{0, 0, 0} : EntryColour(frame, leaderOf_[size_t(s)]);
     }
   }
-  FindPartners(position, pairs, usage);
+  FindPartners(groups);
   return true;
 }
 
@@ -168,21 +174,20 @@ bool SlotPalette::Assign(const FrameView& frame, const std::array<uint8_t, kHalv
 // the most cells (the next stripe of a gradient, the outline around it):
 // what shows in its place where two bright colours meet. It is found from
 // the pixels alone, so that a fade, which changes only colours, keeps it.
-void SlotPalette::FindPartners(const std::array<int, 256>& position, const std::array<std::array<int, 16>, 16>& pairs,
-                               const std::array<int, 256>& usage) {
+void SlotPalette::FindPartners(const Groups& g) {
   usage_.fill(0);
   partner_.fill(0);
   for (int s = 0; s < 16; ++s) {
-    if (leaderOf_[size_t(s)] >= 0) usage_[size_t(s)] = usage[size_t(leaderOf_[size_t(s)])];
+    if (leaderOf_[size_t(s)] >= 0) usage_[size_t(s)] = g.usage[size_t(leaderOf_[size_t(s)])];
   }
   for (int s = 8; s < 16; ++s) {
     if (leaderOf_[size_t(s)] < 0) continue;
-    int k = position[size_t(leaderOf_[size_t(s)])];
+    int k = g.position[size_t(leaderOf_[size_t(s)])];
     long best = -1;
     for (int b = 0; b < 8; ++b) {
       if (leaderOf_[size_t(b)] < 0) continue;
-      int j = position[size_t(leaderOf_[size_t(b)])];
-      long score = long(pairs[size_t(std::min(j, k))][size_t(std::max(j, k))]) * 8192 + usage_[size_t(b)];
+      int j = g.position[size_t(leaderOf_[size_t(b)])];
+      long score = long(g.pairs[size_t(std::min(j, k))][size_t(std::max(j, k))]) * 8192 + usage_[size_t(b)];
       if (score > best) {
         best = score;
         partner_[size_t(s)] = int8_t(b);

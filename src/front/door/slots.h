@@ -46,8 +46,19 @@ class SlotPalette {
   const std::array<Rgb, 16>& colours() const { return colour_; }
 
  private:
-  void FindPartners(const std::array<int, 256>& position, const std::array<std::array<int, 16>, 16>& pairs,
-                    const std::array<int, 256>& usage);
+  // The entries a frame uses, in groups of one colour when there are more
+  // than 16 of them, and how often two groups meet in a cell.
+  struct Groups {
+    std::array<int, 256> usage{};     // the half cells that show each entry
+    std::array<int, 256> leaderOf{};  // each entry's group, by the group's first entry
+    std::array<int, 256> position{};  // each leader's place in `leaders`
+    std::vector<int> leaders;
+    std::array<std::array<int, 16>, 16> pairs{};
+  };
+  static bool Group(const FrameView& frame, const std::array<uint8_t, kHalves>& majority, Groups& groups);
+  std::vector<bool> PickBackgrounds(const Groups& groups) const;
+  void PlaceSlots(const Groups& groups, const std::vector<bool>& background);
+  void FindPartners(const Groups& groups);
 
   std::array<int16_t, 256> slotOf_{};   // the slot each palette entry shows in, -1 none
   std::array<int16_t, 16> leaderOf_{};  // the palette entry each slot is kept for, -1 none
