@@ -3,7 +3,10 @@
 // key on a 9,600-baud line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,9 +156,10 @@ yex::IntroOptions WaveIntro() {
 
 // Runs a session with the caller's script on a thread of its own.
 SessionRun RunCaller(const SessionSetup& setup, const std::function<void(Caller&)>& script,
-               yex::IntroOptions intro = WaveIntro()) {
+               yex::IntroOptions intro = WaveIntro(), int* flagsBefore = nullptr, int* flagsAfter = nullptr) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
+  if (flagsBefore != nullptr) *flagsBefore = fcntl(fds[0], F_GETFL);
   SessionRun run;
   {
     Caller caller(fds[1]);
@@ -167,6 +171,7 @@ SessionRun RunCaller(const SessionSetup& setup, const std::function<void(Caller&
       run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
       run.endedAt = caller.Now();
     }
+    if (flagsAfter != nullptr) *flagsAfter = fcntl(fds[0], F_GETFL);
     close(fds[0]);
     caller.Stop();
     scripted.join();
@@ -407,6 +412,60 @@ TEST(DoorSessionTest, TheWaveKeepsMovingAt115200Baud) {
   EXPECT_GT(run.report.framesShown, 5u * 12u) << run.report.framesBegun << " begun";
   EXPECT_LE(busiest, 11520u + 330u + 64u);
   EXPECT_EQ(run.report.exitCode, 0);
+}
+
+// The board keeps using the caller's socket after the door: the door
+// changes nothing on it, not even its flags.
+TEST(DoorSessionTest, TheBoardsSocketIsLeftAsItWas) {
+  int before = -1, after = -2;
+  SessionRun run = RunCaller(Telnet(), [](Caller& c) { c.SleepUntil(2); c.Send("x"); }, WaveIntro(), &before, &after);
+  EXPECT_EQ(run.report.exitCode, 0);
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(after & O_NONBLOCK);
+}
+
+// A serial line (here a pseudo-terminal) is no socket: the door makes it
+// non-blocking while it runs and gives the board its flags back.
+TEST(DoorSessionTest, ASerialLineGetsItsFlagsBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  const int before = fcntl(slave, F_GETFL);
+  std::atomic<bool> done{false};
+  std::string received;
+  std::thread caller([&] {
+    auto start = Clock::now();
+    bool sent = false;
+    char buffer[65536];
+    while (!done) {
+      if (!sent && Clock::now() - start > 2s) sent = write(master, "x", 1) == 1;
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) received.append(buffer, size_t(n));
+      }
+    }
+  });
+  SessionReport report;
+  {
+    std::unique_ptr<yex::door::Line> line = yex::door::Line::FromHandle(slave, false);
+    SessionSetup setup;
+    setup.palette = yex::door::PaletteChoice::Off;
+    report = yex::door::RunSession(*line, WaveIntro(), setup);
+  }
+  const int after = fcntl(slave, F_GETFL);
+  done = true;
+  caller.join();
+  close(slave);
+  close(master);
+  EXPECT_EQ(report.exitCode, 0);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(ShowsInfoScreen(received));
+  // No telnet on a serial line.
+  EXPECT_EQ(received.find('\xFF'), std::string::npos);
 }
 
 // In UTF-8 the same run comes in Unicode blocks and 24-bit colour.
