@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang pkg-config
   libsdl2-dev libx11-dev libgif-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth tmux imagemagick ffmpeg
+  xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool
   emscripten chromium
   libclang-rt-14-dev valgrind
@@ -14,6 +14,10 @@ packages=(cmake ninja-build g++ clang pkg-config
 # (not Debian's) keeps them.
 command -v node >/dev/null || packages+=(nodejs)
 command -v npm >/dev/null || packages+=(npm)
+
+# The door's telnet test shows code page 437 through luit 2.0, taken out of
+# its package (see the script).
+"$(dirname "$0")/install-luit.sh"
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "front/door/door_host.h"
 #include "app/live.h"
 #include "cli/parse.h"
 #include "cli/values.h"
@@ -67,6 +68,10 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
 // rest are for the intro shown live.
 const std::set<std::string> kRecordTakes{"--effect", "--blue", "--seed", "--picture", "--info", "--verbose", "--heap"};
 const std::set<std::string> kDumpTakes{"--picture", "--verbose"};
+// A door shows the intro live to its caller, but not in a window or this
+// terminal.
+const std::set<std::string> kDoorTakes{"--effect", "--blue",    "--seed",  "--picture",
+                                       "--info",   "--verbose", "--heap", "--unpaced"};
 
 // An option the subcommand does not use is refused rather than ignored.
 void RefuseWhatDoesNotApply(const CLI::App& app, const CLI::App& sub, const std::set<std::string>& takes) {
@@ -74,6 +79,7 @@ void RefuseWhatDoesNotApply(const CLI::App& app, const CLI::App& sub, const std:
     const std::string name = option->get_name();
     const std::string where = "'yexintro " + sub.get_name() + "'";
     if (takes.count(name) != 0) continue;
+    if (sub.get_name() == "door") throw yex::UsageError(name + " does not go with " + where);
     if (name == "--unpaced" && sub.get_name() == "record") {
       throw yex::UsageError("--unpaced needs the real clock; a recording always paces the wave-lines");
     }
@@ -87,9 +93,10 @@ struct CommandLine {
   yex::LiveOptions live;
   yex::RecordOptions record;
   yex::DumpOptions dump;
+  yex::DoorOptions door;
 };
 
-int Run(CommandLine& c, bool record, bool dump) {
+int Run(CommandLine& c, bool record, bool dump, bool door) {
   // The user's picture and screen are read once, before anything is shown,
   // and only once they are known not to be the recording's output.
   yex::UserPicture picture;
@@ -114,6 +121,7 @@ int Run(CommandLine& c, bool record, bool dump) {
     return yex::Record(c.intro, c.record);
   }
   if (dump) return yex::DumpFrames(c.dump);
+  if (door) return yex::RunDoor(c.intro, c.door);
   return yex::RunLive(c.intro, c.live);
 }
 
@@ -137,13 +145,15 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   yex::AddLiveOptions(app, c.live);
   CLI::App* record = yex::AddRecordCommand(app, c.record);
   CLI::App* dump = yex::AddDumpCommand(app, c.dump);
+  CLI::App* door = yex::AddDoorCommand(app, c.door);
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;
   try {
     if (record->parsed()) RefuseWhatDoesNotApply(app, *record, kRecordTakes);
     if (dump->parsed()) RefuseWhatDoesNotApply(app, *dump, kDumpTakes);
+    if (door->parsed()) RefuseWhatDoesNotApply(app, *door, kDoorTakes);
     if (parseOnly) return 0;
-    return Run(c, record->parsed(), dump->parsed());
+    return Run(c, record->parsed(), dump->parsed(), door->parsed());
   } catch (const yex::UsageError& e) {
     return Refused(2, e);
   } catch (const yex::Sc5Error& e) {

@@ -155,7 +155,7 @@ TEST_F(CommandLineTest, UnknownMissingAndExtraArguments) {
       {{"--bogus"}, "unknown option --bogus; run 'yexintro --help' for the options"},
       {{"--bogus=3"}, "unknown option --bogus; run 'yexintro --help' for the options"},
       {{"record", "--out", "-", "--bogus"}, "unknown option --bogus; run 'yexintro record --help' for the options"},
-      {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are record and dump"},
+      {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are record, dump and door"},
       {{"record", "--out", "-", "extra"}, "unexpected argument 'extra'; run 'yexintro record --help' for the options"},
       {{"--seed"}, "--seed needs a value"},
       {{"record", "--out"}, "--out needs a value"},

@@ -1,0 +1,150 @@
+#include "front/door/line.h"
+
+#include <fcntl.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace yex::door {
+
+namespace {
+
+// What the door changed on descriptors it shares with the board, for
+// RestoreLine, which a signal handler calls.
+struct SavedStdio {
+  int inFd = -1, outFd = -1;
+  bool haveModes = false;
+  termios modes{};
+  int inFlags = -1, outFlags = -1;
+};
+SavedStdio g_saved;
+volatile sig_atomic_t g_stdioChanged = 0;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The modes given back, then the signal takes its course; a hang-up of the
+// terminal is the caller gone, the door's quiet exit code 1.
+void OnEndingSignal(int sig) {
+  RestoreLine();
+  if (sig == SIGHUP) _exit(1);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int SetNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+}  // namespace
+
+void RestoreLine() {
+  if (!g_stdioChanged) return;
+  if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
+  if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
+  if (g_saved.outFlags >= 0 && g_saved.outFd != g_saved.inFd) fcntl(g_saved.outFd, F_SETFL, g_saved.outFlags);
+  g_stdioChanged = 0;
+}
+
+// Non-blocking descriptors that the board shares, their flags kept to give
+// back; for a terminal the door reads keys from, raw mode.
+void Line::TakeOver(bool rawMode) {
+  changed_ = true;
+  g_saved = SavedStdio{};
+  g_saved.inFd = readFd_;
+  g_saved.outFd = writeFd_;
+  if (rawMode && tcgetattr(readFd_, &g_saved.modes) == 0) g_saved.haveModes = true;
+  g_stdioChanged = 1;
+  for (int sig : kEndingSignals) {
+    struct sigaction sa {};
+    sa.sa_handler = OnEndingSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    sigaction(sig, &sa, nullptr);
+  }
+  if (g_saved.haveModes) {
+    termios raw = g_saved.modes;
+    // Keys one at a time and unechoed; Ctrl-C comes as a byte (the break),
+    // not as a signal; output as it is written (the door sends CR LF).
+    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~tcflag_t(OPOST);
+    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(readFd_, TCSANOW, &raw);
+  }
+  g_saved.inFlags = SetNonBlocking(readFd_);
+  if (writeFd_ != readFd_) g_saved.outFlags = SetNonBlocking(writeFd_);
+}
+
+std::unique_ptr<Line> Line::FromHandle(int fd, bool socketRequired) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    throw LineError("the caller's handle " + std::to_string(fd) + " is not open: " + std::strerror(errno));
+  }
+  bool socket = S_ISSOCK(st.st_mode);
+  if (socketRequired && !socket) throw LineError("the caller's handle " + std::to_string(fd) + " is not a socket");
+  if (!socket && !S_ISCHR(st.st_mode)) {
+    throw LineError("the caller's handle " + std::to_string(fd) + " is neither a socket nor a serial line");
+  }
+  auto line = std::unique_ptr<Line>(new Line(fd, fd, socket));
+  // A serial line keeps the speed and modes the board gave it.
+  if (!socket) line->TakeOver(false);
+  return line;
+}
+
+std::unique_ptr<Line> Line::FromStdio() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) != 0 || fstat(STDOUT_FILENO, &st) != 0) {
+    throw LineError("standard input and output must be open for the caller");
+  }
+  // A socket on standard input (inetd style) needs no changes at all.
+  if (IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO)) {
+    return std::unique_ptr<Line>(new Line(STDIN_FILENO, STDOUT_FILENO, true));
+  }
+  auto line = std::unique_ptr<Line>(new Line(STDIN_FILENO, STDOUT_FILENO, false));
+  line->TakeOver(true);
+  return line;
+}
+
+Line::~Line() {
+  if (!changed_) return;
+  RestoreLine();
+  for (int sig : kEndingSignals) signal(sig, SIG_DFL);
+}
+
+long Line::Read(uint8_t* buffer, size_t size) {
+  ssize_t n = socket_ ? recv(readFd_, buffer, size, MSG_DONTWAIT) : read(readFd_, buffer, size);
+  if (n > 0) return long(n);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  return -1;
+}
+
+long Line::Write(const char* data, size_t size) {
+  ssize_t n = socket_ ? send(writeFd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL) : write(writeFd_, data, size);
+  if (n >= 0) return long(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  return -1;
+}
+
+size_t Line::Unsent() const {
+  int queued = 0;
+  if (socket_ && ioctl(writeFd_, SIOCOUTQ, &queued) == 0 && queued > 0) return size_t(queued);
+  return 0;
+}
+
+}  // namespace yex::door

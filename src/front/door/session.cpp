@@ -1,0 +1,518 @@
+#include "front/door/session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "front/door/keys.h"
+#include "front/door/pacer.h"
+#include "front/door/screen.h"
+#include "front/door/telnet.h"
+#include "front/door/text.h"
+#include "pc/frame.h"
+#include "pc/machine.h"
+
+namespace yex::door {
+
+namespace {
+
+// Raised on the intro's thread once the caller is gone: it unwinds the
+// intro at its next frame or character.
+struct CallerGone {};
+
+constexpr uint16_t kEnter = 0x1C0D;
+// Every second retrace at most: 35 frames a second, as the terminal shows.
+constexpr uint64_t kRetracesPerFrame = 2;
+// The rest of an escape sequence comes with it; a lone Escape does not.
+constexpr double kEscapeSeconds = 0.1;
+// The caller's bytes are read at most this fast, in chunks of this many:
+// a flood costs the door little and holds nothing.
+constexpr double kInputBytesPerSecond = 64 * 1024;
+constexpr size_t kInputChunk = 4096;
+// What a socket may hold unsent before the door waits for it: a quarter of
+// a second of the line, so that a line slower than its baud rate drops
+// frames instead of queueing them.
+constexpr double kQueueSeconds = 0.25;
+constexpr size_t kUnlimitedQueue = 64 * 1024;
+// A question whose answer says whether the terminal's colours can be set
+// (OSC 4 asks for colour 1), then one every terminal answers (DA), so that
+// the second answer says the first will not come.
+constexpr char kProbe[] = "\x1b]4;1;?\x1b\\\x1b[c";
+// SyncTERM's answer to DA begins so ("CTerm"); it takes OSC 4 without
+// answering the question.
+constexpr char kCtermAttributes[] = "=67;84;101;114;109";
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+class Session final : public FrameSink, public TextSink {
+ public:
+  Session(Machine& machine, Line& line, const SessionSetup& setup)
+      : machine_(machine), line_(line), setup_(setup), text_(setup.utf8), pacer_(setup.baud), keys_(setup.utf8) {
+    if (pipe(wake_) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    for (int fd : wake_) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  ~Session() override {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+      abandon_ = true;
+    }
+    ready_.notify_all();
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    close(wake_[0]);
+    close(wake_[1]);
+  }
+
+  void Start() {
+    start_ = std::chrono::steady_clock::now();
+    thread_ = std::thread([this] { Serve(); });
+  }
+
+  // Until the door has asked the terminal what it needs to know; false
+  // when the caller went meanwhile.
+  bool WaitReady() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [this] { return ready_flag_ || gone_.load(); });
+    return !gone_.load();
+  }
+
+  // The intro has ended: what is left to send goes out, then the session ends.
+  void Finish(const std::string& report) {
+    {
+      std::lock_guard lock(mutex_);
+      if (graphics_) {
+        graphics_ = false;
+        leavePending_ = true;
+        framePending_ = false;
+      }
+      text_.Plain(report, textOut_);
+      text_.Finish(textOut_);
+      finished_ = true;
+    }
+    ready_.notify_all();
+    Wake();
+  }
+
+  SessionReport Join(int code) {
+    if (thread_.joinable()) thread_.join();
+    report_.callerGone = gone_.load();
+    report_.exitCode = report_.callerGone ? 1 : code;
+    return report_;
+  }
+
+  // --- the intro's thread ---------------------------------------------
+  void OnRetrace(uint64_t k, const FrameView& frame) override {
+    if (gone_.load()) throw CallerGone{};
+    if (started_ && k < nextRetrace_) return;
+    started_ = true;
+    nextRetrace_ = k + kRetracesPerFrame;
+    if (handedValid_ && handed_.Same(frame)) return;
+    handed_.Take(frame);
+    handedValid_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      pending_->Take(frame);
+      framePending_ = true;
+    }
+    Wake();
+  }
+
+  void OnModeChange(bool graphics) override {
+    if (gone_.load()) throw CallerGone{};
+    {
+      std::lock_guard lock(mutex_);
+      graphics_ = graphics;
+      framePending_ = false;
+      if (graphics) {
+        enterPending_ = true;
+      } else {
+        leavePending_ = true;
+      }
+    }
+    handedValid_ = false;
+    started_ = false;
+    Wake();
+  }
+
+  void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
+    if (gone_.load()) throw CallerGone{};
+    {
+      std::lock_guard lock(mutex_);
+      text_.Console(op, ch, attribute, textOut_);
+    }
+    Wake();
+  }
+
+ private:
+  void Wake() {
+    char b = 1;
+    (void)!write(wake_[1], &b, 1);
+  }
+  double Now() const { return Seconds(start_); }
+
+  // --- the line's thread ----------------------------------------------
+  void Serve();
+  void Begin();
+  bool Poll(double now);
+  void ReadInput();
+  void Handle(const Input& input);
+  void Flush();
+  void Stuck(bool stuck);
+  void Produce(double now);
+  double Timeout(double now);
+  void MarkReady();
+  void Gone();
+  void AwaitIntro();
+  void QueueRaw(const std::string& bytes) { wire_ += bytes; }
+  void QueueData(const std::string& bytes) {
+    if (setup_.telnet) {
+      AppendTelnetData(bytes, wire_);
+    } else {
+      wire_ += bytes;
+    }
+  }
+
+  Machine& machine_;
+  Line& line_;
+  const SessionSetup setup_;
+  std::chrono::steady_clock::time_point start_;
+  int wake_[2] = {-1, -1};
+  std::thread thread_;
+  std::atomic<bool> gone_{false};
+
+  // The intro's thread only.
+  bool started_ = false;
+  uint64_t nextRetrace_ = 0;
+  FrameCopy handed_;  // the last frame handed over, to skip the same again
+  bool handedValid_ = false;
+
+  std::mutex mutex_;  // guards what follows, to the next blank line
+  std::condition_variable ready_;
+  bool ready_flag_ = false;
+  bool graphics_ = false;
+  bool enterPending_ = false, leavePending_ = false;
+  bool framePending_ = false;
+  bool finished_ = false;   // the intro has ended
+  bool abandon_ = false;    // the session is torn down: stop at once
+  std::unique_ptr<FrameCopy> pending_ = std::make_unique<FrameCopy>();
+  TextWriter text_;
+  std::string textOut_;
+
+  // The line's thread only.
+  LinePacer pacer_;
+  TelnetReader telnet_;
+  KeyReader keys_;
+  std::unique_ptr<DoorScreen> screen_;
+  std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
+  bool haveFrame_ = false, complete_ = true, inGraphics_ = false;
+  std::string wire_;        // bytes for the line, telnet and all
+  std::string data_, reply_;
+  double inputTokens_ = double(kInputChunk);
+  double inputAt_ = 0;
+  double escapeAt_ = -1;    // when a lone Escape counts as a key
+  double probeUntil_ = -1;  // the terminal's answers are awaited until then
+  bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true;
+  double stuckSince_ = -1;  // output has been stuck since then
+  SessionReport report_;
+};
+
+void Session::MarkReady() {
+  probeUntil_ = -1;
+  Colours colours = setup_.utf8 ? Colours::TrueColour
+                    : (setup_.palette == PaletteChoice::On || (setup_.palette == PaletteChoice::Auto && paletteAnswered_))
+                        ? Colours::Palette
+                        : Colours::Bbs16;
+  report_.paletteSet = colours == Colours::Palette;
+  screen_ = std::make_unique<DoorScreen>(colours);
+  {
+    std::lock_guard lock(mutex_);
+    ready_flag_ = true;
+  }
+  ready_.notify_all();
+}
+
+void Session::Begin() {
+  if (setup_.telnet) QueueRaw(telnet_.Greeting());
+  if (!setup_.utf8 && setup_.palette == PaletteChoice::Auto) {
+    QueueData(kProbe);
+    probeUntil_ = Now() + setup_.probeSeconds;
+  } else {
+    MarkReady();
+  }
+}
+
+void Session::Serve() {
+  Begin();
+  for (;;) {
+    const double now = Now();
+    if (probeUntil_ >= 0 && now >= probeUntil_) MarkReady();
+    if (escapeAt_ >= 0 && now >= escapeAt_) {
+      escapeAt_ = -1;
+      Handle(keys_.Timeout());
+    }
+    if (!keyPosted_ && now >= setup_.idleSeconds) {
+      report_.idledOut = true;
+      Handle(Input{Input::Key, kEnter, {}});
+    }
+    Flush();
+    if (gone_.load()) break;
+    Produce(now);
+    Flush();
+    if (gone_.load()) break;
+    {
+      std::lock_guard lock(mutex_);
+      if (abandon_) break;
+      if (finished_ && textOut_.empty() && !leavePending_ && wire_.empty()) break;
+      if (finished_) reading_ = false;  // nothing wants keys now; a hang-up is still seen
+    }
+    if (!Poll(now)) break;
+  }
+  if (gone_.load()) AwaitIntro();
+}
+
+double Session::Timeout(double now) {
+  double wait = 1.0;
+  auto sooner = [&](double at) {
+    if (at >= 0) wait = std::min(wait, std::max(0.0, at - now));
+  };
+  sooner(probeUntil_);
+  sooner(escapeAt_);
+  if (!keyPosted_) sooner(setup_.idleSeconds);
+  if (inputTokens_ < double(kInputChunk)) sooner(now + (double(kInputChunk) - inputTokens_) / kInputBytesPerSecond);
+  bool work;
+  {
+    std::lock_guard lock(mutex_);
+    work = !textOut_.empty() || leavePending_ || enterPending_ || framePending_ ||
+           (inGraphics_ && haveFrame_ && !complete_);
+  }
+  if (work && wire_.empty()) sooner(now + std::max(pacer_.Wait(now), line_.Unsent() > 0 ? 0.005 : 0.0));
+  return wait;
+}
+
+// Waits for the line, the intro or a deadline; false when the line has
+// gone.
+bool Session::Poll(double now) {
+  const bool wantInput = reading_ && inputTokens_ >= double(kInputChunk) / 4;
+  short inEvents = short((wantInput ? POLLIN : 0) | (line_.isSocket() ? POLLRDHUP : 0));
+  short outEvents = short(wire_.empty() ? 0 : POLLOUT);
+  pollfd fds[3] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}};
+  nfds_t count = 3;
+  if (line_.writeFd() == line_.readFd()) {
+    fds[1].events = short(fds[1].events | outEvents);
+    count = 2;
+  }
+  int ms = int(std::ceil(Timeout(now) * 1000.0));
+  int ready = poll(fds, count, ms);
+  if (ready < 0) {
+    if (errno == EINTR) return true;
+    Gone();
+    return false;
+  }
+  if (fds[0].revents & POLLIN) {
+    char drain[64];
+    while (read(wake_[0], drain, sizeof drain) > 0) {
+    }
+  }
+  for (nfds_t i = 1; i < count; ++i) {
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) {
+      Gone();
+      return false;
+    }
+  }
+  if (fds[1].revents & POLLIN) ReadInput();
+  return !gone_.load();
+}
+
+void Session::ReadInput() {
+  const double now = Now();
+  inputTokens_ = std::min(double(kInputChunk) * 4, inputTokens_ + (now - inputAt_) * kInputBytesPerSecond);
+  inputAt_ = now;
+  uint8_t buffer[kInputChunk];
+  size_t room = std::min(sizeof buffer, size_t(std::max(0.0, inputTokens_)));
+  if (room == 0) return;
+  long n = line_.Read(buffer, room);
+  if (n < 0) {
+    Gone();
+    return;
+  }
+  if (n == 0) return;
+  inputTokens_ -= double(n);
+  report_.bytesRead += uint64_t(n);
+  report_.largestInputChunk = std::max(report_.largestInputChunk, size_t(n));
+  data_.clear();
+  if (setup_.telnet) {
+    telnet_.Feed(buffer, size_t(n), data_, reply_);
+    if (telnet_.TakeInterrupt()) Handle(Input{Input::Break, 0, {}});
+    QueueRaw(reply_);
+    reply_.clear();
+  } else {
+    data_.assign(reinterpret_cast<const char*>(buffer), size_t(n));
+  }
+  for (char c : data_) Handle(keys_.Feed(uint8_t(c)));
+  escapeAt_ = keys_.Pending() ? now + kEscapeSeconds : -1;
+}
+
+void Session::Handle(const Input& input) {
+  switch (input.kind) {
+    case Input::None:
+      break;
+    case Input::Key:
+      // The first key ends the effect; the intro reads no more.
+      if (keyPosted_) break;
+      keyPosted_ = true;
+      report_.keySeconds = Now();
+      machine_.PostKey(input.keystroke);
+      break;
+    case Input::Break:
+      keyPosted_ = true;
+      if (report_.keySeconds < 0) report_.keySeconds = Now();
+      machine_.PostBreak();
+      break;
+    case Input::PaletteReply:
+      paletteAnswered_ = true;
+      break;
+    case Input::DeviceReply:
+      if (input.text.rfind(kCtermAttributes, 0) == 0) paletteAnswered_ = true;
+      if (probeUntil_ >= 0) MarkReady();
+      break;
+  }
+}
+
+void Session::Flush() {
+  while (!wire_.empty()) {
+    long n = line_.Write(wire_.data(), wire_.size());
+    if (n < 0) {
+      Gone();
+      return;
+    }
+    if (n == 0) {
+      Stuck(true);
+      return;
+    }
+    Stuck(false);
+    report_.bytesSent += uint64_t(n);
+    wire_.erase(0, size_t(n));
+  }
+}
+
+// The next burst: the end of the graphics, then text, or the screen toward
+// the newest frame.
+void Session::Produce(double now) {
+  if (!wire_.empty() || probeUntil_ >= 0 || !screen_) return;
+  double queueLimit = pacer_.limited() ? pacer_.bytesPerSecond() * kQueueSeconds : double(kUnlimitedQueue);
+  bool full = double(line_.Unsent()) > std::max(queueLimit, double(pacer_.burst()));
+  Stuck(full);
+  if (full) return;
+  const size_t allowance = pacer_.Allowance(now);
+  if (allowance == 0) return;
+  std::string chunk;
+  bool newFrame = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (leavePending_) {
+      if (inGraphics_) screen_->Leave(chunk);
+      inGraphics_ = false;
+      leavePending_ = false;
+    }
+    if (enterPending_) {
+      screen_->Invalidate();
+      inGraphics_ = true;
+      haveFrame_ = false;
+      enterPending_ = false;
+    }
+    if (!textOut_.empty()) {
+      size_t take = std::min(textOut_.size(), allowance > chunk.size() ? allowance - chunk.size() : 1);
+      chunk.append(textOut_, 0, take);
+      textOut_.erase(0, take);
+    } else if (inGraphics_ && framePending_) {
+      current_.swap(pending_);
+      framePending_ = false;
+      newFrame = true;
+    }
+  }
+  if (newFrame) {
+    screen_->SetFrame(current_->View());
+    haveFrame_ = true;
+    complete_ = false;
+    ++report_.framesBegun;
+  }
+  if (inGraphics_ && haveFrame_ && !complete_ && chunk.empty()) {
+    complete_ = screen_->Send(allowance, chunk);
+    report_.framesShown += complete_;
+  }
+  if (chunk.empty()) return;
+  pacer_.Spend(chunk.size(), now);
+  QueueData(chunk);
+}
+
+// Output that cannot go (the line refuses it, or the socket's queue stays
+// full) for as long as the caller may idle is a caller who is gone.
+void Session::Stuck(bool stuck) {
+  if (!stuck) {
+    stuckSince_ = -1;
+    return;
+  }
+  if (stuckSince_ < 0) stuckSince_ = Now();
+  if (Now() - stuckSince_ > setup_.idleSeconds) Gone();
+}
+
+// The caller hung up (or the line failed): the intro is stopped at its next
+// frame or character, and a wait for a key is woken.
+void Session::Gone() {
+  if (gone_.exchange(true)) return;
+  machine_.PostKey(kEnter);
+  ready_.notify_all();
+}
+
+// The intro unwinds within a frame; one that does not ends with the process.
+void Session::AwaitIntro() {
+  if (!setup_.hardExit) return;
+  std::unique_lock lock(mutex_);
+  if (ready_.wait_for(lock, std::chrono::seconds(1), [this] { return finished_; })) return;
+  RestoreLine();
+  _exit(1);
+}
+
+}  // namespace
+
+SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup) {
+  Machine machine(MakeRealClock(), ConfigFor(intro));
+  // The runtime's report (out of memory) goes to the caller with the text.
+  machine.captureStdout = true;
+  Session session(machine, line, setup);
+  machine.AddFrameSink(&session);
+  machine.AddTextSink(&session);
+  session.Start();
+  int code = 1;
+  std::string report;
+  if (session.WaitReady()) {
+    try {
+      code = machine.Run();
+      report = machine.StdoutCapture();
+    } catch (const CallerGone&) {
+    }
+  }
+  session.Finish(report);
+  return session.Join(code);
+}
+
+}  // namespace yex::door

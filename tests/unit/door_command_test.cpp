@@ -1,0 +1,163 @@
+// yexintro door as a board starts it: drop files and handles it cannot use,
+// and a caller on standard input and output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "door_terminal.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct BadCase {
+  const char* name;
+  std::string dropFile;  // written to a file whose path replaces DROP in the arguments; none when empty
+  std::vector<std::string> args;
+  std::string message;   // a part of the one line on standard error
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorCommandTest : public testing::TestWithParam<BadCase> {};
+
+TEST_P(DoorCommandTest, SaysWhatIsWrongOnceAndExits2) {
+  const BadCase& c = GetParam();
+  std::string dir = testing::TempDir() + "yex-door-command-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string drop = dir + "/door32.sys";
+  if (!c.dropFile.empty()) std::ofstream(drop) << c.dropFile;
+  std::vector<std::string> args = {YEX_BINARY};
+  for (const std::string& a : c.args) args.push_back(a == "DROP" ? drop : a == "DIR" ? dir : a);
+  yextest::ProcessResult r = yextest::RunProcess(args);
+  std::remove(drop.c_str());
+  rmdir(dir.c_str());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err.rfind("yexintro: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, DoorCommandTest,
+    testing::Values(BadCase{"no_drop_file", "", {"door", "DROP"}, "cannot read the drop file"},
+                    BadCase{"no_drop_file_in_the_node_directory", "", {"door", "DIR/node9"}, "cannot read the drop file"},
+                    BadCase{"malformed", "telnet\n5\n9600\n", {"door", "DROP"}, "cannot be used: line 1"},
+                    BadCase{"too_short", "2\n5\n", {"door", "DROP"}, "cannot be used: it has 2 lines"},
+                    BadCase{"handle_not_open", "2\n987\n9600\n", {"door", "DROP"}, "handle 987 is not open"},
+                    // Standard input is a file here, not a socket.
+                    BadCase{"handle_not_a_socket", "2\n0\n9600\n", {"door", "DROP"}, "handle 0 is not a socket"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+// A caller on standard input and output (pipes, as some boards give them):
+// the key after `keyAfter` seconds, or the input closed then (a hang-up).
+struct PipeRun {
+  int code = -1;
+  std::string out, err;
+  double endedAfterClose = -1;
+};
+
+PipeRun RunOnPipes(const std::vector<std::string>& options, double keyAfter, bool hangUp) {
+  int in[2], out[2], err[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> args = {YEX_BINARY, "door"};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  PipeRun run;
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  bool acted = false;
+  double closedAt = -1;
+  for (bool open = true; open && since() < 30;) {
+    if (!acted && since() >= keyAfter) {
+      if (hangUp) {
+        close(in[1]);
+        in[1] = -1;
+        closedAt = since();
+      } else {
+        EXPECT_EQ(write(in[1], "x", 1), 1);
+      }
+      acted = true;
+    }
+    pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    poll(p, 2, 20);
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
+      ssize_t n = read(p[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? run.out : run.err).append(buffer, size_t(n));
+      } else if (i == 0) {
+        open = false;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (closedAt >= 0) run.endedAfterClose = since() - closedAt;
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  return run;
+}
+
+TEST(DoorStdioTest, ACallerOnStandardInputAndOutput) {
+  PipeRun run = RunOnPipes({"--effect", "wave", "--palette", "off"}, 2.0, false);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // No telnet on standard input and output: the board speaks it.
+  EXPECT_EQ(run.out.find('\xFF'), std::string::npos);
+  yextest::DoorTerminal t;
+  t.Feed(run.out);
+  EXPECT_EQ(t.RowText(0), "                              YEX BBS #1 Intro");
+  EXPECT_EQ(t.RowText(22), "                  Also major support for the MSX-Emulator.");
+  EXPECT_EQ(t.cursorRow(), 22);
+  EXPECT_EQ(t.cursorColumn(), 58);
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_EQ(t.unknown(), 0);
+}
+
+// The board closing the caller's input is the caller gone: the door ends at
+// once, quietly, with exit code 1.
+TEST(DoorStdioTest, ClosedInputIsAHangUp) {
+  PipeRun run = RunOnPipes({"--effect", "trail", "--palette", "off"}, 2.0, true);
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.endedAfterClose, 1.0);
+}
+
+}  // namespace
