@@ -8,6 +8,9 @@ set -euo pipefail
 build=$1
 version=$2
 prefix=$3/prefix
+for tool in desktop-file-validate appstreamcli identify man; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"; exit 77; }
+done
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
@@ -33,7 +36,7 @@ for f in "$prefix"/bin/*; do [ -x "$f" ] || fail "$f is not executable"; done
 
 # Nothing of the build's own: no test program, tool or benchmark.
 extra=$(cd "$prefix/bin" && ls | grep -vxE 'yexintro|yex-sc5' || true)
-[ -z "$extra" ] && : || fail "bin/ holds more than the two programs: $extra"
+[ -z "$extra" ] || fail "bin/ holds more than the two programs: $extra"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop-file-validate rejects the menu entry"
 grep -qx 'Exec=yexintro' "$prefix/share/applications/$id.desktop" || fail "the menu entry does not start yexintro"
