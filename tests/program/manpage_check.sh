@@ -84,10 +84,12 @@ comm -13 "$work/help" "$work/page" | sed 's/^ /(itself) /' >"$work/b"
 report "option in --help but not in $(basename "$page")" "$work/a"
 report "option in $(basename "$page") but not in --help" "$work/b"
 
-# The version the page names is the program's.
+# The version the page names is the program's ("yexintro 0.1.0" for both
+# programs: the page names the release they come in).
 if version=$("$program" --version 2>/dev/null); then
-  if ! grep -q "^\.TH .*\"$version\"" "$page"; then
-    echo "$name: the page's title line does not name \"$version\""
+  number=${version##* }
+  if ! grep -q "^\.TH .*\"yexintro $number\"" "$page"; then
+    echo "$name: the page's title line does not name \"yexintro $number\""
     status=1
   fi
 fi
