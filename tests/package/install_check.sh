@@ -27,9 +27,9 @@ expected=(
   share/doc/yexintro/README.md share/doc/yexintro/FIDELITY.md share/doc/yexintro/copyright
   share/doc/yexintro/examples/intro.sc5)
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/yexintro.png"); done
-# Every picture the README shows is beside it.
+# Every picture and page the README links to is beside it.
 while read -r picture; do expected+=("share/doc/yexintro/$picture"); done \
-  < <(grep -Eo '\]\((docs/[^)]+)\)' "$(dirname "$0")/../../README.md" | sed -E 's/^\]\((.*)\)$/\1/' | sort -u)
+  < <(grep -Eo '\]\((docs/[^)]+)\)' "$(dirname "$0")/../../README.md" | sed -E 's/^\]\((.*)\)$/\1/; s/#.*//' | sort -u)
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || fail "$f is not installed"; done
 
 for f in "$prefix"/bin/*; do [ -x "$f" ] || fail "$f is not executable"; done
