@@ -19,11 +19,6 @@ set(YEX_MAINTAINER "YEX Intro developers <maintainers@yexintro.org>" CACHE STRIN
 # No licence has been chosen for the program yet: all rights are reserved.
 set(YEX_PROJECT_LICENSE "LicenseRef-proprietary")
 
-if(YEX_PLATFORM STREQUAL "web")
-  # The site says which release it is.
-  file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/site/VERSION" CONTENT "@PROJECT_VERSION@\n")
-  return()
-endif()
 if(NOT YEX_PLATFORM STREQUAL "host")
   return()
 endif()

@@ -3,7 +3,8 @@
 # CMakeLists.txt's project():
 #   yexintro_VERSION_ARCH.deb       the Debian package (CPack; see packaging/)
 #   yexintro-VERSION-dos.zip        YEXINTRO.EXE, dosbox.conf, README.TXT
-#   yexintro-VERSION-web.tar.gz     the static site, in yexintro-VERSION-web/
+#   yexintro-VERSION-web.tar.gz     the static site, in yexintro-VERSION-web/,
+#                                   with the version in its VERSION file
 #   SHA256SUMS                      of all of the above
 # The archives are reproducible: their files carry the time of the last
 # commit (SOURCE_DATE_EPOCH, when set, wins), sorted, owned by root.
@@ -53,6 +54,8 @@ step "the web site"
 build web
 web=$stage/yexintro-$version-web
 cp -r build/web/site "$web"
+# The release the site is, for whoever serves it.
+echo "$version" >"$web/VERSION"
 same_time "$web"
 tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner -C "$stage" \
   -cf - "yexintro-$version-web" | gzip -9n >"$dist/yexintro-$version-web.tar.gz"
