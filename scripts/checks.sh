@@ -21,6 +21,10 @@ fuzz_seconds=${YEX_FUZZ_SECONDS:-60}
 
 step() { printf '\n=== %s\n' "$*" >&2; }
 
+# The package tests (the install tree, the .deb, the clean system) check
+# what is installed, not how it was compiled: scripts/test.sh runs them once.
+not_again=(-LE package)
+
 build() {  # preset
   cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$jobs"
@@ -29,7 +33,7 @@ build() {  # preset
 check_asan() {
   step "ASan + UBSan: build and the whole test suite"
   build asan
-  ctest --preset asan -j "$jobs"
+  ctest --preset asan -j "$jobs" "${not_again[@]}"
 }
 
 check_werror() {
@@ -37,7 +41,7 @@ check_werror() {
   for preset in werror-gcc werror-clang; do
     step "$preset: build and the whole test suite"
     build "$preset"
-    ctest --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs" "${not_again[@]}"
   done
 }
 

@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ clang pkg-config
   dosbox xdotool
   emscripten chromium
   libclang-rt-14-dev valgrind
-  ansilove)
+  ansilove
+  dpkg-dev lintian desktop-file-utils appstream man-db groff-base mmdebstrap zip)
 # The web page's test runs on Node.js and npm; a machine that has its own
 # (not Debian's) keeps them.
 command -v node >/dev/null || packages+=(nodejs)

@@ -1,0 +1,94 @@
+# bash completion for yexintro and yex-sc5.
+# The options and commands are read from the program's own --help each
+# time, so they never fall behind it; only what the values may be is here.
+
+# The options (or, with "Subcommands:", the commands) that `PROGRAM [COMMAND]
+# --help` lists.
+_yexintro_from_help() {  # section program [command]
+  local section=$1
+  shift
+  "$@" --help 2>/dev/null | awk -v want="$section:" '
+    /^[A-Za-z].*:$/ { section = $0; next }
+    section == want && /^  +[^ ]/ {
+      n = split($1, names, ",")
+      for (i = 1; i <= n; i++) print names[i]
+    }'
+}
+
+# The command among the words before the cursor, if any.
+_yexintro_command() {  # program
+  local commands word i
+  commands=" $(_yexintro_from_help Subcommands "$1" | tr '\n' ' ') "
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    [[ $commands == *" $word "* ]] && { printf '%s' "$word"; return; }
+  done
+}
+
+_yexintro_files() {  # glob pattern for the extensions, or empty for any file
+  local IFS=$'\n'
+  if [[ -n $1 ]]; then
+    COMPREPLY=($(compgen -f -X "!$1" -- "$cur") $(compgen -d -- "$cur"))
+  else
+    COMPREPLY=($(compgen -f -- "$cur"))
+  fi
+  compopt -o filenames 2>/dev/null
+}
+
+_yexintro() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local program=${COMP_WORDS[0]} command
+  command=$(_yexintro_command "$program")
+
+  case $prev in
+    --effect) COMPREPLY=($(compgen -W "trail wave" -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24" -- "$cur")); return ;;
+    --picture) _yexintro_files '*.@(sc5|SC5)'; return ;;
+    --out | --frame-log) _yexintro_files ''; return ;;
+    --frames)
+      if [[ $command == record ]]; then
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -d -- "$cur"))
+        compopt -o filenames 2>/dev/null
+      fi
+      return ;;
+    --blue | --seed | --heap | --scale | --terminal-fps | --at | --hold-text | --duration | --key-at | --break-at)
+      return ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    # record takes the intro's options after it too.
+    local options
+    options=$(_yexintro_from_help Options "$program" ${command:+"$command"})
+    [[ $command == record ]] && options+=$'\n'$(_yexintro_from_help Options "$program")
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  elif [[ -z $command ]]; then
+    COMPREPLY=($(compgen -W "$(_yexintro_from_help Subcommands "$program")" -- "$cur"))
+  fi
+}
+
+_yex_sc5() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local program=${COMP_WORDS[0]} command
+  command=$(_yexintro_command "$program")
+
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$(_yexintro_from_help Options "$program" ${command:+"$command"})" -- "$cur"))
+    return
+  fi
+  # The files each command reads, then writes.
+  local i words=0
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    [[ ${COMP_WORDS[i]} != -* ]] && ((words++))
+  done
+  case $command:$words in
+    :*) COMPREPLY=($(compgen -W "$(_yexintro_from_help Subcommands "$program")" -- "$cur")) ;;
+    from-png:1) _yexintro_files '*.@(png|PNG)' ;;
+    from-png:2) _yexintro_files '*.@(sc5|SC5)' ;;
+    to-png:1 | info:1) _yexintro_files '*.@(sc5|SC5)' ;;
+    to-png:2) _yexintro_files '*.@(png|PNG)' ;;
+  esac
+}
+
+complete -F _yexintro yexintro
+complete -F _yex_sc5 yex-sc5

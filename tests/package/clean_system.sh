@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The package on a clean Debian 12: mmdebstrap makes a minimal system from
+# this machine's own Debian mirror, apt-get installs the package there
+# (fetching every dependency itself), and the programs are run there as a
+# user would:
+#   yexintro --version                 the release's version
+#   yexintro record ... --out x.gif    byte for byte the build tree's GIF
+#   yex-sc5 info                       on the picture the package ships
+#   man -w yexintro                    the man page is found
+#   yexintro, no display, no terminal  one message, exit 2
+# Skips (77) where it cannot run: not root, no mmdebstrap, no Debian 12
+# mirror in this machine's apt sources, or that mirror not reachable.
+#   clean_system.sh DEB BUILD_YEXINTRO VERSION WORKDIR
+set -euo pipefail
+deb=$1
+build_yexintro=$2
+version=$3
+work=$4
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+[ "$(id -u)" -eq 0 ] || skip "needs root (mmdebstrap makes the system with chroot)"
+command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (apt-get install mmdebstrap)"
+[ -f "$deb" ] || skip "there is no $deb to install (the deb_package test makes it)"
+
+# This machine's apt sources for Debian 12, and nothing else it may have.
+sources=()
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && grep -Eq '^[^#]*bookworm' "$f" && sources+=("$f")
+done
+[ ${#sources[@]} -gt 0 ] || skip "no Debian 12 (bookworm) mirror in /etc/apt/sources.list*"
+mirror=$(grep -hv '^[[:space:]]*#' "${sources[@]}" | grep -Eo '(https?|ftp)://[^ /]+' | head -n 1)
+host=${mirror#*://}
+port=80
+[[ $mirror == https://* ]] && port=443
+timeout 10 bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null || skip "the mirror $mirror cannot be reached"
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$deb" "$work/"
+deb_name=$(basename "$deb")
+
+# What the build tree records, to compare with the installed program's.
+record=(record --effect trail --key-at 2 --hold-text 1)
+"$build_yexintro" "${record[@]}" --out "$work/build.gif"
+
+# The checks run inside the new system, as mmdebstrap's last hook.
+cat >"$work/checks.sh" <<CHECKS
+set -eu
+cd /tmp
+fail() { echo "clean system: \$*" >&2; exit 1; }
+got=\$(yexintro --version)
+[ "\$got" = "yexintro $version" ] || fail "yexintro --version says '\$got', not 'yexintro $version'"
+yexintro ${record[*]} --out /tmp/installed.gif
+yex-sc5 info /usr/share/doc/yexintro/examples/intro.sc5 >/tmp/info.txt
+grep -q '^palette: from the file' /tmp/info.txt || fail "yex-sc5 info did not read the picture"
+man -w yexintro >/dev/null || fail "man -w yexintro finds no man page"
+man -w yex-sc5 >/dev/null || fail "man -w yex-sc5 finds no man page"
+status=0
+env -i PATH=/usr/bin:/bin yexintro </dev/null >/tmp/out.txt 2>/tmp/err.txt || status=\$?
+[ "\$status" -eq 2 ] || fail "yexintro with no display and no terminal exited with \$status, not 2"
+grep -q "^yexintro: .*use 'yexintro record'" /tmp/err.txt || fail "no display, no terminal: no message (\$(cat /tmp/err.txt))"
+[ "\$(wc -l </tmp/err.txt)" -eq 1 ] || fail "no display, no terminal: more than one line on standard error"
+echo "clean system: \$got; every check passed"
+CHECKS
+
+log="$work/mmdebstrap.log"
+started=$(date +%s)
+if ! mmdebstrap --variant=apt --mode=root --quiet \
+    --include=man-db \
+    --customize-hook="copy-in '$work/$deb_name' /tmp" \
+    --customize-hook="copy-in '$work/checks.sh' /tmp" \
+    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends /tmp/$deb_name" \
+    --customize-hook="chroot \"\$1\" dpkg-query -W -f='\${Package} \${Version}\n' yexintro" \
+    --customize-hook="chroot \"\$1\" sh /tmp/checks.sh" \
+    --customize-hook="copy-out /tmp/installed.gif '$work'" \
+    bookworm /dev/null "${sources[@]}" >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "clean system: failed (whole log in $log)"
+  exit 1
+fi
+grep -E '^(clean system|yexintro )' "$log" || true
+
+cmp "$work/build.gif" "$work/installed.gif" || { echo "clean system: the installed program's GIF differs from the build tree's"; exit 1; }
+echo "clean system: the GIF is byte for byte the build tree's ($(stat -c %s "$work/build.gif") bytes); $(( $(date +%s) - started )) s"

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Makes the Debian package with CPack and holds it to what it should be:
+# named yexintro_VERSION_ARCH.deb, depending on exactly the libraries the
+# programs link (found by dpkg-shlibdeps), suggesting ffmpeg and nothing
+# else, and passing lintian without errors or warnings.
+#   deb_check.sh BUILD_DIR VERSION OUTDIR
+set -euo pipefail
+build=$1
+version=$2
+out=$3
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
+arch=$(dpkg --print-architecture)
+deb="$out/yexintro_${version}_${arch}.deb"
+[ -f "$deb" ] || { echo "deb: no $deb; CPack made: $(ls "$out")"; exit 1; }
+
+failures=0
+fail() { echo "deb: $*"; failures=$((failures + 1)); }
+field() { dpkg-deb -f "$deb" "$1"; }
+
+[ "$(field Package)" = yexintro ] || fail "the package is called '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "the package's version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "the package's architecture is '$(field Architecture)'"
+
+# The libraries each program needs, as the dynamic linker will load them.
+depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//' | sort)
+for wanted in libsdl2-2.0-0 libgif7 libpng16-16 libstdc++6 libc6; do
+  grep -qx "$wanted" <<<"$depends" || fail "Depends lacks $wanted: $(field Depends)"
+done
+unexpected=$(grep -vxE 'libsdl2-2.0-0|libgif7|libpng16-16|libstdc\+\+6|libc6|libgcc-s1' <<<"$depends" || true)
+[ -z "$unexpected" ] || fail "Depends names packages the programs do not link: $unexpected"
+grep -q '(>= ' <<<"$(field Depends)" || fail "Depends has no versions: not from dpkg-shlibdeps"
+[ "$(field Suggests)" = ffmpeg ] || fail "Suggests is '$(field Suggests)', not ffmpeg"
+for f in Recommends Pre-Depends Conflicts Breaks; do
+  [ -z "$(field "$f")" ] || fail "the package has $f: $(field "$f")"
+done
+
+# The files are where a system wants them, owned by root.
+listing=$(dpkg-deb -c "$deb")
+grep -vqE ' root/root ' <<<"$listing" && fail "files not owned by root: $(grep -vE ' root/root ' <<<"$listing" | head -3)"
+grep -vE '\./usr/' <<<"$listing" | grep -vqE ' \./$' && fail "files outside /usr: $(grep -vE '\./usr/| \./$' <<<"$listing" | head -3)"
+for f in usr/bin/yexintro usr/bin/yex-sc5 usr/share/doc/yexintro/copyright usr/share/doc/yexintro/changelog.gz \
+    usr/share/man/man1/yexintro.1.gz usr/share/applications/org.yexintro.YexIntro.desktop; do
+  grep -q " \./$f\$" <<<"$listing" || fail "the package lacks /$f"
+done
+# Stripped, as Debian ships programs.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work"
+for p in yexintro yex-sc5; do
+  readelf -S "$work/usr/bin/$p" | grep -q '\.debug_info' && fail "/usr/bin/$p is not stripped"
+done
+
+# Errors and warnings fail; pedantic and informational notes are printed.
+if ! lintian --fail-on error,warning --info "$deb" >"$out/lintian.txt" 2>&1; then
+  grep -E '^[EW]:' "$out/lintian.txt" || cat "$out/lintian.txt"
+  fail "lintian reports errors or warnings"
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "deb: $failures checks failed"
+  exit 1
+fi
+echo "deb: $(basename "$deb") ($(stat -c %s "$deb") bytes), Depends: $(field Depends); Suggests: ffmpeg; lintian clean"

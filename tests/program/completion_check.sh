@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The bash completion, run as bash runs it: each case is the words typed so
+# far (the last one being completed) and the words it must offer, or "-"
+# for none. The programs are found on the PATH, as they are once installed.
+#   completion_check.sh COMPLETION_FILE BUILD_DIR
+set -uo pipefail
+completion=$1
+export PATH="$2:$PATH"
+shopt -s extglob  # as bash-completion leaves it
+# shellcheck source=/dev/null
+source "$completion"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" && mkdir shots && touch mine.sc5 drawing.png notes.txt
+
+failures=0
+check() {  # "typed words" "expected words"
+  local typed=$1 expected=$2
+  read -ra COMP_WORDS <<<"$typed"
+  [[ $typed == *' ' ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  complete -p "${COMP_WORDS[0]}" >/dev/null 2>&1 || { echo "no completion for ${COMP_WORDS[0]}"; ((failures++)); return; }
+  local function
+  function=$(complete -p "${COMP_WORDS[0]}" | sed -E 's/.*-F ([^ ]+).*/\1/')
+  "$function" 2>/dev/null
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ')
+  got=${got% }
+  [[ -z $got ]] && got="-"
+  if [[ $got != "$expected" ]]; then
+    echo "'$typed': offered '$got', expected '$expected'"
+    ((failures++))
+  fi
+}
+
+check "yexintro --ef" "--effect"
+check "yexintro --terminal" "--terminal --terminal-fps"
+check "yexintro --effect " "trail wave"
+check "yexintro --effect w" "wave"
+check "yexintro re" "record"
+check "yexintro " "dump record"
+check "yexintro --seed 3 d" "dump"
+check "yexintro record --key" "--key-at"
+check "yexintro record --eff" "--effect"        # the intro's options follow record
+check "yexintro record --format w" "webm"
+check "yexintro record --frames " "shots"
+check "yexintro record --out " "drawing.png mine.sc5 notes.txt shots"
+check "yexintro record --at " "-"
+check "yexintro record " "-"                    # no second command
+check "yexintro dump --fr" "--frames"
+check "yexintro dump --frames " "-"              # a number, not a folder
+check "yexintro --picture " "mine.sc5 shots"
+check "yex-sc5 " "from-png info to-png"
+check "yex-sc5 from-png --ne" "--nearest"
+check "yex-sc5 from-png " "drawing.png shots"
+check "yex-sc5 from-png drawing.png " "mine.sc5 shots"
+check "yex-sc5 to-png mine.sc5 " "drawing.png shots"
+check "yex-sc5 info " "mine.sc5 shots"
+check "yex-sc5 info mine.sc5 " "-"
+
+if ((failures)); then
+  echo "completion: $failures cases failed"
+  exit 1
+fi
+echo "completion: every case offered what it should"
