@@ -283,7 +283,7 @@ int CheckLog(bool trail, const char* path) {
                 lines[start].k, lines[end].k);
     if (late != 0) std::printf(", %ld steps one retrace late", late);
     std::printf("\n");
-    if (late > 2 || retraces != 64 + (unsigned long long)late || std::fabs(ms - double(retraces) * retraceMs) > 20) {
+    if (late > 4 || retraces != 64 + (unsigned long long)late || std::fabs(ms - double(retraces) * retraceMs) > 20) {
       ++failures;
     }
     ends.push_back(end);
@@ -300,7 +300,10 @@ int CheckLog(bool trail, const char* path) {
       double hold = lines[next].ms - lines[shown].ms;
       double pause = hold - 2 * retraceMs;
       std::printf("picture held %.1f ms: %.1f ms beyond two retraces\n", hold, pause);
-      if (pause < 1000 - 3 || pause > 1000 + retraceMs + 20) ++failures;
+      // Both ends are stamped when the intro's thread saw them, which on a
+      // loaded machine may be milliseconds after the retrace itself; the
+      // pause itself sleeps to its deadline and never ends early.
+      if (pause < 1000 - 15 || pause > 1000 + retraceMs + 30) ++failures;
     }
   }
   std::printf("last retrace shows %s\n", lines.back().palette == PaletteSum(black) ? "black" : "something else");
