@@ -222,4 +222,16 @@ void BM_FadeStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FadeStep);
 
+// --- The machine --------------------------------------------------------
+
+// One retrace wait on the virtual clock: some 14,400 reads of the
+// input-status port, each moving the clock by its 25 ticks, and the
+// retrace handed over where the wait ends. A wave-lines frame makes one.
+void BM_RetraceWait(benchmark::State& state) {
+  RunInIntro(state, [] {}, [] { WaitVerticalRetrace(); });
+  state.counters["per_read"] = benchmark::Counter(double(state.iterations()) * double(yex::kTicksPerRetrace / yex::kPortReadTicks),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RetraceWait)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
