@@ -1,6 +1,7 @@
 // The benchmark program's main: Google Benchmark's own, plus a table of each
-// routine against its limit. A pair is BM_X and BM_XLimit; the table gives
-// the ratio of their medians (or of their single runs without repetitions).
+// routine against its limit. A pair is BM_X and BM_XLimit (for a variant
+// BM_X/V, BM_XLimit/V or else BM_XLimit); the table gives the ratio of their
+// medians (or of their single runs without repetitions).
 // With --benchmark_format=json the table goes to standard error, so that
 // standard output stays machine-readable; csv gets no table.
 #include <benchmark/benchmark.h>
@@ -42,7 +43,7 @@ class RatioReporter final : public benchmark::BenchmarkReporter {
     FILE* out = console_ ? stdout : stderr;
     bool header = false;
     for (const auto& [name, time] : Times()) {
-      auto limit = Times().find(name + "Limit");
+      auto limit = LimitOf(name);
       if (limit == Times().end() || limit->second <= 0) continue;
       if (!header) {
         std::fprintf(out, "\n%-22s %14s %14s %8s\n", "routine", "time (ns)", "limit (ns)", "ratio");
@@ -63,6 +64,16 @@ class RatioReporter final : public benchmark::BenchmarkReporter {
       case benchmark::kMicrosecond: return 1e3;
       default: return 1.0;
     }
+  }
+  // BM_XLimit for BM_X; BM_XLimit/V for a variant BM_X/V, or BM_XLimit
+  // where the variant has no limit of its own.
+  std::map<std::string, double>::const_iterator LimitOf(const std::string& name) const {
+    size_t slash = name.find('/');
+    std::string base = name.substr(0, slash);
+    if (base.size() >= 5 && base.compare(base.size() - 5, 5, "Limit") == 0) return Times().end();
+    if (slash == std::string::npos) return Times().find(base + "Limit");
+    auto own = Times().find(base + "Limit" + name.substr(slash));
+    return own != Times().end() ? own : Times().find(base + "Limit");
   }
   // Medians where repetitions gave them, single runs otherwise.
   const std::map<std::string, double>& Times() const { return median_.empty() ? single_ : median_; }

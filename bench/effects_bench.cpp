@@ -1,12 +1,9 @@
 // The effects' frames and the graphics routines under them, each against the
 // work it cannot do without.
-//
-// Not here yet: one GIF frame and one terminal frame of each effect; they
-// belong beside the GIF recorder and the terminal host once those exist.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -29,21 +26,110 @@ void BM_WaveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WaveFrame);
 
-// Two 64,000-byte copies (background into the composition buffer, that to
-// the screen) and the frame's 600 sines, with the same arguments.
+// The points a wave frame's 600 lines take, in the order the lines take
+// them: the address of each point on the screen, and the count and colour of
+// each line's points.
+struct WavePoints {
+  std::vector<uint16_t> addresses;
+  std::vector<std::pair<uint16_t, uint8_t>> lines;
+};
+
+// The points of one line, stepped as DrawLine steps them; those off the
+// buffer (row -1) are left out, as they are never painted.
+void AddLine(WavePoints& out, int x1, int y1, int x2, int y2, uint8_t colour) {
+  int dx = x2 - x1, dy = y2 - y1;
+  int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+  int adx = std::abs(dx), ady = std::abs(dy);
+  bool flat = ady < adx;
+  int a = flat ? adx : ady, b = flat ? ady : adx;
+  int ax = flat ? sx : 0, ay = flat ? 0 : sy;
+  int e = a / 2, x = x1, y = y1;
+  uint16_t count = 0;
+  for (int i = 0; i <= a; ++i) {
+    uint16_t address = uint16_t(y * 320 + x);
+    if (address < ScreenBytes) {
+      out.addresses.push_back(address);
+      ++count;
+    }
+    e += b;
+    if (a > e) {
+      x += ax;
+      y += ay;
+    } else {
+      e -= a;
+      x += sx;
+      y += sy;
+    }
+  }
+  out.lines.emplace_back(count, colour);
+}
+
+// The lines of the frame that starts at `phase` after a frame that ended on
+// `half`, from the rows' sums as the frame computes them.
+WavePoints WaveFramePoints(int16_t phase, int16_t half) {
+  WavePoints out;
+  for (int16_t y = 0; y < 200; ++y) {
+    phase = int16_t(phase + 1);
+    int16_t s = WaveSum(phase, y);
+    int a = WaveOffset(s), h = s / 2, h2 = h / 2;
+    AddLine(out, half + 160, y - 1, a + 160, y, WaveColor1);
+    AddLine(out, a + 160, y, h + 160, y, WaveColor2);
+    AddLine(out, a + 160, y, a + 160 + h2, y, WaveColor3);
+    half = int16_t(h);
+  }
+  return out;
+}
+
+// Every point tested and painted with plain byte operations: what the lines
+// cannot do with less.
+void PaintPoints(const WavePoints& points, uint8_t* buffer) {
+  const uint16_t* address = points.addresses.data();
+  for (auto [count, colour] : points.lines) {
+    for (uint16_t i = 0; i < count; ++i, ++address) {
+      uint8_t v = buffer[*address];
+      buffer[*address] = v != 0 ? v : colour;
+    }
+  }
+}
+
+// A wave frame's unavoidable work: the two 64,000-byte copies (background
+// into the composition buffer, that to the screen), the frame's points
+// (11,500 or so) painted from a list, and its 8 new sines: 196 of a frame's
+// 200 phases are the previous frame's. The lists are those of 16
+// consecutive frames of a real run, checked against the frames themselves.
 void BM_WaveFrameLimit(benchmark::State& state) {
+  constexpr int kFrames = 16;
+  std::vector<WavePoints> frames;
+  size_t n = 0, points = 0;
   int16_t phase = 0;
-  RunInIntro(state, [] { WaveSetUp(); }, [&] {
+  RunInIntro(state, [&] {
+    WaveSetUp();
+    std::vector<uint8_t> composed(ScreenBytes);
+    for (int f = 0; f < kFrames; ++f) {
+      frames.push_back(WaveFramePoints(WavePhase, PreviousHalf));
+      points += frames.back().addresses.size();
+      std::memcpy(composed.data(), Offscreen3, ScreenBytes);
+      PaintPoints(frames.back(), composed.data());
+      WaveFrame();
+      if (std::memcmp(composed.data(), DisplayMemory, ScreenBytes) != 0) {
+        state.SkipWithError("the point lists differ from the frames");
+        return;
+      }
+    }
+  }, [&] {
     std::memcpy(Offscreen1, Offscreen3, ScreenBytes);
+    PaintPoints(frames[n], Offscreen1);
+    n = n + 1 == frames.size() ? 0 : n + 1;
     double sum = 0;
-    for (int y = 0; y < 200; ++y) {
-      phase = int16_t(phase + 1);
-      sum += std::sin(phase / 40.0) + std::sin(y / 30.0) + std::sin(phase / 20.0);
+    for (int i = 197; i <= 200; ++i) {
+      int16_t p = int16_t(phase + i);
+      sum += std::sin(p / 40.0) + std::sin(p / 20.0);
     }
     benchmark::DoNotOptimize(sum);
-    phase = int16_t(phase - 196);
+    phase = int16_t(phase + 4);
     std::memcpy(DisplayMemory, Offscreen1, ScreenBytes);
   });
+  state.counters["points"] = double(points) / kFrames;
 }
 BENCHMARK(BM_WaveFrameLimit);
 
@@ -58,8 +144,7 @@ void BM_TrailFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TrailFrame);
 
-// The path alone: its three sines and cosines, which the limit below leaves
-// out, so that the frame's ratio can be read as path plus increments.
+// The path alone: its three sines and cosines and the block's place.
 void BM_TrailPath(benchmark::State& state) {
   RunInIntro(state, [] { TrailSetUp(); }, [] { AdvanceTrailPath(); });
 }
@@ -84,26 +169,24 @@ void BM_TrailIncrements(benchmark::State& state) {
 }
 BENCHMARK(BM_TrailIncrements);
 
-// 768 byte increments: the 28x24 block and its four doubly covered columns,
-// one row of a tile at a time, at the places the path takes the block (rows
-// on the screen only), so that they meet the cache as the frame's do.
+// A trail frame's unavoidable work: the path's sine, sine and cosine and the
+// block's place from them, then its 768 increments (672 distinct bytes, the
+// 96 of the columns two tiles share twice), a tile's row of 16 bytes at a
+// time, on the rows on the screen.
 void BM_TrailFrameLimit(benchmark::State& state) {
-  std::vector<std::pair<int, int>> path;
-  size_t n = 0;
-  RunInIntro(state, [&] {
-    TrailSetUp();
-    for (int i = 0; i < 15000; ++i) {
-      AdvanceTrailPath();
-      path.emplace_back(BlockX, std::clamp<int>(BlockY, 0, 176));
-    }
-  }, [&] {
-    auto [x, y] = path[n];
-    n = n + 1 == path.size() ? 0 : n + 1;
+  int modulation = 0, angle = 0;
+  RunInIntro(state, [] { TrailSetUp(); }, [&] {
+    modulation = modulation + 2 > 29999 ? 0 : modulation + 2;
+    angle = angle + 4 > 29999 ? 0 : angle + 4;
+    int shift = int(std::lround(3.0 * std::sin(modulation / 175.0)));
+    int x = int(std::lround(std::sin(angle / 35.0) * (140 - shift) + 148.0));
+    int y = int(std::lround(std::cos(angle / 46.0) * (89 + shift) + 88.0));
     uint8_t* d = DisplayMemory;
     for (int tile = 0; tile < 4; ++tile) {
       int tx = x + (tile == 2 || tile == 3 ? 12 : 0);
       int ty = y + (tile == 1 || tile == 2 ? 12 : 0);
       for (int r = 0; r < 12; ++r) {
+        if (unsigned(ty + r) >= ScreenHeight) continue;
         uint8_t* row = d + (ty + r) * 320 + tx;
         for (int c = 0; c < 16; ++c) row[c] = uint8_t(row[c] + 1);
       }
@@ -138,5 +221,17 @@ void BM_FadeStep(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_FadeStep);
+
+// --- The machine --------------------------------------------------------
+
+// One retrace wait on the virtual clock: some 14,400 reads of the
+// input-status port, each moving the clock by its 25 ticks, and the
+// retrace handed over where the wait ends. A wave-lines frame makes one.
+void BM_RetraceWait(benchmark::State& state) {
+  RunInIntro(state, [] {}, [] { WaitVerticalRetrace(); });
+  state.counters["per_read"] = benchmark::Counter(double(state.iterations()) * double(yex::kTicksPerRetrace / yex::kPortReadTicks),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RetraceWait)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

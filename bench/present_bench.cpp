@@ -1,15 +1,18 @@
 // Presentation: 64,000 indices through the colour table into 32-bit pixels,
-// against the plain 256,000-byte write it cannot do without.
+// against reading the indices and writing the pixels with nothing between.
+// BM_Present takes the path this processor is given; BM_Present/PATH each
+// path it can take, against BM_PresentLimit/PATH, the limit of a processor
+// whose widest instructions are that path's.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "render/present.h"
 
 namespace {
 
-void BM_Present(benchmark::State& state) {
+void Present(benchmark::State& state, yex::PresentPath path) {
   std::vector<uint8_t> pixels(yex::kFrameBytes);
   std::vector<uint8_t> palette(yex::kPaletteBytes);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
@@ -17,22 +20,65 @@ void BM_Present(benchmark::State& state) {
   std::vector<uint32_t> out(yex::kFrameBytes);
   yex::FrameView frame{pixels.data(), palette.data(), false};
   for (auto _ : state) {
-    yex::PresentFrame(frame, out.data());
+    yex::PresentFrameWith(path, frame, out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
+  state.SetLabel(yex::PresentPathName(path));
 }
+
+void BM_Present(benchmark::State& state) { Present(state, yex::ChosenPresentPath()); }
 BENCHMARK(BM_Present);
 
-void BM_PresentLimit(benchmark::State& state) {
+// What presenting cannot do without: each of the 64,000 indices read and
+// each 32-bit pixel written, with nothing looked up between (the index
+// widened to a pixel), in the widest vectors the path's processor has.
+#define YEX_WIDEN(name, ...)                                                           \
+  __VA_ARGS__ void name(const uint8_t* __restrict pixels, uint32_t* __restrict out) { \
+    for (int i = 0; i < yex::kFrameBytes; ++i) out[i] = 0xFF000000u | pixels[i];      \
+  }
+YEX_WIDEN(WidenPlain)
+#if defined(__x86_64__)
+YEX_WIDEN(WidenAvx2, __attribute__((target("avx2"))))
+YEX_WIDEN(WidenAvx512, __attribute__((target("arch=x86-64-v4"))))
+#endif
+#undef YEX_WIDEN
+
+using WidenFunction = void (*)(const uint8_t*, uint32_t*);
+
+WidenFunction WidenFor(yex::PresentPath path) {
+#if defined(__x86_64__)
+  if (path == yex::PresentPath::Avx2) return WidenAvx2;
+  if (path == yex::PresentPath::Avx512Vbmi) return WidenAvx512;
+#endif
+  (void)path;
+  return WidenPlain;
+}
+
+void PresentLimit(benchmark::State& state, yex::PresentPath path) {
+  std::vector<uint8_t> pixels(yex::kFrameBytes);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
   std::vector<uint32_t> out(yex::kFrameBytes);
-  uint32_t v = 0;
+  WidenFunction widen = WidenFor(path);
   for (auto _ : state) {
-    std::memset(out.data(), int(++v & 0xFF), out.size() * sizeof(uint32_t));
+    widen(pixels.data(), out.data());
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
+
+void BM_PresentLimit(benchmark::State& state) { PresentLimit(state, yex::ChosenPresentPath()); }
 BENCHMARK(BM_PresentLimit);
+
+const bool registered = [] {
+  for (yex::PresentPath path : yex::PresentPaths()) {
+    std::string name = yex::PresentPathName(path);
+    benchmark::RegisterBenchmark(("BM_Present/" + name).c_str(),
+                                 [path](benchmark::State& state) { Present(state, path); });
+    benchmark::RegisterBenchmark(("BM_PresentLimit/" + name).c_str(),
+                                 [path](benchmark::State& state) { PresentLimit(state, path); });
+  }
+  return true;
+}();
 
 }  // namespace

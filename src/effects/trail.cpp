@@ -34,19 +34,23 @@ void AdvanceTrailPath() {
 
 // Rows above and below the screen fall outside the frame; their increments
 // are dropped.
-static void IncrementPixel(int16_t x, int16_t y) {
-  PutPixel(x, y, (uint8_t)(GetPixel(x, y, DisplayMemory) + 1), DisplayMemory);
+static inline void IncrementPixel(int16_t x, int16_t y, ScreenBuffer display) {
+  PutPixel(x, y, (uint8_t)(GetPixel(x, y, display) + 1), display);
 }
 
 // The four tiles of the block, a column and a row at a time; the columns
-// BlockX + 12..15 lie in two tiles and gain 2.
+// BlockX + 12..15 lie in two tiles and gain 2. The block's place and the
+// display are read once: a byte written could otherwise be any of them, and
+// each would be read again after every increment.
 void IncrementTrailBlock() {
+  ScreenBuffer display = DisplayMemory;
+  int16_t x = BlockX, y = BlockY;
   for (int16_t c = 0; c < 16; ++c) {
     for (int16_t r = 0; r < 12; ++r) {
-      IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r));
-      IncrementPixel((int16_t)(BlockX + c), (int16_t)(BlockY + r + 12));
-      IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r + 12));
-      IncrementPixel((int16_t)(BlockX + c + 12), (int16_t)(BlockY + r));
+      IncrementPixel((int16_t)(x + c), (int16_t)(y + r), display);
+      IncrementPixel((int16_t)(x + c), (int16_t)(y + r + 12), display);
+      IncrementPixel((int16_t)(x + c + 12), (int16_t)(y + r + 12), display);
+      IncrementPixel((int16_t)(x + c + 12), (int16_t)(y + r), display);
     }
   }
 }

@@ -1,5 +1,5 @@
 // The two clocks a Machine runs on, in VGA dot-clock ticks from start: the
-// virtual one, which jumps, and the real one, which sleeps.
+// virtual one (machine.h), which jumps, and the real one, which sleeps.
 #include <chrono>
 #include <thread>
 
@@ -14,18 +14,6 @@
 namespace yex {
 
 namespace {
-
-class VirtualClock final : public Clock {
- public:
-  bool IsVirtual() const override { return true; }
-  uint64_t Now() override { return now_; }
-  void SleepUntil(uint64_t tick) override {
-    if (tick > now_) now_ = tick;
-  }
-
- private:
-  uint64_t now_ = 0;
-};
 
 class RealClock final : public Clock {
  public:

@@ -13,28 +13,22 @@ namespace yex {
 
 namespace {
 
-Machine* g_current = nullptr;
 std::atomic<bool> g_signalBreak{false};
 
 }  // namespace
 
 Machine::Machine(std::unique_ptr<Clock> clock, MachineConfig config)
-    : clock_(std::move(clock)), config_(config) {}
+    : clock_(std::move(clock)), virtualClock_(dynamic_cast<VirtualClock*>(clock_.get())), config_(config) {}
 
 Machine::~Machine() {
-  if (g_current == this) g_current = nullptr;
+  if (current_ == this) current_ = nullptr;
 }
 
-Machine& Machine::Current() {
-  if (g_current == nullptr) throw std::logic_error("the intro ran without a machine");
-  return *g_current;
-}
-
-bool Machine::HasCurrent() { return g_current != nullptr; }
+void Machine::NoMachine() { throw std::logic_error("the intro ran without a machine"); }
 
 void Machine::Reset() {
-  if (g_current != nullptr && g_current != this) throw std::logic_error("two machines at once");
-  g_current = this;
+  if (current_ != nullptr && current_ != this) throw std::logic_error("two machines at once");
+  current_ = this;
   ForcedEffect = uint8_t(config_.effect);
   ForcedBlue = config_.blue;
   PaceWaveFrames = config_.pacedWave;
@@ -98,7 +92,7 @@ void Machine::AdvanceTo(uint64_t tick) {
 
 void Machine::Delay(uint16_t ms) { AdvanceTo(clock_->Now() + uint64_t(ms) * kTicksPerMs); }
 
-bool Machine::ReadRetrace() {
+bool Machine::ReadRetraceSlowly() {
   if (clock_->IsVirtual()) {
     uint64_t t = clock_->Now();
     bool bit = t % kTicksPerRetrace < kRetraceLength;

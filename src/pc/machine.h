@@ -81,6 +81,20 @@ class Clock {
   virtual void Interrupt() {}
 };
 
+// Time that passes only when told to: recordings, tests, benchmarks. Here in
+// full so that the Machine's port reads move it without a call.
+class VirtualClock final : public Clock {
+ public:
+  bool IsVirtual() const override { return true; }
+  uint64_t Now() override { return now_; }
+  void SleepUntil(uint64_t tick) override {
+    if (tick > now_) now_ = tick;
+  }
+
+ private:
+  uint64_t now_ = 0;
+};
+
 std::unique_ptr<Clock> MakeVirtualClock();
 std::unique_ptr<Clock> MakeRealClock();
 
@@ -149,9 +163,13 @@ class Machine {
   uint32_t HeapFree() const { return config_.heapBytes - heapUsed_; }
 
   // --- for pc/platform_pc.cpp -----------------------------------
-  static Machine& Current();
-  static bool HasCurrent();
+  static Machine& Current() {
+    if (current_ == nullptr) NoMachine();
+    return *current_;
+  }
+  static bool HasCurrent() { return current_ != nullptr; }
   void Delay(uint16_t ms);
+  // The input-status port's retrace bit; each read takes kPortReadTicks.
   bool ReadRetrace();
   void PollInput();
   void WaitInput();
@@ -169,6 +187,8 @@ class Machine {
     bool isBreak;
     uint16_t keystroke;
   };
+  [[noreturn]] static void NoMachine();
+  bool ReadRetraceSlowly();
   void Reset();
   void AdvanceTo(uint64_t tick);
   void EmitRetraces();
@@ -177,7 +197,9 @@ class Machine {
   void Schedule(uint64_t tick, bool isBreak, uint16_t keystroke);
   int Finish(int code);
 
+  static inline Machine* current_ = nullptr;
   std::unique_ptr<Clock> clock_;
+  VirtualClock* const virtualClock_;  // the clock when it is ours, else null
   MachineConfig config_;
   std::vector<FrameSink*> frameSinks_;
   std::vector<TextSink*> textSinks_;
@@ -192,6 +214,22 @@ class Machine {
   uint32_t heapUsed_ = 0;
   std::string stdout_;
 };
+
+// The retrace waits read the port some 14,000 times a frame. On our virtual
+// clock a read that ends before the next retrace begins hands nothing to the
+// sinks, so it only moves the clock: what AdvanceTo does there, without its
+// division and calls.
+inline bool Machine::ReadRetrace() {
+  if (virtualClock_ != nullptr) {
+    uint64_t t = virtualClock_->Now();
+    uint64_t after = t + kPortReadTicks;
+    if (after < (lastRetrace_ + 1) * kTicksPerRetrace) {
+      virtualClock_->SleepUntil(after);
+      return t % kTicksPerRetrace < kRetraceLength;
+    }
+  }
+  return ReadRetraceSlowly();
+}
 
 template <typename F>
 int Machine::RunWith(F body) {

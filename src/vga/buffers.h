@@ -29,15 +29,18 @@ inline uint16_t PixelAddress(int16_t x, int16_t y) {
 }
 
 // An address past the 64,000 bytes (only row -1 produces one) is outside the
-// buffer: a write there is dropped and a read gives 0.
+// buffer: a write there is dropped and a read gives 0. Marked as the rare
+// case, so that the compiler lays the points one after another and only an
+// address outside jumps.
 inline void PutPixel(int16_t x, int16_t y, uint8_t colour, ScreenBuffer buffer) {
   uint16_t a = PixelAddress(x, y);
-  if (a < ScreenBytes) buffer[a] = colour;
+  if (a < ScreenBytes) [[likely]] buffer[a] = colour;
 }
 
 inline uint8_t GetPixel(int16_t x, int16_t y, ScreenBuffer buffer) {
   uint16_t a = PixelAddress(x, y);
-  return a < ScreenBytes ? buffer[a] : 0;
+  if (a < ScreenBytes) [[likely]] return buffer[a];
+  return 0;
 }
 
 #endif

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "effects/wave.h"
 #include "test_support.h"
 #include "pc/adapter.h"
+#include "runtime/realmath.h"
 #include "vga/buffers.h"
 #include "vga/palette.h"
 
@@ -170,6 +172,25 @@ TEST(Wave, SumOffsetAndHalves) {
   EXPECT_EQ(WaveSum(2, 1), 4);
   EXPECT_EQ(WaveSum(200, 199), -31);
   EXPECT_EQ(WaveSum(5, 0), 9);
+}
+
+// The sums come from terms kept between calls; whatever was asked before,
+// each is the sum computed afresh: phases that share a slot (256 apart),
+// one asked again after its slot was taken, the 16-bit wrap, rows off the
+// screen.
+TEST(Wave, KeptTermsGiveTheSumsComputedAfresh) {
+  auto afresh = [](int16_t phase, int16_t y) {
+    double s1 = 30.0 * std::sin(phase / 40.0), s2 = 25.0 * std::sin(y / 30.0), s3 = 20.0 * std::sin(phase / 20.0);
+    return RoundReal((s3 + s2) + s1);
+  };
+  std::vector<std::pair<int, int>> asked;
+  for (int p = 1; p <= 200; ++p) asked.push_back({p, p - 1});
+  for (int p : {257, 1, 513, 1, -255, 32767, -32768, -32767, 32767}) asked.push_back({p, 0});
+  for (int y : {-1, 200, 1000, 199, -32768}) asked.push_back({7, y});
+  for (int p = 32700; p < 32700 + 400; ++p) asked.push_back({int16_t(p), p % 200});
+  for (auto [phase, y] : asked) {
+    EXPECT_EQ(WaveSum(int16_t(phase), int16_t(y)), afresh(int16_t(phase), int16_t(y))) << phase << ", " << y;
+  }
 }
 
 // A wave frame on empty buffers, with its lines painted over nothing.

@@ -208,4 +208,52 @@ TEST(Palette, RetraceWaitDuringARetraceWaitsForTheNextOne) {
   });
 }
 
+// Each status read takes 25 ticks. The read that reaches the start of a
+// retrace hands that retrace to the sinks before it returns, with the bit it
+// saw when it began; the reads short of it move only the clock.
+TEST(Palette, StatusReadHandsOverTheRetraceItReaches) {
+  struct Case {
+    uint64_t start;
+    bool bit;
+    size_t retraces;  // handed over by the read
+  };
+  const uint64_t r = yex::kTicksPerRetrace;
+  const Case cases[] = {
+      {0, true, 0},
+      {yex::kRetraceLength - 1, true, 0},
+      {yex::kRetraceLength, false, 0},
+      {r - 26, false, 0},
+      {r - 25, false, 1},
+      {r - 1, false, 1},
+      {r, true, 1},  // the clock moved on to it without a read
+      {3 * r - 25, false, 3},
+  };
+  struct Seen final : yex::FrameSink {
+    explicit Seen(yex::Machine& m) : machine(m) {}
+    void OnRetrace(uint64_t k, const yex::FrameView&) override { ticks.push_back({k, machine.Now()}); }
+    yex::Machine& machine;
+    std::vector<std::pair<uint64_t, uint64_t>> ticks;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    yex::Machine machine(yex::MakeVirtualClock(), yextest::DefaultConfig());
+    Seen seen(machine);
+    machine.AddFrameSink(&seen);
+    machine.RunWith([&] {
+      RuntimeStartUp();
+      SetGraphicsMode();
+      machine.clock().SleepUntil(c.start);
+      seen.ticks.clear();
+      bool bit = (PortIn(InputStatusPort) & RetraceBit) != 0;
+      EXPECT_EQ(bit, c.bit);
+      EXPECT_EQ(machine.Now(), c.start + yex::kPortReadTicks);
+      ASSERT_EQ(seen.ticks.size(), c.retraces);
+      if (c.retraces > 0) {
+        EXPECT_EQ(seen.ticks.back().first, (c.start + yex::kPortReadTicks) / r);
+        EXPECT_EQ(seen.ticks.back().second, seen.ticks.back().first * r) << "handed over as it begins";
+      }
+    });
+  }
+}
+
 }  // namespace

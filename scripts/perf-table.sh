@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The performance figures of docs/MEASUREMENTS.md, measured again: each frame
+# routine against its limit (yex-bench, medians, one core, the routines in
+# random order so that a change in the machine's load falls on all of
+# them), and a raw recording against dd writing the same bytes to the same
+# place, alternately, medians. Builds the default preset's yex-bench and
+# yexintro first.
+#
+#   scripts/perf-table.sh            print the block
+#   scripts/perf-table.sh --update   rewrite it in docs/MEASUREMENTS.md
+#
+# In docs/MEASUREMENTS.md the block sits between `<!-- perf:begin -->` and
+# `<!-- perf:end -->`. YEX_BENCH_CPU (default 2) is the core both run on,
+# YEX_BENCH_REPETITIONS (default 9) the benchmark's repetitions and
+# YEX_RECORD_RUNS (default 5) the recordings' runs; YEX_PERF_DIR (default
+# build/default/perf) is where the recordings and the copies go.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+doc=docs/MEASUREMENTS.md
+cpu=${YEX_BENCH_CPU:-2}
+repetitions=${YEX_BENCH_REPETITIONS:-9}
+runs=${YEX_RECORD_RUNS:-5}
+dir=${YEX_PERF_DIR:-build/default/perf}
+bench=build/default/yex-bench
+intro=build/default/yexintro
+
+fail() { echo "perf-table: $*" >&2; exit 2; }
+
+# name|what it is|goal; a routine's limit is its name with Limit added
+# (BM_Present/PATH: BM_PresentLimit/PATH).
+routines=(
+  "BM_WaveFrame|one wave-lines frame|2x"
+  "BM_TrailFrame|one trail frame without its 2 ms wait|2x"
+  "BM_Present|a frame's 64,000 indices into 32-bit pixels, by the path this processor takes|3x"
+  "BM_Present/avx512vbmi|the same by AVX-512 VBMI byte permutes|3x"
+  "BM_Present/avx2|the same by AVX2, for a processor without AVX-512|4x"
+  "BM_Present/plain|the same in plain C++, for a processor without either|4x"
+)
+limits=(
+  "BM_WaveFrameLimit|the two 64,000-byte copies, the frame's points painted from a list, its 8 new sines"
+  "BM_TrailFrameLimit|the path's three sines and the 768 increments, 16 bytes at a time"
+  "BM_PresentLimit|the 64,000 indices read and 256,000 bytes written, nothing looked up"
+)
+# name|what it is|the counter given instead of the time
+parts=(
+  "BM_TrailPath|the trail's path alone|"
+  "BM_TrailIncrements|the trail's increments alone|"
+  "BM_DrawLine/length:40/rise:0|\`DrawLine\`, per point, 40 points in a row|per_pixel"
+  "BM_DrawLine/length:40/rise:39|\`DrawLine\`, per point, 40 points rising 39 rows|per_pixel"
+  "BM_DrawLine/length:1/rise:0|\`DrawLine\`, a single point|"
+  "BM_FadeStep|one fade step, 256 entries through the adapter's ports|"
+  "BM_RetraceWait|a retrace wait on the virtual clock, per status read|per_read"
+)
+
+# Medians from the benchmark's JSON, one line each: name, real time in ns,
+# and the counters and label as name=value.
+medians() {
+  awk '
+    function flush() {
+      if (name != "" && aggregate == "median") {
+        scale = unit == "us" ? 1e3 : unit == "ms" ? 1e6 : unit == "s" ? 1e9 : 1
+        printf "%s %.6g%s\n", name, time * scale, counters
+      }
+      name = ""; aggregate = ""; counters = ""
+    }
+    /^    \{/ { flush() }
+    /"run_name":/ { name = $2; gsub(/[",]/, "", name) }
+    /"aggregate_name":/ { aggregate = $2; gsub(/[",]/, "", aggregate) }
+    /"real_time":/ { time = $2; gsub(/,/, "", time) }
+    /"time_unit":/ { unit = $2; gsub(/[",]/, "", unit) }
+    /"(per_read|per_pixel|points)":/ { c = $1; gsub(/[":]/, "", c); v = $2; gsub(/,/, "", v); counters = counters " " c "=" v }
+    /"label":/ { v = $2; gsub(/[",]/, "", v); counters = counters " label=" v }
+    END { flush() }'
+}
+
+# 3 significant digits in ns, us or ms.
+duration() {
+  awk -v t="$1" 'BEGIN {
+    if (t < 1e3) printf "%.3g ns", t
+    else if (t < 1e6) printf "%.3g us", t / 1e3
+    else printf "%.3g ms", t / 1e6
+  }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
+
+median_of() { tr ' ' '\n' <<<"$*" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Alternately: the recording, and dd copying the first recording's bytes
+# to the same folder, each with the file new and written through to the
+# disk (the recording's output is synced before it is renamed into place).
+record_vs_dd() {  # effect -> "record_ms dd_ms"
+  local effect=$1 i start rec=() copy=()
+  rm -f "$dir/$effect.raw" "$dir/copy.raw" "$dir/first.raw"
+  taskset -c "$cpu" "$intro" record --format raw --out "$dir/first.raw" --effect "$effect" --blue 10 --seed 0 \
+    --key-at 25 --duration 30 >/dev/null
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$dir/$effect.raw"
+    start=$(now_ms)
+    taskset -c "$cpu" "$intro" record --format raw --out "$dir/$effect.raw" --effect "$effect" --blue 10 --seed 0 \
+      --key-at 25 --duration 30 >/dev/null
+    rec+=($(($(now_ms) - start)))
+    cmp -s "$dir/$effect.raw" "$dir/first.raw" || fail "two raw recordings of the $effect differ"
+    rm -f "$dir/copy.raw"
+    start=$(now_ms)
+    taskset -c "$cpu" dd if="$dir/first.raw" of="$dir/copy.raw" bs=1M conv=fsync status=none
+    copy+=($(($(now_ms) - start)))
+  done
+  echo "$(median_of "${rec[@]}") $(median_of "${copy[@]}") $(stat -c %s "$dir/first.raw")"
+  rm -f "$dir/$effect.raw" "$dir/copy.raw" "$dir/first.raw"
+}
+
+block() {
+  local json times line name what goal limit_name limit_what counter t lt
+  json=$(taskset -c "$cpu" "$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json \
+    --benchmark_filter='^BM_(WaveFrame|TrailFrame|Present|TrailPath|TrailIncrements|DrawLine|FadeStep|RetraceWait)' 2>/dev/null)
+  times=$(medians <<<"$json")
+  get() { awk -v n="$1" '$1 == n { print $2 }' <<<"$times"; }
+  counter() { awk -v n="$1" -v c="$2" '$1 == n { for (i = 3; i <= NF; i++) if (index($i, c "=") == 1) print substr($i, length(c) + 2) }' <<<"$times"; }
+  local model load path
+  model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  path=$(counter BM_Present label)
+  echo "Measured by \`scripts/perf-table.sh\` on $(date -u +%Y-%m-%d): $model, $(nproc) cores,"
+  echo "load average $load; one core (\`taskset -c $cpu\`), medians of $repetitions repetitions"
+  echo "in random order. Presentation takes the $path path here."
+  echo
+  echo "| routine | median | its limit | median | ratio | goal |"
+  echo "|---|---|---|---|---|---|"
+  for line in "${routines[@]}"; do
+    IFS='|' read -r name what goal <<<"$line"
+    t=$(get "$name")
+    [ -n "$t" ] || continue  # a path this processor does not have
+    limit_name=${name%%/*}Limit
+    [[ $name == */* ]] && limit_name+=/${name#*/}
+    lt=$(get "$limit_name")
+    limit_what=$(printf '%s\n' "${limits[@]}" | awk -F'|' -v n="${limit_name%%/*}" '$1 == n { print $2 }')
+    [[ $name == */* ]] && limit_what="the same, in the widest vectors of a processor with that path"
+    echo "| \`$name\`: $what | $(duration "$t") | \`$limit_name\`: $limit_what | $(duration "$lt") | $(ratio "$t" "$lt") | $goal |"
+  done
+  echo
+  echo "| part | median |"
+  echo "|---|---|"
+  for line in "${parts[@]}"; do
+    IFS='|' read -r name what counter <<<"$line"
+    t=$(get "$name")
+    [ -n "$counter" ] && t=$(awk -v v="$(counter "$name" "$counter")" 'BEGIN { print v * 1e9 }')
+    echo "| \`$name\`: $what | $(duration "$t") |"
+  done
+  echo
+  echo "Raw recordings (\`record --format raw --effect E --blue 10 --seed 0 --key-at 25 --duration 30\`)"
+  echo "against \`dd bs=1M conv=fsync\` of the same bytes into the same folder, taken"
+  echo "in turn on the same core, medians of $runs:"
+  echo
+  echo "| recording | size | made in | dd | ratio | goal |"
+  echo "|---|---|---|---|---|---|"
+  mkdir -p "$dir"
+  local effect label r rec copy size
+  for effect in wave trail; do
+    label=$([ "$effect" = wave ] && echo wave-lines || echo trail)
+    read -r rec copy size <<<"$(record_vs_dd "$effect")"
+    r=$(ratio "$rec" "$copy")
+    echo "| raw, $label | $(awk -v b="$size" 'BEGIN { printf "%.1f MB", b / 1e6 }') | $rec ms | $copy ms | $r | 1.5x |"
+  done
+}
+
+# The document with the block replaced.
+updated_doc() {
+  grep -qx '<!-- perf:begin -->' "$doc" || fail "$doc has no '<!-- perf:begin -->' line"
+  grep -qx '<!-- perf:end -->' "$doc" || fail "$doc has no '<!-- perf:end -->' line"
+  BLOCK=$1 awk '
+    /^<!-- perf:begin -->$/ { print; print ENVIRON["BLOCK"]; skipping = 1; next }
+    /^<!-- perf:end -->$/ { skipping = 0 }
+    !skipping' "$doc"
+}
+
+case "${1:-}" in
+  "" | --update) ;;
+  *) fail "unknown argument '$1' (--update or none)" ;;
+esac
+command -v taskset >/dev/null || fail "taskset (util-linux) is needed to pin the runs to one core"
+cmake --preset default >/dev/null
+cmake --build --preset default --target yex-bench yexintro >/dev/null
+out=$(block)
+if [ "${1:-}" = --update ]; then
+  tmp=$(mktemp "$doc.XXXXXX")
+  trap 'rm -f "$tmp"' EXIT
+  updated_doc "$out" >"$tmp"
+  chmod --reference="$doc" "$tmp"
+  mv "$tmp" "$doc"
+  echo "perf-table: $doc updated" >&2
+else
+  echo "$out"
+fi
