@@ -160,6 +160,7 @@ struct Pass {
   uint32_t total = 0;    // clock counts for all frames
   uint32_t longest = 0;  // clock counts of the slowest frame
   uint32_t longestFrame = 0;
+  uint32_t biosTicks = 0;  // over the paced pass, for a check of the timer
   WallWatch wall;
 
   void Count(uint32_t counts) {
@@ -197,6 +198,7 @@ Pass RunPaced(bool trail, uint32_t frames) {
   Pass pass;
   if (!trail) WaitVerticalRetrace();
   uint32_t before = ClockNow();
+  uint32_t firstTick = BiosDword(0x6C);
   for (uint32_t n = 0; n < frames; ++n) {
     OneFrame(trail);
     uint32_t now = ClockNow();
@@ -204,6 +206,7 @@ Pass RunPaced(bool trail, uint32_t frames) {
     pass.wall.Look(now);
     before = now;
   }
+  pass.biosTicks = BiosDword(0x6C) - firstTick;
   return pass;
 }
 
@@ -240,7 +243,7 @@ Pass RunUnpaced(bool trail, uint32_t frames) {
   return pass;
 }
 
-void Describe(Text& t, const char* name, const Pass& p, bool retraces) {
+void Describe(Text& t, const char* name, const Pass& p, bool paced, bool retraces) {
   double seconds = Seconds(p.total);
   t.Add(name);
   t.Add(": ");
@@ -259,6 +262,11 @@ void Describe(Text& t, const char* name, const Pass& p, bool retraces) {
     int32_t shown = (int32_t)(seconds * RetraceHz + 0.5);
     t.Add("; retraces missed ");
     t.AddUnsigned(shown > (int32_t)p.frames ? (uint32_t)(shown - (int32_t)p.frames) : 0);
+  }
+  if (paced) {
+    t.Add("; ");
+    t.AddUnsigned(p.biosTicks);
+    t.Add(" BIOS ticks");
   }
   t.Add("\r\n");
 }
@@ -292,9 +300,9 @@ const char* RateReport(bool trail, uint32_t frames, uint16_t* length) {
   static Text t;
   t.length = 0;
   t.Add(trail ? "trail\r\n" : "wave\r\n");
-  Describe(t, "paced", paced, !trail);
+  Describe(t, "paced", paced, true, !trail);
   DescribeWall(t, "paced", paced.wall);
-  Describe(t, "unpaced", unpaced, false);
+  Describe(t, "unpaced", unpaced, false, false);
   DescribeWall(t, "unpaced", unpaced.wall);
   *length = t.length;
   return t.data;
