@@ -4,7 +4,8 @@
 # (RATE.TXT), then one line of DOSBox's own cost:
 #   dosbox: U user s, S system s, W wall s
 # Usage: rate.sh EXE_FOLDER CORE CYCLES EFFECT FRAMES WORK_FOLDER
-#   CORE dynamic or normal; EFFECT trail or wave; WORK_FOLDER is made anew.
+#   CORE dynamic or normal; EFFECT trail or wave; FRAMES the paced frames,
+#   or "PACED UNPACED"; WORK_FOLDER is made anew.
 set -euo pipefail
 exes=$1 core=$2 cycles=$3 effect=$4 frames=$5 work=$6
 here=$(cd "$(dirname "$0")" && pwd)

@@ -173,11 +173,21 @@ struct Pass {
   }
 };
 
+uint32_t FirstFrame = 1;
+
+// The effect's set-up, then the wave-lines moved on to just before
+// FirstFrame: a wave frame depends only on the phase it starts from (four
+// more each frame) and the half-offset the frame before left, so one frame
+// drawn from the phase before gives the state of a run that got there.
 void SetUp(bool trail) {
   if (trail) {
     TrailSetUp();
-  } else {
-    WaveSetUp();
+    return;
+  }
+  WaveSetUp();
+  if (FirstFrame > 1) {
+    WavePhase = (int16_t)(4 * (FirstFrame - 2));
+    WaveFrame();
   }
 }
 
@@ -289,21 +299,28 @@ void DescribeWall(Text& t, const char* name, const WallWatch& w) {
 
 }  // namespace
 
-const char* RateReport(bool trail, uint32_t frames, uint16_t* length) {
+const char* RateReport(bool trail, uint32_t pacedFrames, uint32_t unpacedFrames, uint32_t first,
+                       uint16_t* length) {
   ForcedEffect = trail ? 1 : 2;
+  FirstFrame = first > 1 ? first : 1;
   RuntimeStartUp();
   IntroStart();
   StartClock();
-  Pass paced = RunPaced(trail, frames);
-  Pass unpaced = RunUnpaced(trail, frames);
+  Pass paced, unpaced;
+  if (pacedFrames > 0) paced = RunPaced(trail, pacedFrames);
+  if (unpacedFrames > 0) unpaced = RunUnpaced(trail, unpacedFrames);
   StopClock();
   static Text t;
   t.length = 0;
   t.Add(trail ? "trail\r\n" : "wave\r\n");
-  Describe(t, "paced", paced, true, !trail);
-  DescribeWall(t, "paced", paced.wall);
-  Describe(t, "unpaced", unpaced, false, false);
-  DescribeWall(t, "unpaced", unpaced.wall);
+  if (pacedFrames > 0) {
+    Describe(t, "paced", paced, true, !trail);
+    DescribeWall(t, "paced", paced.wall);
+  }
+  if (unpacedFrames > 0) {
+    Describe(t, "unpaced", unpaced, false, false);
+    DescribeWall(t, "unpaced", unpaced.wall);
+  }
   *length = t.length;
   return t.data;
 }

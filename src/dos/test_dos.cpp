@@ -12,11 +12,14 @@
 //   flat                                   plain pointers against segment
 //                                          registers; exit code 0 when
 //                                          they agree, 1 when not
-//   rate trail|wave FRAMES                 FRAMES frames as RunIntro runs
-//                                          them, then FRAMES back to back:
-//                                          frames a second, the slowest
-//                                          frame and the wall clock against
-//                                          the timer, to RATE.TXT
+//   rate trail|wave FRAMES [UNPACED [FIRST]]
+//                                          FRAMES frames as RunIntro runs
+//                                          them, then UNPACED (or FRAMES)
+//                                          back to back, the wave-lines
+//                                          from frame FIRST: frames a
+//                                          second, the slowest frame and
+//                                          the wall clock against the
+//                                          timer, to RATE.TXT
 // Every run leaves the text screen in SCREEN.BIN when it exits: mode,
 // columns, rows, cursor row and column, then the cells.
 #include "dos/dos.h"
@@ -162,7 +165,9 @@ static void LeaveLittleMemory() {
 
 static void Rate() {
   uint16_t length = 0;
-  const char* report = RateReport(WordIs(1, "trail"), (uint32_t)WordNumber(2), &length);
+  uint32_t paced = (uint32_t)WordNumber(2);
+  uint32_t unpaced = WordCount > 3 ? (uint32_t)WordNumber(3) : paced;
+  const char* report = RateReport(WordIs(1, "trail"), paced, unpaced, (uint32_t)WordNumber(4), &length);
   uint16_t handle = CreateFile("RATE.TXT");
   WriteFile(handle, report, length);
   CloseFile(handle);

@@ -25,18 +25,7 @@ failures=0
 check() {  # what, "ok" or anything else
   if [ "$2" = ok ]; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
 }
-# field FILE PASS NAME: a number from a pass's line ("paced" or "unpaced").
-field() {
-  local line
-  line=$(grep "^$2: " "$1" | head -1)
-  case $3 in
-    frames) sed -E 's/^[a-z]+: ([0-9]+) frames.*/\1/' <<<"$line" ;;
-    seconds) sed -E 's/.* frames in ([0-9.]+) s,.*/\1/' <<<"$line" ;;
-    rate) sed -E 's/.* s, ([0-9.]+) a second;.*/\1/' <<<"$line" ;;
-    longest) sed -E 's/.*; longest ([0-9.]+) ms.*/\1/' <<<"$line" ;;
-    ticks) sed -E 's/.*; ([0-9]+) BIOS ticks$/\1/' <<<"$line" ;;
-  esac
-}
+source "$src/dos/rate_fields.sh"
 holds() { awk "BEGIN { exit !($1) }" && echo ok || echo no; }
 
 for f in "$work"/*.txt; do
@@ -56,25 +45,25 @@ for f in "$work"/*.txt; do
   check "$name: the report is complete" $complete
   [ $complete = ok ] || { sed 's/^/  /' "$f"; continue; }
 
-  seconds=$(field "$f" paced seconds) ticks=$(field "$f" paced ticks)
+  seconds=$(rate_field "$f" paced seconds) ticks=$(rate_field "$f" paced ticks)
   check "$name: the timer's $seconds s agree with $ticks BIOS ticks" \
     "$(holds "$seconds * 18.2065 - $ticks <= 1.5 && $ticks - $seconds * 18.2065 <= 1.5")"
   for pass in paced unpaced; do
-    frames=$(field "$f" $pass frames) rate=$(field "$f" $pass rate) longest=$(field "$f" $pass longest)
+    frames=$(rate_field "$f" $pass frames) rate=$(rate_field "$f" $pass rate) longest=$(rate_field "$f" $pass longest)
     check "$name, $pass: $frames frames, the longest ($longest ms) no shorter than the average ($rate a second) and under a second" \
       "$(holds "$frames > 0 && $longest * $rate >= 999 && $longest < 1000")"
   done
   check "$name: back to back no slower than paced" \
-    "$(holds "$(field "$f" unpaced rate) >= $(field "$f" paced rate)")"
+    "$(holds "$(rate_field "$f" unpaced rate) >= $(rate_field "$f" paced rate)")"
   if [ "$effect" = trail ]; then
-    check "$name: each paced frame holds its 2 ms wait" "$(holds "$(field "$f" paced rate) <= 500.5")"
+    check "$name: each paced frame holds its 2 ms wait" "$(holds "$(rate_field "$f" paced rate) <= 500.5")"
   else
-    check "$name: no more paced frames than retraces" "$(holds "$(field "$f" paced rate) <= 70.1")"
+    check "$name: no more paced frames than retraces" "$(holds "$(rate_field "$f" paced rate) <= 70.1")"
   fi
 done
 
 for effect in wave trail; do
-  a=$(field "$work/$effect-$low.txt" unpaced rate) b=$(field "$work/$effect-$high.txt" unpaced rate)
+  a=$(rate_field "$work/$effect-$low.txt" unpaced rate) b=$(rate_field "$work/$effect-$high.txt" unpaced rate)
   [ -n "$a" ] && [ -n "$b" ] || continue
   check "$effect: back-to-back rates scale with the cycles ($a at $low, $b at $high)" \
     "$(holds "$b / $a > 0.9 * $high / $low && $b / $a < 1.1 * $high / $low")"
