@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that read the rate command's report (dos/rate.sh):
 # rate_field FILE PASS NAME prints one number of a pass's lines; PASS is
 # paced or unpaced, NAME one of frames, seconds, rate, longest (ms), missed
