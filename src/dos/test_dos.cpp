@@ -12,12 +12,18 @@
 //   flat                                   plain pointers against segment
 //                                          registers; exit code 0 when
 //                                          they agree, 1 when not
-//   rate trail|wave FRAMES                 frames as RunIntro runs them,
-//                                          timed by the BIOS tick; the
-//                                          frames a second to RATE.TXT
+//   rate trail|wave FRAMES [UNPACED [FIRST]]
+//                                          FRAMES frames as RunIntro runs
+//                                          them, then UNPACED (or FRAMES)
+//                                          back to back, the wave-lines
+//                                          from frame FIRST: frames a
+//                                          second, the slowest frame and
+//                                          the wall clock against the
+//                                          timer, to RATE.TXT
 // Every run leaves the text screen in SCREEN.BIN when it exits: mode,
 // columns, rows, cursor row and column, then the cells.
 #include "dos/dos.h"
+#include "dos/rate_dos.h"
 #include "effects/trail.h"
 #include "effects/wave.h"
 #include "intro/intro.h"
@@ -157,42 +163,13 @@ static void LeaveLittleMemory() {
   }
 }
 
-static void PutNumber(char* out, uint32_t v, uint8_t digits) {
-  for (uint8_t i = digits; i > 0; --i) {
-    out[i - 1] = (char)('0' + v % 10);
-    v /= 10;
-  }
-}
-
 static void Rate() {
-  bool trail = WordIs(1, "trail");
-  int32_t frames = WordNumber(2);
-  ForcedEffect = trail ? 1 : 2;
-  RuntimeStartUp();
-  IntroStart();
-  if (trail) {
-    TrailSetUp();
-  } else {
-    WaveSetUp();
-  }
-  uint32_t start = BiosDword(0x6C);
-  for (int32_t n = 0; n < frames; ++n) {
-    if (trail) {
-      TrailFrame();
-    } else {
-      WaveFrameStep();
-    }
-  }
-  uint32_t ticks = BiosDword(0x6C) - start;
-  // Frames a second, in tenths: frames x 18.2065 ticks a second / ticks.
-  uint32_t tenths = ticks != 0 ? (uint32_t)((double)frames * 182.065 / (double)ticks) : 0;
-  char line[] = "00000 frames in 00000 ticks: 0000.0 frames a second\r\n";
-  PutNumber(line, (uint32_t)frames, 5);
-  PutNumber(line + 16, ticks, 5);
-  PutNumber(line + 29, tenths / 10, 4);
-  PutNumber(line + 34, tenths % 10, 1);
+  uint16_t length = 0;
+  uint32_t paced = (uint32_t)WordNumber(2);
+  uint32_t unpaced = WordCount > 3 ? (uint32_t)WordNumber(3) : paced;
+  const char* report = RateReport(WordIs(1, "trail"), paced, unpaced, (uint32_t)WordNumber(4), &length);
   uint16_t handle = CreateFile("RATE.TXT");
-  WriteFile(handle, line, sizeof line - 1);
+  WriteFile(handle, report, length);
   CloseFile(handle);
   RestoreTextMode();
   ExitProgram(0);
