@@ -82,6 +82,7 @@ Catcher::Catcher(std::initializer_list<int> signals, CatchOptions options) {
   caught.sa_handler = OnSignal;
   sigemptyset(&caught.sa_mask);
   caught.sa_flags = options.restart ? SA_RESTART : 0;
+  previous_.reserve(signals.size());  // nothing to fail once the first is caught
   for (int sig : signals) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
