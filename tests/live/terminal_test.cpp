@@ -585,6 +585,26 @@ TEST(Terminal, CtrlZSuspendsAndFgResumes) {
   EXPECT_TRUE(pane.ModesAsBefore());
 }
 
+// A continue the shell had us ignore still takes the terminal back: being
+// stopped and going on is the continue, though no signal says so.
+TEST(Terminal, FgResumesWithTheContinueIgnored) {
+  Pane pane(80, 25, "truecolor");
+  pane.Start("--effect wave --seed 1", "", "clear; trap '' CONT");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  std::this_thread::sleep_for(1000ms);
+  pane.Keys("C-z");
+  ASSERT_TRUE(WaitFor([&] { return !pane.Graphics(); }));
+  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP) << pane.Text();
+  std::remove((pane.dir() + "/rc").c_str());
+  pane.Send("fg; echo $? > " + pane.dir() + "/rc");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); })) << pane.Text();
+  std::this_thread::sleep_for(1200ms);
+  pane.Keys("x");
+  EXPECT_TRUE(WaitFor([&] { return !pane.Graphics(); }));
+  EXPECT_EQ(pane.ExitCode(), 0);
+  EXPECT_TRUE(pane.ModesAsBefore());
+}
+
 TEST(Terminal, FollowsResizes) {
   static const Picture picture = LoadPicture();
   Pane pane(160, 50, "truecolor");

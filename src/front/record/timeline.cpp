@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <unistd.h>
 
 #include "render/textscreen_render.h"
@@ -35,12 +36,6 @@ class Collector final : public FrameSink {
   uint64_t count_ = 0;
   uint64_t firstShown_ = 0;
 };
-
-volatile std::sig_atomic_t g_signal = 0;
-
-void OnSignal(int sig) { g_signal = sig; }
-
-struct sigaction g_pipeBefore {};
 
 }  // namespace
 
@@ -93,34 +88,18 @@ int NothingToRecord(const TimelineResult& result, bool outputIsStdout) {
 }
 
 // The signals that stop a recording: Ctrl-C, Ctrl-\, kill, a closed terminal.
-constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-
-InterruptGuard::InterruptGuard() {
-  g_signal = 0;
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : kStopSignals) {
-    // One ignored when the program started (nohup, a background job) stays so.
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
-  }
-  sigaction(SIGPIPE, nullptr, &g_pipeBefore);
-  std::signal(SIGPIPE, SIG_IGN);
-}
-
-InterruptGuard::~InterruptGuard() {
-  for (int sig : kStopSignals) {
-    struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == OnSignal) std::signal(sig, SIG_DFL);
-  }
-  sigaction(SIGPIPE, &g_pipeBefore, nullptr);
-}
+// A call they interrupt is not taken up again: a write blocked on a reader
+// that never reads gives way to them.
+InterruptGuard::InterruptGuard()
+    : stops_({SIGINT, SIGQUIT, SIGTERM, SIGHUP}, sig::CatchOptions{.restart = false}), pipe_(SIGPIPE) {}
 
 void CheckInterrupted() {
-  if (g_signal != 0) throw Interrupted{int(g_signal)};
+  if (int sig = sig::LastCaught(); sig != 0) throw Interrupted{sig};
+}
+
+static int ReportInterrupted(int sig) {
+  std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
+  return 128 + sig;
 }
 
 int RunInterruptible(const std::function<int()>& body) {
@@ -128,8 +107,12 @@ int RunInterruptible(const std::function<int()>& body) {
   try {
     return body();
   } catch (const Interrupted& e) {
-    std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
-    return 128 + e.signal;
+    return ReportInterrupted(e.signal);
+  } catch (const std::exception&) {
+    // What failed once a signal came failed of it: a write it cut short,
+    // ffmpeg stopped by the same Ctrl-C.
+    if (sig::LastCaught() == 0) throw;
+    return ReportInterrupted(sig::LastCaught());
   }
 }
 

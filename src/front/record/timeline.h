@@ -11,6 +11,7 @@
 
 #include "pc/machine.h"
 #include "pc/options.h"
+#include "signals/catcher.h"
 
 namespace yex {
 
@@ -70,14 +71,16 @@ struct Interrupted {
 class InterruptGuard {
  public:
   InterruptGuard();
-  ~InterruptGuard();
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+ private:
+  sig::Catcher stops_;
+  sig::Ignoring pipe_;
 };
 // Throws Interrupted when a signal has come.
 void CheckInterrupted();
 // Runs `body` while an InterruptGuard lives and returns its exit code; a
-// signal that stops it gives one message and 128 plus the signal.
+// signal that stops it (or a failure once one came) gives one message and
+// 128 plus the signal.
 int RunInterruptible(const std::function<int()>& body);
 
 // A bar on standard error while a recording takes longer than a second, when

@@ -1,15 +1,10 @@
 // The signals a terminal run handles (resize, suspend, continue, break and
-// the ends), taken off every thread and handed on as bytes through a pipe,
-// so that the terminal's thread polls them with its other inputs and no
-// thread is ever interrupted by a handler.
+// the ends), handed on as bytes through a pipe, so that the terminal's
+// thread polls them with its other inputs.
 #ifndef YEX_FRONT_TERMINAL_SIGNALS_H
 #define YEX_FRONT_TERMINAL_SIGNALS_H
 
-#include <atomic>
-#include <csignal>
-#include <thread>
-
-#include "front/terminal/pipe.h"
+#include "signals/catcher.h"
 
 namespace yex::term {
 
@@ -20,9 +15,8 @@ bool EndsTheProgram(int sig);
 // without us.
 [[noreturn]] void DieOf(int sig);
 
-// The handled signals blocked in every thread (set it up before starting
-// any) and taken by one thread of its own with sigwait; the mask as it was
-// once it goes.
+// The handled signals caught while it lives; the dispositions as they were
+// once it goes, and an end that came meanwhile acted on.
 class SignalScope {
  public:
   SignalScope();
@@ -30,18 +24,17 @@ class SignalScope {
   SignalScope(const SignalScope&) = delete;
   SignalScope& operator=(const SignalScope&) = delete;
 
+  // Not caught when it was ignored at the start.
+  bool Catches(int sig) const { return catcher_.Catches(sig); }
   // Readable when a signal is waiting.
-  int fd() const { return pipe_.fd(); }
+  int fd() const { return catcher_.fd(); }
   // The next signal that came, if one is waiting.
-  bool Next(int* sig) const;
+  bool Next(int* sig) const { return catcher_.Next(sig); }
   // Blocks until the next signal.
   int Wait() const;
 
  private:
-  sigset_t previousMask_{};
-  Pipe pipe_;
-  std::atomic<bool> stopping_{false};
-  std::thread waiter_;
+  sig::Catcher catcher_;
 };
 
 }  // namespace yex::term

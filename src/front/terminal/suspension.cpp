@@ -11,7 +11,10 @@ void Suspension::Suspend(const std::function<void(int)>& other) {
   raise(SIGSTOP);
   // Stopped until the shell's `fg` (or anyone's SIGCONT) continues us; the
   // continue leaves SIGCONT waiting, and only then is the terminal ours.
-  for (int sig = signals_.Wait(); sig != SIGCONT; sig = signals_.Wait()) other(sig);
+  // (Where SIGCONT stays ignored, being here again is the continue.)
+  if (signals_.Catches(SIGCONT)) {
+    for (int sig = signals_.Wait(); sig != SIGCONT; sig = signals_.Wait()) other(sig);
+  }
   Resume();
 }
 

@@ -223,7 +223,7 @@ MachineConfig ConfigForTerminal(const IntroOptions& intro) {
 
 // The run with the terminal ours; undone in reverse order however it ends.
 int RunInTerminal(Machine& machine, const TerminalOptions& options) {
-  term::SignalScope signals;  // first: no thread starts with the signals unblocked
+  term::SignalScope signals;  // first, to go last: an end that came acts with the terminal given back
   RawTerminal raw;
   TerminalSession session(machine, options, signals);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());

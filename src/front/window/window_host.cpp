@@ -55,6 +55,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 #include "front/window/renderer.h"
 #include "render/textscreen_render.h"
 #include "pc/textscreen.h"
+#include "signals/catcher.h"
 
 namespace yex {
 
@@ -88,37 +89,11 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// SIGTERM and SIGHUP: the number of the signal, for the main loop to act on.
-volatile sig_atomic_t g_endSignal = 0;
-
-void OnInterrupt(int) { Machine::PostBreakFromSignal(); }
-void OnEnd(int sig) { g_endSignal = sig; }
-
-// Ctrl+C in the terminal is Ctrl-Break; SIGTERM and SIGHUP are left to the
-// main loop. The handlers before are back when the run ends.
-class SignalHandlers {
- public:
-  SignalHandlers() {
-    g_endSignal = 0;
-    struct sigaction sa{};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &sa, &oldInt_);
-    sa.sa_handler = OnEnd;
-    sigaction(SIGTERM, &sa, &oldTerm_);
-    sigaction(SIGHUP, &sa, &oldHup_);
-  }
-  ~SignalHandlers() {
-    sigaction(SIGINT, &oldInt_, nullptr);
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-    sigaction(SIGHUP, &oldHup_, nullptr);
-  }
-  SignalHandlers(const SignalHandlers&) = delete;
-  SignalHandlers& operator=(const SignalHandlers&) = delete;
-
- private:
-  struct sigaction oldInt_{}, oldTerm_{}, oldHup_{};
-};
+// Ctrl+C in the terminal is Ctrl-Break, at once; SIGTERM and SIGHUP are
+// left to the main loop.
+void BreakOnInterrupt(int sig) {
+  if (sig == SIGINT) Machine::PostBreakFromSignal();
+}
 
 // The intro's thread wakes the main thread's event wait with an event of
 // our own, one at a time.
@@ -476,13 +451,13 @@ class WindowSession {
 
   // The intro to its end; returns the exit code.
   int Run() {
-    SignalHandlers signals;
+    sig::Catcher signals({SIGINT, SIGTERM, SIGHUP}, sig::CatchOptions{BreakOnInterrupt});
     if (log_ != nullptr) log_->Start();
     {
       IntroThread intro(machine_, box_);
       while (!done_) {
         PumpEvents();
-        if (g_endSignal != 0) EndBySignal(g_endSignal);
+        EndOnSignal(signals);
         Update();
       }
     }
@@ -595,6 +570,13 @@ class WindowSession {
     }
   }
 
+  void EndOnSignal(const sig::Catcher& signals) {
+    int sig;
+    while (signals.Next(&sig)) {
+      if (sig != SIGINT) EndBySignal(sig);
+    }
+  }
+
   // SIGTERM, SIGHUP: away at once, the terminal left in its own colours.
   [[noreturn]] void EndBySignal(int sig) {
     presenter_.Close();
@@ -604,9 +586,7 @@ class WindowSession {
     }
     FinishFrameLog(log_);  // what was seen until the signal
     SDL_Quit();
-    signal(sig, SIG_DFL);
-    raise(sig);
-    std::_Exit(128 + sig);
+    sig::DieOf(sig);
   }
 
   const bool terminal_;  // started from a terminal

@@ -1,0 +1,83 @@
+// Signals caught for as long as a scope lives. The handler only records the
+// signal and writes its number to a pipe, so that whoever acts on it does so
+// in its own time: a loop that polls the pipe with its other inputs, or a
+// check between two steps of a long job.
+#ifndef YEX_SIGNALS_CATCHER_H
+#define YEX_SIGNALS_CATCHER_H
+
+#include <csignal>
+#include <initializer_list>
+#include <vector>
+
+namespace yex::sig {
+
+// Work that cannot wait for a loop, done in the handler itself: it must be
+// async-signal-safe.
+using Action = void (*)(int sig);
+
+struct CatchOptions {
+  Action action = nullptr;
+  // Whether a system call the signal interrupts goes on (SA_RESTART). A
+  // job that checks for signals between its steps wants it off, so that a
+  // write blocked on a reader that never reads gives way.
+  bool restart = true;
+};
+
+// One catcher at a time: a second while one lives is a fault
+// (std::logic_error).
+class Catcher {
+ public:
+  // Catches each of `signals`, except one found ignored (nohup's hangup, a
+  // background job's Ctrl-C): that stays ignored.
+  explicit Catcher(std::initializer_list<int> signals, CatchOptions options = {});
+  ~Catcher();
+  Catcher(const Catcher&) = delete;
+  Catcher& operator=(const Catcher&) = delete;
+
+  bool Catches(int sig) const;
+
+  // Readable when a signal has come.
+  int fd() const;
+  // The next signal that came, in the order they came, if one is waiting.
+  bool Next(int* sig) const;
+  // Blocks until the next signal; 0 if it cannot wait.
+  int Wait() const;
+
+  // The dispositions as they were before; what came is still there to be
+  // read. The destructor does it too.
+  void Restore();
+
+ private:
+  struct Previous {
+    int sig;
+    struct sigaction action;
+  };
+  std::vector<Previous> previous_;
+};
+
+// The last signal the living catcher caught, 0 if none came (or no catcher
+// lives): one load, cheap enough for every frame.
+int LastCaught();
+
+// `sig` ignored for as long as it lives (SIGPIPE: a closed pipe is then a
+// write error), and as it was before afterwards.
+class Ignoring {
+ public:
+  explicit Ignoring(int sig);
+  ~Ignoring();
+  Ignoring(const Ignoring&) = delete;
+  Ignoring& operator=(const Ignoring&) = delete;
+
+ private:
+  int sig_;
+  struct sigaction previous_{};
+};
+
+// Ends the program by `sig` as it would have ended without a handler (its
+// status says so; a core where that is the signal's way), or with 128 plus
+// the signal should it survive.
+[[noreturn]] void DieOf(int sig);
+
+}  // namespace yex::sig
+
+#endif
