@@ -15,6 +15,43 @@ _yexintro_from_help() {  # section program [command]
     }'
 }
 
+# The options that take a value (those that --help shows with one, as
+# "--baud BPS"), of the program and of the command.
+_yexintro_valued() {  # program [command]
+  local program=$1
+  shift
+  { "$program" --help; (($#)) && "$program" "$@" --help; } 2>/dev/null | awk '
+    /^[A-Za-z].*:$/ { section = $0; next }
+    section == "Options:" && /^  +-/ {
+      sub(/^ +/, "")
+      sub(/  .*/, "")
+      if (split($0, words, " ") < 2) next
+      n = split(words[1], names, ",")
+      for (i = 1; i <= n; i++) print names[i]
+    }'
+}
+
+# How many words after the command are not options or their values.
+_yexintro_operands() {  # program command
+  local valued word i count=0 after=
+  valued=" $(_yexintro_valued "$1" "$2" | tr '\n' ' ') "
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if [[ -z $after ]]; then
+      [[ $word == "$2" ]] && after=1
+    elif [[ $word == -* ]]; then
+      # bash splits "--baud=9600" into "--baud", "=", "9600".
+      if [[ $valued == *" $word "* ]]; then
+        [[ ${COMP_WORDS[i + 1]-} == = ]] && ((i += 1))
+        ((i += 1))
+      fi
+    elif [[ $word != = ]]; then
+      ((count += 1))
+    fi
+  done
+  printf '%s' "$count"
+}
+
 # The command among the words before the cursor, if any.
 _yexintro_command() {  # program
   local commands word i
@@ -43,8 +80,10 @@ _yexintro() {
   case $prev in
     --effect) COMPREPLY=($(compgen -W "trail wave" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24" -- "$cur")); return ;;
-    --picture) _yexintro_files '*.@(sc5|SC5)'; return ;;
-    --out | --frame-log) _yexintro_files ''; return ;;
+    --palette) COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
+    --charset) COMPREPLY=($(compgen -W "cp437 utf-8" -- "$cur")); return ;;
+    --picture) _yexintro_files '*.@(sc5|SC5|png|PNG)'; return ;;
+    --out | --frame-log | --info) _yexintro_files ''; return ;;
     --frames)
       if [[ $command == record ]]; then
         local IFS=$'\n'
@@ -52,18 +91,22 @@ _yexintro() {
         compopt -o filenames 2>/dev/null
       fi
       return ;;
-    --blue | --seed | --heap | --scale | --terminal-fps | --at | --hold-text | --duration | --key-at | --break-at)
+    --blue | --seed | --heap | --scale | --terminal-fps | --at | --hold-text | --duration | --key-at | --break-at | \
+      --baud | --idle)
       return ;;
   esac
 
   if [[ $cur == -* ]]; then
-    # record takes the intro's options after it too.
+    # record and door take the intro's options after them too.
     local options
     options=$(_yexintro_from_help Options "$program" ${command:+"$command"})
-    [[ $command == record ]] && options+=$'\n'$(_yexintro_from_help Options "$program")
+    [[ $command == record || $command == door ]] && options+=$'\n'$(_yexintro_from_help Options "$program")
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
   elif [[ -z $command ]]; then
     COMPREPLY=($(compgen -W "$(_yexintro_from_help Subcommands "$program")" -- "$cur"))
+  elif [[ $command == door ]] && (($(_yexintro_operands "$program" door) == 0)); then
+    # The drop file, or the node directory that holds it.
+    _yexintro_files ''
   fi
 }
 

@@ -40,8 +40,8 @@ check "yexintro --terminal" "--terminal --terminal-fps"
 check "yexintro --effect " "trail wave"
 check "yexintro --effect w" "wave"
 check "yexintro re" "record"
-check "yexintro " "dump record"
-check "yexintro --seed 3 d" "dump"
+check "yexintro " "door dump record"
+check "yexintro --seed 3 d" "door dump"
 check "yexintro record --key" "--key-at"
 check "yexintro record --eff" "--effect"        # the intro's options follow record
 check "yexintro record --format w" "webm"
@@ -51,7 +51,22 @@ check "yexintro record --at " "-"
 check "yexintro record " "-"                    # no second command
 check "yexintro dump --fr" "--frames"
 check "yexintro dump --frames " "-"              # a number, not a folder
-check "yexintro --picture " "mine.sc5 shots"
+check "yexintro --picture " "drawing.png mine.sc5 shots"   # SC5 or indexed PNG
+check "yexintro --info " "drawing.png mine.sc5 notes.txt shots"
+check "yexintro door --pa" "--palette"
+check "yexintro door --palette " "auto off on"
+check "yexintro door --charset " "cp437 utf-8"
+check "yexintro door --charset u" "utf-8"
+check "yexintro door --baud " "-"
+check "yexintro door --idle " "-"
+check "yexintro door --eff" "--effect"          # the intro's options follow door
+check "yexintro door " "drawing.png mine.sc5 notes.txt shots"   # the drop file or its node directory
+check "yexintro --seed 3 door --baud 9600 " "drawing.png mine.sc5 notes.txt shots"
+check "yexintro door --baud = 9600 " "drawing.png mine.sc5 notes.txt shots"
+check "yexintro door --verbose " "drawing.png mine.sc5 notes.txt shots"   # a flag takes no value
+check "yexintro door --info notes.txt " "drawing.png mine.sc5 notes.txt shots"
+check "yexintro door door32.sys " "-"           # one drop file
+check "yexintro door door32.sys --charset cp437 " "-"
 check "yex-sc5 " "from-png info to-png"
 check "yex-sc5 from-png --ne" "--nearest"
 check "yex-sc5 from-png " "drawing.png shots"
