@@ -57,7 +57,7 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       ->check(Seconds())
       ->option_text("SECONDS");
   record->footer("Times are seconds on the virtual clock, 0.." + cli::Plain(kMaxSeconds) +
-                 ". The intro's options (--effect, --blue, --seed, --picture, --heap) go before or after 'record'.");
+                 ". The intro's options (--effect, --blue, --seed, --picture, --info, --verbose, --heap) go before or after 'record'.");
   record->fallthrough();
   return record;
 }
