@@ -55,8 +55,11 @@ int SetNonBlocking(int fd) {
 void RestoreLine() {
   if (!g_stdioChanged) return;
   if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
-  if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
+  // In the reverse order of TakeOver: where both are one open terminal (a
+  // board's 0, 1 and 2 are often copies of one descriptor), the output's
+  // flags were read after the input's were changed.
   if (g_saved.outFlags >= 0 && g_saved.outFd != g_saved.inFd) fcntl(g_saved.outFd, F_SETFL, g_saved.outFlags);
+  if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
   g_stdioChanged = 0;
 }
 
