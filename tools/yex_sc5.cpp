@@ -22,6 +22,7 @@
 #include "render/present.h"
 #include "sc5/sc5_file.h"
 #include "sc5/sc5_png.h"
+#include "signals/catcher.h"
 
 #ifndef YEX_VERSION
 #define YEX_VERSION "0.0.0"
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // A pipe that closes early is a write error like any other.
-  std::signal(SIGPIPE, SIG_IGN);
+  yex::sig::Ignoring pipe(SIGPIPE);
   try {
     if (*fromPng) {
       WriteAll(out, yex::Sc5FromPngBytes(ReadAll(in), in, nearest));

@@ -169,6 +169,15 @@ TEST(Sc5Tool, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(r.err, "yex-sc5: cannot write to standard output: No space left on device\n");
 }
 
+// A pipe whose reader has gone (`| head` done early) is a write error too,
+// never a death by SIGPIPE: the tool's exit code follows its message.
+TEST(Sc5Tool, StandardOutputToAClosedPipe) {
+  TempDir dir;
+  WriteBytes(dir / "p.sc5", yex::Sc5FromImage(TestImage(200), "", false));
+  Result r = Shell("({ sleep 0.3; " + kTool + " info " + (dir / "p.sc5").string() + "; echo $? >&2; } | true)", dir);
+  EXPECT_EQ(r.err, "yex-sc5: cannot write to standard output: Broken pipe\n1\n");
+}
+
 // The colour-table entry the intro makes of a palette pair: levels times 8,
 // cut to six bits by the adapter.
 std::array<uint8_t, 3> Entry(uint8_t p, uint8_t q) {

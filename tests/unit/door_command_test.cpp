@@ -4,13 +4,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -159,5 +162,98 @@ TEST(DoorStdioTest, ClosedInputIsAHangUp) {
   EXPECT_EQ(run.err, "");
   EXPECT_LT(run.endedAfterClose, 1.0);
 }
+
+// A door on a terminal (the board's pseudo-terminal) gives the terminal its
+// modes and flags back however a signal ends it, then ends as the signal
+// does; a hang-up is the caller gone, exit code 1. A signal ignored at the
+// start (nohup) stays ignored: that door runs on to the caller's key.
+struct SignalCase {
+  const char* name;
+  int sig;
+  bool ignoredAtStart;
+  int code;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+// The door on `slave` as its standard input, output and error, `sig`
+// ignored in it from the start when asked.
+pid_t StartDoorOnTerminal(int master, int slave, int ignoredSig) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, slave, fd);
+  posix_spawn_file_actions_addclose(&actions, master);
+  std::vector<std::string> args = {YEX_BINARY, "door", "--effect", "trail", "--palette", "off"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  // An ignored disposition is what the door inherits across exec.
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  if (ignoredSig != 0) sigaction(ignoredSig, &ignore, &old);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (ignoredSig != 0) sigaction(ignoredSig, &old, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+class DoorSignalTest : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(DoorSignalTest, TheTerminalGetsItsModesBack) {
+  const SignalCase& c = GetParam();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  const int flagsBefore = fcntl(slave, F_GETFL);
+  pid_t pid = StartDoorOnTerminal(master, slave, c.ignoredAtStart ? c.sig : 0);
+  ASSERT_GT(pid, 0);
+
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  bool raw = false, signalled = false, keyed = false;
+  int status = 0;
+  pid_t ended = 0;
+  while (ended == 0 && since() < 30) {
+    pollfd p{master, POLLIN, 0};
+    char buffer[65536];
+    if (poll(&p, 1, 20) > 0 && read(master, buffer, sizeof buffer) > 0 && !signalled) {
+      // Output comes once the door has the terminal: the modes are its own.
+      termios during{};
+      tcgetattr(slave, &during);
+      raw = !(during.c_lflag & ECHO) && (fcntl(slave, F_GETFL) & O_NONBLOCK);
+      signalled = kill(pid, c.sig) == 0;
+    }
+    if (signalled && !keyed && c.ignoredAtStart && since() > 2) keyed = write(master, "x", 1) == 1;
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  const int flagsAfter = fcntl(slave, F_GETFL);
+  close(slave);
+  close(master);
+
+  EXPECT_TRUE(raw) << "the door never had the terminal";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.code);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+  EXPECT_EQ(flagsAfter, flagsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, DoorSignalTest,
+    testing::Values(SignalCase{"term", SIGTERM, false, 128 + SIGTERM}, SignalCase{"int", SIGINT, false, 128 + SIGINT},
+                    SignalCase{"hangup_is_the_caller_gone", SIGHUP, false, 1},
+                    SignalCase{"hangup_ignored_under_nohup", SIGHUP, true, 0}),
+    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

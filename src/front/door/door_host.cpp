@@ -7,6 +7,7 @@
 #include "front/door/dropfile.h"
 #include "front/door/line.h"
 #include "front/door/session.h"
+#include "signals/catcher.h"
 
 namespace yex {
 
@@ -72,7 +73,7 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
   setup.idleSeconds = options.idleSeconds;
   setup.hardExit = true;
   // A caller who hangs up is seen as a failed write, not a signal.
-  std::signal(SIGPIPE, SIG_IGN);
+  sig::Ignoring pipe(SIGPIPE);
   return door::RunSession(*line, intro, setup).exitCode;
 }
 

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "signals/catcher.h"
+
 namespace yex::door {
 
 namespace {
@@ -27,15 +29,14 @@ struct SavedStdio {
 SavedStdio g_saved;
 volatile sig_atomic_t g_stdioChanged = 0;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
 // The modes given back, then the signal takes its course; a hang-up of the
-// terminal is the caller gone, the door's quiet exit code 1.
+// terminal is the caller gone, the door's quiet exit code 1. Done in the
+// handler itself: a crash, or a kill while the intro is busy, cannot wait
+// for a loop.
 void OnEndingSignal(int sig) {
   RestoreLine();
   if (sig == SIGHUP) _exit(1);
-  signal(sig, SIG_DFL);
-  raise(sig);
+  sig::DieOf(sig);
 }
 
 bool IsSocket(int fd) {
@@ -54,27 +55,24 @@ int SetNonBlocking(int fd) {
 void RestoreLine() {
   if (!g_stdioChanged) return;
   if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
-  if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
+  // In the reverse order of TakeOver: where both are one open terminal (a
+  // board's 0, 1 and 2 are often copies of one descriptor), the output's
+  // flags were read after the input's were changed.
   if (g_saved.outFlags >= 0 && g_saved.outFd != g_saved.inFd) fcntl(g_saved.outFd, F_SETFL, g_saved.outFlags);
+  if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
   g_stdioChanged = 0;
 }
 
 // Non-blocking descriptors that the board shares, their flags kept to give
 // back; for a terminal the door reads keys from, raw mode.
 void Line::TakeOver(bool rawMode) {
-  changed_ = true;
+  ending_.emplace(std::initializer_list<int>{SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT},
+                  sig::CatchOptions{.action = OnEndingSignal});
   g_saved = SavedStdio{};
   g_saved.inFd = readFd_;
   g_saved.outFd = writeFd_;
   if (rawMode && tcgetattr(readFd_, &g_saved.modes) == 0) g_saved.haveModes = true;
   g_stdioChanged = 1;
-  for (int sig : kEndingSignals) {
-    struct sigaction sa {};
-    sa.sa_handler = OnEndingSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(sig, &sa, nullptr);
-  }
   if (g_saved.haveModes) {
     termios raw = g_saved.modes;
     // Keys one at a time and unechoed; Ctrl-C comes as a byte (the break),
@@ -121,10 +119,9 @@ std::unique_ptr<Line> Line::FromStdio() {
   return line;
 }
 
+// The dispositions go back as they were once ending_ goes, after this.
 Line::~Line() {
-  if (!changed_) return;
-  RestoreLine();
-  for (int sig : kEndingSignals) signal(sig, SIG_DFL);
+  if (ending_) RestoreLine();
 }
 
 long Line::Read(uint8_t* buffer, size_t size) {

@@ -11,8 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "signals/catcher.h"
 
 namespace yex::door {
 
@@ -49,7 +52,9 @@ class Line {
   void TakeOver(bool rawMode);
   int readFd_, writeFd_;
   bool socket_;
-  bool changed_ = false;
+  // Once it changes something: the ending signals give it back before they
+  // end the door (those ignored at the start stay ignored).
+  std::optional<sig::Catcher> ending_;
 };
 
 // What the door changed on the descriptors it shares with the board given
