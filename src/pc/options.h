@@ -25,6 +25,7 @@ struct IntroOptions {
   uint32_t heapBytes = 512 * 1024;    // --heap
   bool unpaced = false;               // --unpaced: wave frames back to back
   std::string picture;                // --picture FILE, empty for the built-in one
+  bool verbose = false;               // --verbose: say what was made of what was found
 };
 
 // The effects by the names the command line gives them.

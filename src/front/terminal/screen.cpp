@@ -1,11 +1,20 @@
 #include "front/terminal/screen.h"
 
+#include <cmath>
+
 #include "front/terminal/signals.h"
 #include "front/terminal/tty.h"
 
 namespace yex::term {
 
-TerminalScreen::TerminalScreen(Palette palette, Glyphs glyphs) : renderer_(palette, glyphs) { Fit(); }
+TerminalScreen::TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<ByteBudget> budget)
+    : renderer_(std::move(renderer)), budget_(budget) {
+  Fit();
+}
+
+double TerminalScreen::Seconds(Clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
 
 void TerminalScreen::SetGraphics(bool graphics) {
   std::lock_guard lock(lock_);
@@ -15,26 +24,36 @@ void TerminalScreen::SetGraphics(bool graphics) {
     return;
   }
   if (!released_) EnterGraphicsScreen();
-  renderer_.Invalidate();
+  renderer_->Invalidate();
 }
 
-void TerminalScreen::Draw(const FrameView& frame) {
+bool TerminalScreen::Draw(const FrameView& frame) {
   std::lock_guard lock(lock_);
-  if (released_ || !graphics_) return;
+  if (released_ || !graphics_) return true;
+  const double now = Seconds(Clock::now());
+  heldBack_ = budget_ && !budget_->Allows(now);
+  if (heldBack_) return false;
   frame_.clear();
   // Terminals that know synchronized output show the frame whole.
   frame_ += "\x1b[?2026h";
   size_t empty = frame_.size();
-  renderer_.Render(frame, frame_);
-  if (frame_.size() == empty) return;
+  renderer_->Render(frame, frame_);
+  if (frame_.size() == empty) return true;
   frame_ += "\x1b[?2026l";
+  if (budget_) budget_->Spend(frame_.size(), now);
   WriteAll(frame_.data(), frame_.size());
+  return true;
+}
+
+int TerminalScreen::RetryMs() const {
+  if (!heldBack_ || !budget_) return -1;
+  return int(std::ceil(budget_->Wait(Seconds(Clock::now())) * 1000));
 }
 
 void TerminalScreen::Fit() {
   TerminalShape shape = TerminalSize();
   std::lock_guard lock(lock_);
-  renderer_.Resize(shape.columns, shape.rows, shape.cellAspect);
+  renderer_->Resize(shape);
 }
 
 void TerminalScreen::Release() {

@@ -1,0 +1,153 @@
+#include "front/terminal/sixel.h"
+
+#include <algorithm>
+
+namespace yex::term {
+
+namespace {
+
+constexpr int kBandRows = 6;
+
+// `count` sixels of one value; a repeat where it is shorter ("!12~" for
+// twelve).
+void AppendRun(std::string& out, char sixel, int count) {
+  if (count > 3) {
+    out += '!';
+    AppendNumber(out, unsigned(count));
+    out += sixel;
+  } else {
+    out.append(size_t(count), sixel);
+  }
+}
+
+}  // namespace
+
+int SixelPercent(uint8_t level8) { return (int(level8) * 100 + 127) / 255; }
+
+void SixelRenderer::Usable(const PixelArea& area, int* width, int* height) const {
+  // The cursor goes below an image once it is drawn: one that reached the
+  // last row would scroll the screen.
+  *width = area.width();
+  *height = std::max(area.rows - 1, 0) * area.cellHeight;
+}
+
+int SixelRenderer::RegisterFor(uint8_t index) {
+  int& reg = registerOf_[index];
+  if (reg >= 0) return reg;
+  // Indices of one colour share a register, and so a pass over the band.
+  auto same = std::find(registers_.begin(), registers_.end(), rgb_[index]);
+  reg = int(same - registers_.begin());
+  if (same == registers_.end()) registers_.push_back(rgb_[index]);
+  return reg;
+}
+
+// The rows [top, top + 6) of the picture (those inside it), columns
+// [first, last): a pass for each colour, from its first column to its
+// last, after a skip from the image's left edge `originX`.
+void SixelRenderer::EncodeBand(const FrameView& frame, int top, int first, int last, int originX,
+                               std::string& body) {
+  const Scaler& s = scaler();
+  const size_t width = size_t(last - first);
+  std::fill(std::begin(slotOf_), std::end(slotOf_), -1);
+  slotRegister_.clear();
+  slotFirst_.clear();
+  slotLast_.clear();
+  for (int k = 0; k < kBandRows; ++k) {
+    const int y = top + k;
+    if (y < 0 || y >= layout().height) continue;
+    const uint8_t* source = frame.pixels + s.SourceY(y) * kSourceWidth;
+    const uint8_t bit = uint8_t(1 << k);
+    for (int x = first; x < last; ++x) {
+      const int reg = RegisterFor(source[s.SourceX(x)]);
+      int slot = slotOf_[reg];
+      if (slot < 0) {
+        slot = slotOf_[reg] = int(slotRegister_.size());
+        slotRegister_.push_back(reg);
+        slotFirst_.push_back(x);
+        slotLast_.push_back(x + 1);
+        sixels_.resize(slotRegister_.size() * width);
+        std::fill(sixels_.begin() + ptrdiff_t(size_t(slot) * width), sixels_.end(), uint8_t(0));
+      }
+      sixels_[size_t(slot) * width + size_t(x - first)] |= bit;
+      slotFirst_[size_t(slot)] = std::min(slotFirst_[size_t(slot)], x);
+      slotLast_[size_t(slot)] = std::max(slotLast_[size_t(slot)], x + 1);
+    }
+  }
+  for (size_t slot = 0; slot < slotRegister_.size(); ++slot) {
+    if (slot > 0) body += '$';  // back to the band's left edge
+    body += '#';
+    AppendNumber(body, unsigned(slotRegister_[slot]));
+    const int from = slotFirst_[slot], to = slotLast_[slot];
+    if (from > originX) AppendRun(body, '?', from - originX);
+    const uint8_t* sixels = sixels_.data() + slot * width;
+    for (int x = from - first; x < to - first;) {
+      int end = x + 1;
+      while (end < to - first && sixels[end] == sixels[x]) ++end;
+      AppendRun(body, char(63 + sixels[x]), end - x);
+      x = end;
+    }
+  }
+}
+
+void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool, std::string& out) {
+  const PixelLayout& l = layout();
+  const Scaler& s = scaler();
+  rows_.assign(size_t(l.height), Span{});
+  int y0 = -1, y1 = -1, x0 = l.width, x1 = 0;
+  for (int y = 0; y < l.height; ++y) {
+    const Span c = changed[size_t(s.SourceY(y))];
+    if (c.empty()) continue;
+    const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+    if (span.empty()) continue;
+    rows_[size_t(y)] = span;
+    if (y0 < 0) y0 = y;
+    y1 = y;
+    x0 = std::min(x0, span.first);
+    x1 = std::max(x1, span.last);
+  }
+  if (y0 < 0) return;
+  // An image begins at the top-left corner of the cell the cursor is in.
+  const int row = (l.top + y0) / l.cellHeight, column = (l.left + x0) / l.cellWidth;
+  const int originY = row * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
+
+  FrameColours(frame, rgb_);
+  std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
+  registers_.clear();
+  std::string body;
+  int bottom = originY;
+  for (int top = originY; top <= y1; top += kBandRows) {
+    if (top > originY) body += '-';  // the next band
+    Span band{x1, x0};
+    for (int y = std::max(top, 0); y < std::min(top + kBandRows, l.height); ++y) {
+      if (rows_[size_t(y)].empty()) continue;
+      band.first = std::min(band.first, rows_[size_t(y)].first);
+      band.last = std::max(band.last, rows_[size_t(y)].last);
+    }
+    if (band.empty()) continue;
+    EncodeBand(frame, top, band.first, band.last, originX, body);
+    bottom = std::min(top + kBandRows, l.height);
+  }
+
+  out += "\x1b[";
+  AppendNumber(out, unsigned(row + 1));
+  out += ';';
+  AppendNumber(out, unsigned(column + 1));
+  // Pixels one to one, and transparent where the image draws nothing.
+  out += "H\x1bP0;1;0q\"1;1;";
+  AppendNumber(out, unsigned(x1 - originX));
+  out += ';';
+  AppendNumber(out, unsigned(bottom - originY));
+  for (size_t r = 0; r < registers_.size(); ++r) {
+    out += '#';
+    AppendNumber(out, unsigned(r));
+    out += ";2";
+    for (int shift : {16, 8, 0}) {
+      out += ';';
+      AppendNumber(out, unsigned(SixelPercent(uint8_t(registers_[r] >> shift))));
+    }
+  }
+  out += body;
+  out += "\x1b\\";
+}
+
+}  // namespace yex::term
