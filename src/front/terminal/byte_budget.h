@@ -1,49 +1,65 @@
-// How many bytes a second the pixel modes may send: a frame goes out only
-// once the bytes before it are paid for at `rate` a second, with up to
-// `burst` bytes saved up while little was sent. A frame drawn whole (every
-// step of a fade) is hundreds of kilobytes; frames are dropped rather than
-// the link filled, so that in any second no more than rate + burst + one
-// frame is sent.
+// How many bytes the pixel modes may send: at most `limit` in any second. A
+// frame drawn whole (a step of a fade) is tens or hundreds of kilobytes; one
+// that does not fit in the second is not sent, and a later one goes in its
+// place once the bytes sent a second before have passed, so that a slow or
+// busy link drops frames rather than filling up.
 #ifndef YEX_FRONT_TERMINAL_BYTE_BUDGET_H
 #define YEX_FRONT_TERMINAL_BYTE_BUDGET_H
 
-#include <algorithm>
 #include <cstddef>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "front/terminal/renderer.h"
 
 namespace yex::term {
 
-class ByteBudget {
- public:
-  ByteBudget(double rate, double burst) : rate_(rate), burst_(burst), balance_(burst) {}
+// The pixel modes' limit, a little under the 1.5 MB a second they are to
+// keep to, for what a frame sends besides its pixels.
+inline constexpr size_t kPixelBytesPerSecond = 1'450'000;
 
-  // A frame may go out at `t` seconds (on any clock that only goes forward).
-  bool Allows(double t) {
-    Refill(t);
-    return balance_ >= 0;
-  }
-  void Spend(size_t bytes, double t) {
-    Refill(t);
-    balance_ -= double(bytes);
-  }
-  // Seconds after `t` until a frame may go out.
-  double Wait(double t) const {
-    double balance = std::min(burst_, balance_ + (t - last_) * rate_);
-    return balance >= 0 ? 0 : -balance / rate_;
-  }
+// What was sent in the last second, on a clock of seconds that only goes
+// forward.
+class SendWindow {
+ public:
+  explicit SendWindow(size_t limit) : limit_(limit) {}
+
+  // `bytes` more fit in the second up to `t`.
+  bool Room(size_t bytes, double t);
+  void Sent(size_t bytes, double t);
+  // Seconds after `t` until `bytes` fit.
+  double Wait(size_t bytes, double t);
 
  private:
-  void Refill(double t) {
-    if (t > last_) balance_ = std::min(burst_, balance_ + (t - last_) * rate_);
-    last_ = std::max(last_, t);
-  }
-  double rate_, burst_, balance_;
-  double last_ = 0;
+  void Forget(double t);
+  size_t limit_;
+  size_t inWindow_ = 0;
+  std::deque<std::pair<double, size_t>> sent_;
 };
 
-// The pixel modes' budget: 1.5 MB in the busiest second at most, with room
-// for a frame drawn whole.
-inline constexpr double kPixelBytesPerSecond = 1'000'000;
-inline constexpr double kPixelBurstBytes = 100'000;
+// A renderer under a send window: a frame that does not fit is taken back,
+// the renderer as if it had never seen it.
+class MeteredRenderer {
+ public:
+  MeteredRenderer(std::unique_ptr<FrameRenderer> renderer, std::optional<SendWindow> window)
+      : renderer_(std::move(renderer)), window_(window) {}
+
+  FrameRenderer& renderer() { return *renderer_; }
+
+  // Appends the frame to `out` (which sends `extra` bytes more with it);
+  // false, with nothing appended, when it does not fit.
+  bool Render(const FrameView& frame, double t, std::string& out, size_t extra = 0);
+  // Seconds after `t` until the frame held back may fit; -1 when none is.
+  double Retry(double t);
+
+ private:
+  std::unique_ptr<FrameRenderer> renderer_;
+  std::optional<SendWindow> window_;
+  size_t held_ = 0;  // the size of the frame held back; 0 when none is
+};
 
 }  // namespace yex::term
 

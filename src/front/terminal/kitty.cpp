@@ -10,12 +10,15 @@ namespace {
 
 // The protocol's limit for one chunk of data.
 constexpr size_t kChunk = 4096;
-// Rows that did not change between two that did: up to this many, one
-// rectangle takes both, which costs less than another command.
-constexpr int kJoinGap = 3;
-// zlib's fastest level: a frame drawn whole is megabytes of RGB, and every
-// level packs its repeated pixels and rows about as well.
-constexpr int kLevel = 1;
+// Changes are sent by tiles of the source: a tile with a changed pixel is
+// sent whole, and tiles side by side (and rows of them of the same width)
+// as one rectangle.
+constexpr int kTileWidth = 16, kTileHeight = 8;
+constexpr int kTileColumns = kSourceWidth / kTileWidth, kTileRows = kSourceHeight / kTileHeight;
+// zlib's default level: its longer search finds the rows a scaled frame
+// repeats, which the fastest levels miss (a frame of the picture packs to
+// 86 kB rather than 322 kB, in twice the time: 28 ms for 1333x1000).
+constexpr int kLevel = 6;
 
 void AppendKey(std::string& out, const char* key, unsigned value) {
   out += ',';
@@ -148,33 +151,50 @@ void KittyRenderer::EditPacked(const Rect& rect, std::string& out) {
 
 void KittyRenderer::Encode(const FrameView& frame, const Changes& changed, bool whole, std::string& out) {
   FrameColours(frame, rgb_);
-  if (whole) {
+  bool tiles[kTileRows][kTileColumns] = {};
+  int dirty = 0;
+  for (int row = 0; row < kSourceHeight; ++row) {
+    for (const Span& c : changed[size_t(row)]) {
+      for (int t = c.first / kTileWidth; t <= (c.last - 1) / kTileWidth; ++t) {
+        dirty += !tiles[row / kTileHeight][t];
+        tiles[row / kTileHeight][t] = true;
+      }
+    }
+  }
+  // Most of the frame changed (a fade): the image sent again whole packs
+  // smaller than its pieces, each of which starts zlib afresh.
+  if (whole || 2 * dirty > kTileRows * kTileColumns) {
     Place(frame, out);
     return;
   }
-  const Scaler& s = scaler();
-  auto edit = [&](int firstRow, int lastRow, Span span) {
-    const int x = s.FirstX(span.first), y = s.FirstY(firstRow);
-    const Rect rect{x, y, s.FirstX(span.last) - x, s.FirstY(lastRow + 1) - y};
+  // Runs of changed tiles in a row of tiles; a run the same as one in the
+  // row above makes that rectangle taller.
+  struct Run {
+    int first, last, top;
+  };
+  std::vector<Run> open, next;
+  auto edit = [&](const Run& run, int bottom) {
+    const Scaler& s = scaler();
+    const int x = s.FirstX(run.first * kTileWidth), y = s.FirstY(run.top * kTileHeight);
+    const Rect rect{x, y, s.FirstX(run.last * kTileWidth) - x, s.FirstY(bottom * kTileHeight) - y};
     if (rect.width > 0 && rect.height > 0) Edit(frame, rect, out);
   };
-  int firstRow = -1, lastRow = -1;
-  Span span;
-  for (int row = 0; row < kSourceHeight; ++row) {
-    const Span c = changed[size_t(row)];
-    if (c.empty()) continue;
-    if (firstRow >= 0 && row - lastRow - 1 > kJoinGap) {
-      edit(firstRow, lastRow, span);
-      firstRow = -1;
+  for (int ty = 0; ty <= kTileRows; ++ty) {
+    next.clear();
+    for (int tx = 0; ty < kTileRows && tx < kTileColumns; ++tx) {
+      if (!tiles[ty][tx]) continue;
+      int end = tx;
+      while (end < kTileColumns && tiles[ty][end]) ++end;
+      auto above = std::find_if(open.begin(), open.end(), [&](const Run& r) { return r.first == tx && r.last == end; });
+      next.push_back({tx, end, above != open.end() ? above->top : ty});
+      if (above != open.end()) above->top = -1;  // taken on
+      tx = end;
     }
-    if (firstRow < 0) {
-      firstRow = row;
-      span = c;
+    for (const Run& r : open) {
+      if (r.top >= 0) edit(r, ty);
     }
-    lastRow = row;
-    span = Span{std::min(span.first, c.first), std::max(span.last, c.last)};
+    open.swap(next);
   }
-  if (firstRow >= 0) edit(firstRow, lastRow, span);
 }
 
 }  // namespace yex::term

@@ -56,23 +56,26 @@ void FrameColours(const FrameView& frame, uint32_t rgb[256]) {
 
 void ShownColours::Forget() { std::fill(shown_.begin(), shown_.end(), kUnknown); }
 
-bool ShownColours::Update(const FrameView& frame, std::array<Span, kSourceHeight>& changed) {
+bool ShownColours::Update(const FrameView& frame, Changes& changed) {
   uint32_t rgb[256];
   FrameColours(frame, rgb);
   bool any = false;
   for (int y = 0; y < kSourceHeight; ++y) {
     const uint8_t* row = frame.pixels + y * kSourceWidth;
     uint32_t* shown = shown_.data() + size_t(y) * kSourceWidth;
-    Span span{kSourceWidth, 0};
+    std::vector<Span>& spans = changed[size_t(y)];
+    spans.clear();
     for (int x = 0; x < kSourceWidth; ++x) {
       uint32_t c = rgb[row[x]];
       if (shown[x] == c) continue;
       shown[x] = c;
-      span.first = std::min(span.first, x);
-      span.last = x + 1;
+      if (!spans.empty() && x - spans.back().last < kJoinColumns) {
+        spans.back().last = x + 1;
+      } else {
+        spans.push_back({x, x + 1});
+      }
     }
-    changed[size_t(y)] = span.empty() ? Span{} : span;
-    any = any || !span.empty();
+    any = any || !spans.empty();
   }
   return any;
 }

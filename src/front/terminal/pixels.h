@@ -65,6 +65,12 @@ struct Span {
   bool empty() const { return first >= last; }
 };
 
+// For each source row, the runs of columns that changed, left to right.
+// Two runs closer than kJoinColumns are one: redrawing a few pixels that
+// did not change costs less than a new run does.
+using Changes = std::array<std::vector<Span>, kSourceHeight>;
+inline constexpr int kJoinColumns = 8;
+
 // The frame's colours as 0xRRGGBB, the same for every front end; black
 // while blanked.
 void FrameColours(const FrameView& frame, uint32_t rgb[256]);
@@ -75,9 +81,9 @@ class ShownColours {
  public:
   // Nothing known: the next frame changes every pixel.
   void Forget();
-  // The colours of `frame` as now shown; for each source row, the columns
-  // whose colour changed. False when nothing changed.
-  bool Update(const FrameView& frame, std::array<Span, kSourceHeight>& changed);
+  // The colours of `frame` as now shown, and the pixels whose colour
+  // changed. False when nothing changed.
+  bool Update(const FrameView& frame, Changes& changed);
 
  private:
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;  // no colour is this

@@ -43,8 +43,15 @@ void PixelRenderer::Usable(const PixelArea& area, int* width, int* height) const
   *height = area.height();
 }
 
+void PixelRenderer::Undo() {
+  shown_ = before_;
+  valid_ = validBefore_;
+}
+
 void PixelRenderer::Render(const FrameView& frame, std::string& out) {
   if (layout_.empty()) return;
+  before_ = shown_;
+  validBefore_ = valid_;
   const bool whole = !valid_;
   if (whole) {
     // Black where the picture is not, as the monitor's border was.

@@ -25,6 +25,9 @@ class FrameRenderer {
   // Appends to `out` what brings the terminal from what it shows to
   // `frame`; nothing when nothing changed.
   virtual void Render(const FrameView& frame, std::string& out) = 0;
+  // The last Render's output was not sent: back to what the terminal
+  // showed before it.
+  virtual void Undo() {}
 };
 
 std::unique_ptr<FrameRenderer> MakeBlockRenderer(Palette palette, Glyphs glyphs);
@@ -40,7 +43,6 @@ struct CellSize {
 // pixels whose colour changed.
 class PixelRenderer : public FrameRenderer {
  public:
-  using Changes = std::array<Span, kSourceHeight>;
 
   // `fallback`: the cell's size where the terminal does not report its
   // pixels; images of at most `maxWidth` x `maxHeight` (0: any size).
@@ -50,6 +52,7 @@ class PixelRenderer : public FrameRenderer {
   void Resize(const TerminalShape& shape) override;
   void Invalidate() override { valid_ = false; }
   void Render(const FrameView& frame, std::string& out) override;
+  void Undo() override;
   const PixelLayout& layout() const { return layout_; }
 
  protected:
@@ -66,9 +69,9 @@ class PixelRenderer : public FrameRenderer {
   int maxWidth_, maxHeight_;
   PixelLayout layout_;
   Scaler scaler_;
-  ShownColours shown_;
+  ShownColours shown_, before_;  // what the terminal shows, and before the last Render
   Changes changed_{};
-  bool valid_ = false;
+  bool valid_ = false, validBefore_ = false;
 };
 
 }  // namespace yex::term

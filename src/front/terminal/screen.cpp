@@ -7,8 +7,8 @@
 
 namespace yex::term {
 
-TerminalScreen::TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<ByteBudget> budget)
-    : renderer_(std::move(renderer)), budget_(budget) {
+TerminalScreen::TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<SendWindow> window)
+    : renderer_(std::move(renderer), window) {
   Fit();
 }
 
@@ -24,36 +24,31 @@ void TerminalScreen::SetGraphics(bool graphics) {
     return;
   }
   if (!released_) EnterGraphicsScreen();
-  renderer_->Invalidate();
+  renderer_.renderer().Invalidate();
 }
 
 bool TerminalScreen::Draw(const FrameView& frame) {
   std::lock_guard lock(lock_);
   if (released_ || !graphics_) return true;
-  const double now = Seconds(Clock::now());
-  heldBack_ = budget_ && !budget_->Allows(now);
-  if (heldBack_) return false;
-  frame_.clear();
   // Terminals that know synchronized output show the frame whole.
-  frame_ += "\x1b[?2026h";
-  size_t empty = frame_.size();
-  renderer_->Render(frame, frame_);
-  if (frame_.size() == empty) return true;
-  frame_ += "\x1b[?2026l";
-  if (budget_) budget_->Spend(frame_.size(), now);
+  static constexpr char kBegin[] = "\x1b[?2026h", kEnd[] = "\x1b[?2026l";
+  frame_.assign(kBegin);
+  if (!renderer_.Render(frame, Seconds(Clock::now()), frame_, 2 * (sizeof kEnd - 1))) return false;
+  if (frame_.size() == sizeof kBegin - 1) return true;
+  frame_ += kEnd;
   WriteAll(frame_.data(), frame_.size());
   return true;
 }
 
-int TerminalScreen::RetryMs() const {
-  if (!heldBack_ || !budget_) return -1;
-  return int(std::ceil(budget_->Wait(Seconds(Clock::now())) * 1000));
+int TerminalScreen::RetryMs() {
+  const double wait = renderer_.Retry(Seconds(Clock::now()));
+  return wait < 0 ? -1 : int(std::ceil(wait * 1000));
 }
 
 void TerminalScreen::Fit() {
   TerminalShape shape = TerminalSize();
   std::lock_guard lock(lock_);
-  renderer_->Resize(shape);
+  renderer_.renderer().Resize(shape);
 }
 
 void TerminalScreen::Release() {

@@ -20,8 +20,8 @@ class TerminalScreen {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `budget`: the bytes a second the frames may take; none for no limit.
-  explicit TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<ByteBudget> budget = {});
+  // `window`: the bytes a second the frames may take; none for no limit.
+  explicit TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<SendWindow> window = {});
 
   // Whoever writes to the terminal holds it; the text writer too.
   std::mutex& lock() { return lock_; }
@@ -30,10 +30,11 @@ class TerminalScreen {
   // screen back.
   void SetGraphics(bool graphics);
   // The frame, as far as it differs from what the terminal shows; false
-  // when the budget holds it back (RetryMs says for how long).
+  // when the bytes a second hold it back (RetryMs says for how long).
   bool Draw(const FrameView& frame);
-  // Milliseconds until a frame held back may be drawn; -1 when none is.
-  int RetryMs() const;
+  // The terminal's thread: milliseconds until a frame held back may be
+  // drawn; -1 when none is.
+  int RetryMs();
   // The terminal's size now; the next frame is drawn whole.
   void Fit();
 
@@ -49,9 +50,7 @@ class TerminalScreen {
   static double Seconds(Clock::time_point t);
 
   std::mutex lock_;  // guards what follows
-  std::unique_ptr<FrameRenderer> renderer_;
-  std::optional<ByteBudget> budget_;
-  bool heldBack_ = false;
+  MeteredRenderer renderer_;
   bool graphics_ = false;
   bool released_ = false;
   std::string frame_;

@@ -41,13 +41,38 @@ int SixelRenderer::RegisterFor(uint8_t index) {
   return reg;
 }
 
-// The rows [top, top + 6) of the picture (those inside it), columns
-// [first, last): a pass for each colour, from its first column to its
-// last, after a skip from the image's left edge `originX`.
-void SixelRenderer::EncodeBand(const FrameView& frame, int top, int first, int last, int originX,
-                               std::string& body) {
+bool SixelRenderer::BandSpans(const Changes& changed, int top) {
   const Scaler& s = scaler();
-  const size_t width = size_t(last - first);
+  band_.clear();
+  int last = -1;  // the source row just taken: a band's rows repeat them
+  for (int y = std::max(top, 0); y < std::min(top + kBandRows, layout().height); ++y) {
+    if (s.SourceY(y) == last) continue;
+    last = s.SourceY(y);
+    for (const Span& c : changed[size_t(last)]) {
+      const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+      if (!span.empty()) band_.push_back(span);
+    }
+  }
+  std::sort(band_.begin(), band_.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+  size_t kept = 0;
+  for (const Span& span : band_) {
+    if (kept > 0 && span.first <= band_[kept - 1].last) {
+      band_[kept - 1].last = std::max(band_[kept - 1].last, span.last);
+    } else {
+      band_[kept++] = span;
+    }
+  }
+  band_.resize(kept);
+  return kept > 0;
+}
+
+// The picture's rows [top, top + 6) (those inside it) in the columns of
+// band_: a pass for each colour, from its first column to its last, after
+// a skip from the image's left edge `originX`.
+void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std::string& body) {
+  const Scaler& s = scaler();
+  const int first = band_.front().first;
+  const size_t width = size_t(band_.back().last - first);
   std::fill(std::begin(slotOf_), std::end(slotOf_), -1);
   slotRegister_.clear();
   slotFirst_.clear();
@@ -57,20 +82,22 @@ void SixelRenderer::EncodeBand(const FrameView& frame, int top, int first, int l
     if (y < 0 || y >= layout().height) continue;
     const uint8_t* source = frame.pixels + s.SourceY(y) * kSourceWidth;
     const uint8_t bit = uint8_t(1 << k);
-    for (int x = first; x < last; ++x) {
-      const int reg = RegisterFor(source[s.SourceX(x)]);
-      int slot = slotOf_[reg];
-      if (slot < 0) {
-        slot = slotOf_[reg] = int(slotRegister_.size());
-        slotRegister_.push_back(reg);
-        slotFirst_.push_back(x);
-        slotLast_.push_back(x + 1);
-        sixels_.resize(slotRegister_.size() * width);
-        std::fill(sixels_.begin() + ptrdiff_t(size_t(slot) * width), sixels_.end(), uint8_t(0));
+    for (const Span& span : band_) {
+      for (int x = span.first; x < span.last; ++x) {
+        const int reg = RegisterFor(source[s.SourceX(x)]);
+        int slot = slotOf_[reg];
+        if (slot < 0) {
+          slot = slotOf_[reg] = int(slotRegister_.size());
+          slotRegister_.push_back(reg);
+          slotFirst_.push_back(x);
+          slotLast_.push_back(x + 1);
+          sixels_.resize(slotRegister_.size() * width);
+          std::fill(sixels_.begin() + ptrdiff_t(size_t(slot) * width), sixels_.end(), uint8_t(0));
+        }
+        sixels_[size_t(slot) * width + size_t(x - first)] |= bit;
+        slotFirst_[size_t(slot)] = std::min(slotFirst_[size_t(slot)], x);
+        slotLast_[size_t(slot)] = std::max(slotLast_[size_t(slot)], x + 1);
       }
-      sixels_[size_t(slot) * width + size_t(x - first)] |= bit;
-      slotFirst_[size_t(slot)] = std::min(slotFirst_[size_t(slot)], x);
-      slotLast_[size_t(slot)] = std::max(slotLast_[size_t(slot)], x + 1);
     }
   }
   for (size_t slot = 0; slot < slotRegister_.size(); ++slot) {
@@ -92,18 +119,17 @@ void SixelRenderer::EncodeBand(const FrameView& frame, int top, int first, int l
 void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool, std::string& out) {
   const PixelLayout& l = layout();
   const Scaler& s = scaler();
-  rows_.assign(size_t(l.height), Span{});
-  int y0 = -1, y1 = -1, x0 = l.width, x1 = 0;
+  // The first and last rows of the picture that changed, and the leftmost
+  // column.
+  int y0 = -1, y1 = -1, x0 = l.width;
   for (int y = 0; y < l.height; ++y) {
-    const Span c = changed[size_t(s.SourceY(y))];
-    if (c.empty()) continue;
-    const Span span{s.FirstX(c.first), s.FirstX(c.last)};
-    if (span.empty()) continue;
-    rows_[size_t(y)] = span;
-    if (y0 < 0) y0 = y;
-    y1 = y;
-    x0 = std::min(x0, span.first);
-    x1 = std::max(x1, span.last);
+    for (const Span& c : changed[size_t(s.SourceY(y))]) {
+      const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+      if (span.empty()) continue;
+      if (y0 < 0) y0 = y;
+      y1 = y;
+      x0 = std::min(x0, span.first);
+    }
   }
   if (y0 < 0) return;
   // An image begins at the top-left corner of the cell the cursor is in.
@@ -114,18 +140,13 @@ void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool,
   std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
   registers_.clear();
   std::string body;
-  int bottom = originY;
+  int bottom = originY, right = originX;
   for (int top = originY; top <= y1; top += kBandRows) {
     if (top > originY) body += '-';  // the next band
-    Span band{x1, x0};
-    for (int y = std::max(top, 0); y < std::min(top + kBandRows, l.height); ++y) {
-      if (rows_[size_t(y)].empty()) continue;
-      band.first = std::min(band.first, rows_[size_t(y)].first);
-      band.last = std::max(band.last, rows_[size_t(y)].last);
-    }
-    if (band.empty()) continue;
-    EncodeBand(frame, top, band.first, band.last, originX, body);
+    if (!BandSpans(changed, top)) continue;
+    EncodeBand(frame, top, originX, body);
     bottom = std::min(top + kBandRows, l.height);
+    right = std::max(right, band_.back().last);
   }
 
   out += "\x1b[";
@@ -134,7 +155,7 @@ void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool,
   AppendNumber(out, unsigned(column + 1));
   // Pixels one to one, and transparent where the image draws nothing.
   out += "H\x1bP0;1;0q\"1;1;";
-  AppendNumber(out, unsigned(x1 - originX));
+  AppendNumber(out, unsigned(right - originX));
   out += ';';
   AppendNumber(out, unsigned(bottom - originY));
   for (size_t r = 0; r < registers_.size(); ++r) {

@@ -35,7 +35,10 @@ class SixelRenderer final : public PixelRenderer {
 
  private:
   int RegisterFor(uint8_t index);
-  void EncodeBand(const FrameView& frame, int top, int first, int last, int originX, std::string& body);
+  // The changed columns of the picture's rows [top, top + 6), in its own
+  // pixels, into band_; false when there are none.
+  bool BandSpans(const Changes& changed, int top);
+  void EncodeBand(const FrameView& frame, int top, int originX, std::string& body);
 
   uint32_t rgb_[256] = {};
   // Per frame: the register each palette index is drawn with (-1: none
@@ -47,7 +50,7 @@ class SixelRenderer final : public PixelRenderer {
   int slotOf_[256] = {};
   std::vector<int> slotRegister_, slotFirst_, slotLast_;
   std::vector<uint8_t> sixels_;
-  std::vector<Span> rows_;  // the changed columns of each row of the picture
+  std::vector<Span> band_;  // the changed columns of a band
 };
 
 }  // namespace yex::term

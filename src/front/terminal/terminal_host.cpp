@@ -84,7 +84,7 @@ term::CellSize CellFromAnswers(const term::TerminalReport& report, const term::T
 // it.
 struct Drawing {
   std::unique_ptr<term::FrameRenderer> renderer;
-  std::optional<term::ByteBudget> budget;  // the pixel modes' bytes a second
+  std::optional<term::SendWindow> window;  // the pixel modes' bytes a second
   std::string typed;                       // keys typed while the terminal was asked
 };
 
@@ -114,7 +114,7 @@ Drawing ChooseDrawing(const TerminalOptions& options, bool verbose) {
       d.renderer = term::MakeBlockRenderer(PaletteFromEnvironment(), GlyphsFromEnvironment());
       return d;
   }
-  d.budget.emplace(term::kPixelBytesPerSecond, term::kPixelBurstBytes);
+  d.window.emplace(term::kPixelBytesPerSecond);
   return d;
 }
 
@@ -127,7 +127,7 @@ class TerminalSession final : public FrameSink {
                   const term::SignalScope& signals)
       : machine_(machine),
         frames_(options.maxFps),
-        screen_(std::move(drawing.renderer), drawing.budget),
+        screen_(std::move(drawing.renderer), drawing.window),
         keys_(STDIN_FILENO, [this](uint16_t keystroke) { machine_.PostKey(keystroke); }),
         signals_(signals),
         suspension_(screen_, signals) {
@@ -170,8 +170,8 @@ class TerminalSession final : public FrameSink {
     try {
       while (!frames_.stopped()) {
         WaitAndServe();
-        // A frame the budget holds back waits for its turn, unless a newer
-        // one comes first.
+        // A frame the bytes a second hold back waits for its turn, unless a
+        // newer one comes first.
         if (const FrameCopy* frame = frames_.Take(); frame && !screen_.Draw(frame->View())) frames_.Repeat();
       }
     } catch (...) {
