@@ -425,7 +425,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{Mode::Sixel, 37, 11, 7, 15, false}, PixelCase{Mode::Kitty, 37, 11, 7, 15, false},
                       PixelCase{Mode::Sixel, 30, 12, 8, 16, true}, PixelCase{Mode::Kitty, 20, 9, 5, 11, true},
                       PixelCase{Mode::Sixel, 200, 60, 10, 20, true, 1000, 1000},
-                      PixelCase{Mode::Kitty, 200, 30, 10, 20, true}));
+                      PixelCase{Mode::Kitty, 200, 30, 10, 20, true}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) {
+      const PixelCase& c = info.param;
+      return std::string(c.mode == Mode::Sixel ? "Sixel" : "Kitty") + std::to_string(c.columns) + "x" +
+             std::to_string(c.rows) + "Cells" + std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) +
+             (c.reportsPixels ? "" : "Answered") + (c.maxWidth ? "Limited" : "");
+    });
 
 // A trail-like change (a few pixels in one place) costs a small image, not
 // the frame again; a frame that changes nothing costs nothing.

@@ -20,11 +20,9 @@ namespace yex::term {
 inline constexpr uint32_t kKittyImageId = 0x59455831u;
 static_assert(kKittyImageId == 1497716785u);
 
-// The image deleted, with its data.
+// The image deleted, with its data: sent before leaving the graphics
+// screen too.
 inline constexpr char kKittyDelete[] = "\x1b_Gq=2,a=d,d=I,i=" YEX_KITTY_IMAGE_ID "\x1b\\";
-// Sent before leaving the graphics screen: whatever command an interrupted
-// write left open ended, and the image deleted.
-inline constexpr char kKittyLeave[] = "\x1b\\\x1b_Gq=2,a=d,d=I,i=" YEX_KITTY_IMAGE_ID "\x1b\\";
 
 // Base64 as the protocol takes it (RFC 4648, padded).
 void AppendBase64(const uint8_t* data, size_t size, std::string& out);

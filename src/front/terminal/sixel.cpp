@@ -67,51 +67,70 @@ bool SixelRenderer::BandSpans(const Changes& changed, int top) {
 }
 
 // The picture's rows [top, top + 6) (those inside it) in the columns of
-// band_: a pass for each colour, from its first column to its last, after
-// a skip from the image's left edge `originX`.
+// band_. Each column's colours, from the top down, go to passes: the first
+// pass draws every column's first colour, switching colour where it
+// changes, the next pass the columns with a second colour, and so on; a
+// band of one source row takes one pass, one across a row boundary two.
+// A pass draws its colour over the rows of the later colours too, which
+// the later passes draw over again: every column of the first pass is
+// then whole, and its runs long.
 void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std::string& body) {
   const Scaler& s = scaler();
   const int first = band_.front().first;
   const size_t width = size_t(band_.back().last - first);
-  std::fill(std::begin(slotOf_), std::end(slotOf_), -1);
-  slotRegister_.clear();
-  slotFirst_.clear();
-  slotLast_.clear();
+  const uint8_t* rows[kBandRows] = {};
   for (int k = 0; k < kBandRows; ++k) {
     const int y = top + k;
-    if (y < 0 || y >= layout().height) continue;
-    const uint8_t* source = frame.pixels + s.SourceY(y) * kSourceWidth;
-    const uint8_t bit = uint8_t(1 << k);
-    for (const Span& span : band_) {
-      for (int x = span.first; x < span.last; ++x) {
-        const int reg = RegisterFor(source[s.SourceX(x)]);
-        int slot = slotOf_[reg];
-        if (slot < 0) {
-          slot = slotOf_[reg] = int(slotRegister_.size());
-          slotRegister_.push_back(reg);
-          slotFirst_.push_back(x);
-          slotLast_.push_back(x + 1);
-          sixels_.resize(slotRegister_.size() * width);
-          std::fill(sixels_.begin() + ptrdiff_t(size_t(slot) * width), sixels_.end(), uint8_t(0));
+    if (y >= 0 && y < layout().height) rows[k] = frame.pixels + s.SourceY(y) * kSourceWidth;
+  }
+  count_.assign(width, 0);
+  passReg_.resize(kBandRows * width);
+  passBits_.resize(kBandRows * width);
+  int passes = 0;
+  for (const Span& span : band_) {
+    for (int x = span.first; x < span.last; ++x) {
+      const size_t c = size_t(x - first);
+      const int sx = s.SourceX(x);
+      int n = 0;
+      for (int k = 0; k < kBandRows; ++k) {
+        if (rows[k] == nullptr) continue;
+        const uint8_t reg = uint8_t(RegisterFor(rows[k][sx]));
+        int j = 0;
+        while (j < n && passReg_[size_t(j) * width + c] != reg) ++j;
+        if (j == n) {
+          passReg_[size_t(j) * width + c] = reg;
+          passBits_[size_t(j) * width + c] = 0;
+          ++n;
         }
-        sixels_[size_t(slot) * width + size_t(x - first)] |= bit;
-        slotFirst_[size_t(slot)] = std::min(slotFirst_[size_t(slot)], x);
-        slotLast_[size_t(slot)] = std::max(slotLast_[size_t(slot)], x + 1);
+        passBits_[size_t(j) * width + c] |= uint8_t(1 << k);
       }
+      for (int j = n - 2; j >= 0; --j) passBits_[size_t(j) * width + c] |= passBits_[size_t(j + 1) * width + c];
+      count_[c] = uint8_t(n);
+      passes = std::max(passes, n);
     }
   }
-  for (size_t slot = 0; slot < slotRegister_.size(); ++slot) {
-    if (slot > 0) body += '$';  // back to the band's left edge
-    body += '#';
-    AppendNumber(body, unsigned(slotRegister_[slot]));
-    const int from = slotFirst_[slot], to = slotLast_[slot];
-    if (from > originX) AppendRun(body, '?', from - originX);
-    const uint8_t* sixels = sixels_.data() + slot * width;
-    for (int x = from - first; x < to - first;) {
-      int end = x + 1;
-      while (end < to - first && sixels[end] == sixels[x]) ++end;
-      AppendRun(body, char(63 + sixels[x]), end - x);
-      x = end;
+  for (int p = 0; p < passes; ++p) {
+    if (p > 0) body += '$';  // back to the band's left edge
+    const uint8_t* reg = passReg_.data() + size_t(p) * width;
+    const uint8_t* bits = passBits_.data() + size_t(p) * width;
+    int skip = first - originX;  // columns to pass over before the next sixel
+    for (size_t c = 0; c < width;) {
+      if (count_[c] <= p) {
+        ++skip;
+        ++c;
+        continue;
+      }
+      if (skip > 0) AppendRun(body, '?', skip);
+      skip = 0;
+      if (reg[c] != current_) {
+        body += '#';
+        AppendNumber(body, reg[c]);
+        current_ = reg[c];
+      }
+      size_t end = c + 1;
+      while (end < width && count_[end] > p && reg[end] == reg[c] && bits[end] == bits[c]) ++end;
+      AppendRun(body, char(63 + bits[c]), int(end - c));
+      c = end;
     }
   }
 }
@@ -139,6 +158,7 @@ void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool,
   FrameColours(frame, rgb_);
   std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
   registers_.clear();
+  current_ = -1;
   std::string body;
   int bottom = originY, right = originX;
   for (int top = originY; top <= y1; top += kBandRows) {

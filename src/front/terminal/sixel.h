@@ -23,7 +23,7 @@ int SixelPercent(uint8_t level8);
 // Sent on entering the graphics screen and before leaving it: each image's
 // colour registers its own (xterm's mode 1070), and the mode as it was.
 inline constexpr char kSixelEnter[] = "\x1b[?1070s\x1b[?1070h";
-inline constexpr char kSixelLeave[] = "\x1b\\\x1b[?1070r";
+inline constexpr char kSixelLeave[] = "\x1b[?1070r";
 
 class SixelRenderer final : public PixelRenderer {
  public:
@@ -45,11 +45,10 @@ class SixelRenderer final : public PixelRenderer {
   // yet), and each register's colour.
   int registerOf_[256] = {};
   std::vector<uint32_t> registers_;
-  // Per band: each register's slot among the colours it draws, and the
-  // slots' sixels.
-  int slotOf_[256] = {};
-  std::vector<int> slotRegister_, slotFirst_, slotLast_;
-  std::vector<uint8_t> sixels_;
+  int current_ = -1;  // the register selected
+  // Per band and column: how many colours it has, and for each pass the
+  // register and the sixel's rows.
+  std::vector<uint8_t> count_, passReg_, passBits_;
   std::vector<Span> band_;  // the changed columns of a band
 };
 

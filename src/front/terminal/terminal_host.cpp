@@ -104,7 +104,7 @@ Drawing ChooseDrawing(const TerminalOptions& options, bool verbose) {
   switch (choice.mode) {
     case term::GraphicsMode::Kitty:
       d.renderer = std::make_unique<term::KittyRenderer>(cell);
-      term::SetGraphicsModes("", term::kKittyLeave);
+      term::SetGraphicsModes("", term::kKittyDelete);
       break;
     case term::GraphicsMode::Sixel:
       d.renderer = std::make_unique<term::SixelRenderer>(cell, report.sixelWidth, report.sixelHeight);

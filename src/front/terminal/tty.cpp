@@ -95,6 +95,8 @@ void RestoreTerminal(bool interrupted) {
   if (interrupted) {
     // CAN ends any control sequence the interrupted write left open.
     WriteString("\x18");
+    // The string of an image, which not every terminal ends at CAN.
+    if (g_graphics && g_leaveModes[0] != '\0') WriteString("\x1b\\");
     if (g_graphics) WriteString(g_leaveModes);
     WriteString(g_graphics ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h");
     g_graphics = false;
