@@ -58,12 +58,14 @@ class ByteCounter final : public yex::FrameSink {
     if (perSecond_.size() <= second) perSecond_.resize(second + 1, 0);
     perSecond_[second] += bytes;
     ++frames_;
+    if (k < 64) ++fadeInFrames_;
     if (t >= kFrom && t < kTo) {
       effectBytes_ += bytes;
       ++effectFrames_;
     }
   }
   size_t total_ = 0, effectBytes_ = 0, frames_ = 0, effectFrames_ = 0;
+  size_t fadeInFrames_ = 0;  // of the 32 the fade-in's 64 retraces could show
   std::vector<size_t> perSecond_;  // bytes in each second of the run
 
  private:
@@ -93,6 +95,7 @@ void RunAndReport(benchmark::State& state, yex::Effect effect, const std::functi
   state.counters["effect_frames_per_s"] = double(counter.effectFrames_) / (kTo - kFrom);
   state.counters["run_bytes_per_s"] = double(counter.total_) / seconds;
   state.counters["run_frames_per_s"] = double(counter.frames_) / seconds;
+  state.counters["fade_in_frames"] = double(counter.fadeInFrames_);
   state.counters["run_seconds"] = seconds;
   size_t peak = 0;
   for (size_t b : counter.perSecond_) peak = std::max(peak, b);

@@ -410,6 +410,25 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
   renderer->Invalidate();
   screen.Clear();
   step("drawn again whole");
+  // A terminal made smaller: the screen cleared and the frame drawn whole,
+  // the old image gone (the kitty model refuses a second one).
+  shape.columns = c.columns * 2 / 3;
+  shape.rows = c.rows * 3 / 4;
+  if (c.reportsPixels) {
+    shape.xpixel = shape.columns * c.cellWidth;
+    shape.ypixel = shape.rows * c.cellHeight;
+  }
+  renderer->Resize(shape);
+  {
+    PixelScreen smaller(shape.columns, shape.rows, c.cellWidth, c.cellHeight);
+    std::string out;
+    renderer->Render(frame.View(), out);
+    smaller.Play(out);
+    const int usable = (c.mode == Mode::Sixel ? shape.rows - 1 : shape.rows) * c.cellHeight;
+    const Expected e2 = ExpectedLayout(shape.columns * c.cellWidth, usable, c.maxWidth, c.maxHeight);
+    if (c.mode == Mode::Kitty) smaller.Compose();
+    ExpectShows(smaller, frame, e2, c.mode == Mode::Sixel ? 2 : 0);
+  }
   if (c.mode == Mode::Kitty) {
     EXPECT_LE(screen.longestChunk, 4096u);
   }
