@@ -7,6 +7,7 @@ packages=(cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth tmux imagemagick ffmpeg
   dosbox xdotool
+  xterm kitty libsixel-dev libchafa-dev
   emscripten chromium
   libclang-rt-14-dev valgrind)
 # The web page's test runs on Node.js and npm; a machine that has its own
