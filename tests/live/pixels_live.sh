@@ -8,7 +8,7 @@
 # left on the screen after `clear`, no image in the terminal, the cursor
 # shown, the same modes (stty -g), xterm's colour registers mode as it was.
 # Then Ctrl-Z: the terminal given back while stopped, and `fg` draws the
-# picture again.
+# picture again; and Ctrl-C, which is Ctrl-Break.
 #
 #   pixels_live.sh YEXINTRO YEX-PIXELS-CHECK WORKDIR
 set -uo pipefail
@@ -80,7 +80,7 @@ start() {
       -xrm 'XTerm*privateColorRegisters: false' -bg black -fg white -geometry 120x40 \
       -e "${run[@]}" 2> "$dir/terminal.err" &
   else
-    "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o initial_window_width=1000 \
+    "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=1000 \
       -o initial_window_height=700 "${run[@]}" 2> "$dir/terminal.err" &
   fi
   terminal_pid=$!
@@ -162,6 +162,18 @@ for terminal in xterm kitty; do
   key x
   wait_file "$dir/rc" 300 || fail "$name: did not end"
   [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "$name: exit code $(cat "$dir/rc" 2>/dev/null)"
+  wait_file "$dir/cleared" || fail "$name: the shell did not go on"
+  left_as_found "$dir" "$terminal"
+  stop
+
+  echo "== $terminal: Ctrl-C"
+  name=$terminal-break dir="$work/$terminal-break"
+  start "$terminal" "$terminal-break" trail || continue
+  wait_file "$dir/err" || { fail "$name: nothing said"; stop; continue; }
+  sleep 2
+  key ctrl+c
+  wait_file "$dir/rc" 300 || fail "$name: did not end"
+  [ "$(cat "$dir/rc" 2>/dev/null)" = 255 ] || fail "$name: exit code $(cat "$dir/rc" 2>/dev/null), not Ctrl-Break's 255"
   wait_file "$dir/cleared" || fail "$name: the shell did not go on"
   left_as_found "$dir" "$terminal"
   stop
