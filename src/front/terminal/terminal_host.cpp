@@ -172,7 +172,9 @@ class TerminalSession final : public FrameSink {
         WaitAndServe();
         // A frame the bytes a second hold back waits for its turn, unless a
         // newer one comes first.
-        if (const FrameCopy* frame = frames_.Take(); frame && !screen_.Draw(frame->View())) frames_.Repeat();
+        const FrameCopy* frame = frames_.Take();
+        heldBack_ = frame != nullptr && !screen_.Draw(frame->View());
+        if (heldBack_) frames_.Repeat();
       }
     } catch (...) {
       {
@@ -188,7 +190,8 @@ class TerminalSession final : public FrameSink {
   void WaitAndServe() {
     Clock::time_point now = Clock::now();
     suspension_.Watch(keys_.wanted(), now);
-    int timeout = Sooner(Sooner(keys_.TimeoutMs(now), suspension_.WatchMs(keys_.wanted(), now)), screen_.RetryMs());
+    int timeout = Sooner(keys_.TimeoutMs(now), suspension_.WatchMs(keys_.wanted(), now));
+    if (heldBack_) timeout = Sooner(timeout, screen_.RetryMs());
     pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {frames_.fd(), POLLIN, 0}, {keys_.fd(), POLLIN, 0}};
     int ready = poll(fds, keys_.wanted() ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
@@ -235,6 +238,7 @@ class TerminalSession final : public FrameSink {
   term::KeyReader keys_;  // the terminal's thread only
   const term::SignalScope& signals_;
   term::Suspension suspension_;
+  bool heldBack_ = false;  // the terminal's thread: a frame waits for room
   std::thread thread_;
 
   std::mutex failureLock_;
