@@ -3,10 +3,11 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config
-  libsdl2-dev libx11-dev libgif-dev libpng-dev libcli11-dev
+  libsdl2-dev libx11-dev libgif-dev libpng-dev zlib1g-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool
+  xterm kitty libsixel-dev libchafa-dev
   emscripten chromium
   libclang-rt-14-dev valgrind
   ansilove

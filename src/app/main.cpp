@@ -61,6 +61,7 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
       ->option_text("0..1048576");
   app.add_flag("--unpaced", o.unpaced,
                "Run the wave-lines frames back to back, as the original did, instead of one per displayed frame");
+  app.add_flag("--verbose", o.verbose, "Say what the terminal answered and what it is drawn with");
 }
 
 // What record and dump take of the program's own options. Dump starts at

@@ -5,6 +5,9 @@
 #define YEX_FRONT_TERMINAL_CAPABILITIES_H
 
 #include <string>
+#include <utility>
+
+#include "front/terminal/graphics_query.h"
 
 namespace yex::term {
 
@@ -15,6 +18,33 @@ std::string TerminalUnfit();
 // The locale's characters are UTF-8 (LC_ALL, else LC_CTYPE, else LANG, as
 // the C library takes them; none set is the C locale).
 bool Utf8Locale();
+
+// What the frames are drawn with; Auto asks the terminal.
+enum class GraphicsMode { Auto, Kitty, Sixel, Blocks };
+inline constexpr std::pair<const char*, GraphicsMode> kGraphicsModeNames[] = {
+    {"auto", GraphicsMode::Auto}, {"kitty", GraphicsMode::Kitty}, {"sixel", GraphicsMode::Sixel},
+    {"blocks", GraphicsMode::Blocks}};
+const char* GraphicsModeName(GraphicsMode mode);
+
+// The terminal multiplexer we run inside ("tmux", "screen"), which passes
+// no images through by default; empty when none.
+std::string Multiplexer();
+
+// Sixel is for terminals with at least this many colour registers.
+inline constexpr int kSixelRegisters = 256;
+
+struct GraphicsChoice {
+  GraphicsMode mode = GraphicsMode::Blocks;  // never Auto
+  std::string why;                           // what --verbose says
+};
+
+// Auto: kitty where the kitty query was answered, else sixel where the
+// device attributes say so and the colour registers (if said) are enough,
+// else half blocks; pixels only where the terminal gives its size in
+// pixels (`pixelsKnown`: TIOCGWINSZ or the answers). Nothing is asked
+// inside a multiplexer (`multiplexer` non-empty), nor for Blocks.
+GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& multiplexer, const TerminalReport* report,
+                              bool pixelsKnown);
 
 }  // namespace yex::term
 

@@ -18,6 +18,14 @@ void KeyReader::Service(bool readable, Clock::time_point now) {
   if (decoder_.Pending() && now >= escapeDeadline_) Post(decoder_.Timeout());
 }
 
+void KeyReader::FeedTyped(const std::string& bytes, Clock::time_point now) {
+  for (char byte : bytes) {
+    if (!wanted_) return;
+    escapeDeadline_ = now + kEscapeWait;
+    Post(decoder_.Feed(uint8_t(byte)));
+  }
+}
+
 void KeyReader::ReadByte(Clock::time_point now) {
   uint8_t byte;
   ssize_t n = read(fd_, &byte, 1);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "front/terminal/keys.h"
 
@@ -32,6 +33,9 @@ class KeyReader {
   // After a poll, whatever woke it: one byte if `readable`, then an Escape
   // whose wait is over.
   void Service(bool readable, Clock::time_point now);
+  // Bytes read before the reader started (typed while the terminal was
+  // asked what it can draw), as if read now.
+  void FeedTyped(const std::string& bytes, Clock::time_point now);
 
  private:
   void ReadByte(Clock::time_point now);

@@ -85,7 +85,33 @@ std::optional<uint16_t> KeyDecoder::Finish(uint16_t keystroke) {
   return keystroke;
 }
 
+std::optional<uint16_t> KeyDecoder::Skip(Answer answer) {
+  length_ = 0;
+  answer_ = answer;
+  return std::nullopt;
+}
+
+void KeyDecoder::SkipAnswer(uint8_t byte) {
+  switch (answer_) {
+    case Answer::Csi:
+      if (byte >= 0x40 && byte <= 0x7E) answer_ = Answer::None;
+      break;
+    case Answer::Apc:
+      if (byte == 0x1B) answer_ = Answer::ApcEscape;
+      break;
+    case Answer::ApcEscape:
+      answer_ = byte == '\\' ? Answer::None : byte == 0x1B ? Answer::ApcEscape : Answer::Apc;
+      break;
+    case Answer::None:
+      break;
+  }
+}
+
 std::optional<uint16_t> KeyDecoder::Feed(uint8_t byte) {
+  if (answer_ != Answer::None) {
+    SkipAnswer(byte);
+    return std::nullopt;
+  }
   if (length_ < int(sizeof bytes_)) bytes_[length_] = byte;
   ++length_;
   if (length_ > int(sizeof bytes_)) return Finish(kEscape);  // a runaway sequence
@@ -106,17 +132,24 @@ std::optional<uint16_t> KeyDecoder::Feed(uint8_t byte) {
   }
   if (length_ == 2) {
     if (byte == '[' || byte == 'O') return std::nullopt;
+    if (byte == '_') return Skip(Answer::Apc);
     // Alt with a key: its scan code and no character, as the BIOS gives it.
     if (byte >= 32 && byte <= 126) return Finish(uint16_t(KeystrokeForAscii(byte) & 0xFF00));
     return Finish(kEscape);
   }
   if (bytes_[1] == 'O') return Finish(KeystrokeForSequence(bytes_, length_));
-  // CSI: parameters and intermediates until a final byte 0x40..0x7E.
+  // No key's sequence is private (<, =, >, ?): the device attributes and
+  // the graphics attributes are.
+  if (length_ == 3 && byte >= '<' && byte <= '?') return Skip(Answer::Csi);
+  // CSI: parameters and intermediates until a final byte 0x40..0x7E; the
+  // window's size in pixels ends in t.
+  if (byte == 't') return Skip(Answer::None);
   if (byte >= 0x40 && byte <= 0x7E) return Finish(KeystrokeForSequence(bytes_, length_));
   return std::nullopt;
 }
 
 std::optional<uint16_t> KeyDecoder::Timeout() {
+  answer_ = Answer::None;
   if (length_ == 0) return std::nullopt;
   if (bytes_[0] == 0x1B && length_ == 1) return Finish(kEscape);
   return Finish(bytes_[0] == 0x1B ? kEscape : uint16_t('?'));

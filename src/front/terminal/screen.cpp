@@ -1,11 +1,20 @@
 #include "front/terminal/screen.h"
 
+#include <cmath>
+
 #include "front/terminal/signals.h"
 #include "front/terminal/tty.h"
 
 namespace yex::term {
 
-TerminalScreen::TerminalScreen(Palette palette, Glyphs glyphs) : renderer_(palette, glyphs) { Fit(); }
+TerminalScreen::TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<SendWindow> window)
+    : renderer_(std::move(renderer), window) {
+  Fit();
+}
+
+double TerminalScreen::Seconds(Clock::time_point t) {
+  return std::chrono::duration<double>(t.time_since_epoch()).count();
+}
 
 void TerminalScreen::SetGraphics(bool graphics) {
   std::lock_guard lock(lock_);
@@ -15,26 +24,31 @@ void TerminalScreen::SetGraphics(bool graphics) {
     return;
   }
   if (!released_) EnterGraphicsScreen();
-  renderer_.Invalidate();
+  renderer_.renderer().Invalidate();
 }
 
-void TerminalScreen::Draw(const FrameView& frame) {
+bool TerminalScreen::Draw(const FrameView& frame) {
   std::lock_guard lock(lock_);
-  if (released_ || !graphics_) return;
-  frame_.clear();
+  if (released_ || !graphics_) return true;
   // Terminals that know synchronized output show the frame whole.
-  frame_ += "\x1b[?2026h";
-  size_t empty = frame_.size();
-  renderer_.Render(frame, frame_);
-  if (frame_.size() == empty) return;
-  frame_ += "\x1b[?2026l";
+  static constexpr char kBegin[] = "\x1b[?2026h", kEnd[] = "\x1b[?2026l";
+  frame_.assign(kBegin);
+  if (!renderer_.Render(frame, Seconds(Clock::now()), frame_, 2 * (sizeof kEnd - 1))) return false;
+  if (frame_.size() == sizeof kBegin - 1) return true;
+  frame_ += kEnd;
   WriteAll(frame_.data(), frame_.size());
+  return true;
+}
+
+int TerminalScreen::RetryMs() {
+  const double wait = renderer_.Retry(Seconds(Clock::now()));
+  return wait < 0 ? -1 : int(std::ceil(wait * 1000));
 }
 
 void TerminalScreen::Fit() {
   TerminalShape shape = TerminalSize();
   std::lock_guard lock(lock_);
-  renderer_.Resize(shape.columns, shape.rows, shape.cellAspect);
+  renderer_.renderer().Resize(shape);
 }
 
 void TerminalScreen::Release() {

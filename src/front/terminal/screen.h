@@ -4,17 +4,24 @@
 #ifndef YEX_FRONT_TERMINAL_SCREEN_H
 #define YEX_FRONT_TERMINAL_SCREEN_H
 
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
-#include "front/terminal/halfblock.h"
+#include "front/terminal/byte_budget.h"
+#include "front/terminal/renderer.h"
 #include "pc/machine.h"
 
 namespace yex::term {
 
 class TerminalScreen {
  public:
-  TerminalScreen(Palette palette, Glyphs glyphs);
+  using Clock = std::chrono::steady_clock;
+
+  // `window`: the bytes a second the frames may take; none for no limit.
+  explicit TerminalScreen(std::unique_ptr<FrameRenderer> renderer, std::optional<SendWindow> window = {});
 
   // Whoever writes to the terminal holds it; the text writer too.
   std::mutex& lock() { return lock_; }
@@ -22,8 +29,12 @@ class TerminalScreen {
   // The adapter entered or left graphics: the alternate screen, or the main
   // screen back.
   void SetGraphics(bool graphics);
-  // The frame, as far as it differs from what the terminal shows.
-  void Draw(const FrameView& frame);
+  // The frame, as far as it differs from what the terminal shows; false
+  // when the bytes a second hold it back (RetryMs says for how long).
+  bool Draw(const FrameView& frame);
+  // The terminal's thread: milliseconds until a frame held back may be
+  // drawn; -1 when none is.
+  int RetryMs();
   // The terminal's size now; the next frame is drawn whole.
   void Fit();
 
@@ -36,8 +47,10 @@ class TerminalScreen {
   [[noreturn]] void DieOf(int sig);
 
  private:
+  static double Seconds(Clock::time_point t);
+
   std::mutex lock_;  // guards what follows
-  HalfBlockRenderer renderer_;
+  MeteredRenderer renderer_;
   bool graphics_ = false;
   bool released_ = false;
   std::string frame_;

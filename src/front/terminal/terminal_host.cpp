@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -16,8 +18,11 @@
 
 #include "cli/values.h"
 #include "front/terminal/frame_handoff.h"
+#include "front/terminal/graphics_query.h"
 #include "front/terminal/key_reader.h"
+#include "front/terminal/kitty.h"
 #include "front/terminal/screen.h"
+#include "front/terminal/sixel.h"
 #include "front/terminal/signals.h"
 #include "front/terminal/suspension.h"
 #include "front/terminal/tty.h"
@@ -32,6 +37,11 @@ void AddTerminalOptions(CLI::App& app, TerminalOptions& options) {
                  "At most this many frames a second in the terminal (default 35: every second retrace)")
       ->check(cli::Number(1, 1000, "frames a second"))
       ->option_text("N");
+  app.add_option("--terminal-graphics", options.graphics,
+                 "Draw the frames in the terminal with the kitty graphics protocol, sixel or half blocks; "
+                 "auto (the default) asks the terminal")
+      ->transform(cli::NameOf(term::kGraphicsModeNames))
+      ->option_text("auto|kitty|sixel|blocks");
 }
 
 bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -53,18 +63,76 @@ term::Glyphs GlyphsFromEnvironment() {
   return term::Utf8Locale() ? term::Glyphs::HalfBlocks : term::Glyphs::Spaces;
 }
 
+// How long the terminal has to answer what it can draw: a local terminal
+// answers within a few milliseconds.
+constexpr std::chrono::milliseconds kQueryLimit{150};
+
+// A cell's size in pixels, for a terminal that says its size in cells only:
+// from the text area it reported in pixels, or the largest sixel image
+// (xterm's is its window's text area, up to a limit).
+term::CellSize CellFromAnswers(const term::TerminalReport& report, const term::TerminalShape& shape) {
+  if (report.windowWidth > 0 && report.windowHeight > 0) {
+    return {report.windowWidth / shape.columns, report.windowHeight / shape.rows};
+  }
+  if (report.sixelWidth > 0 && report.sixelHeight > 0) {
+    return {report.sixelWidth / shape.columns, report.sixelHeight / shape.rows};
+  }
+  return {};
+}
+
+// What the frames are drawn with, and what the terminal was asked to learn
+// it.
+struct Drawing {
+  std::unique_ptr<term::FrameRenderer> renderer;
+  std::optional<term::SendWindow> window;  // the pixel modes' bytes a second
+  std::string typed;                       // keys typed while the terminal was asked
+};
+
+Drawing ChooseDrawing(const TerminalOptions& options, bool verbose) {
+  Drawing d;
+  const std::string multiplexer = term::Multiplexer();
+  const term::GraphicsMode asked = options.graphics;
+  const bool ask = asked != term::GraphicsMode::Blocks && (asked != term::GraphicsMode::Auto || multiplexer.empty());
+  term::TerminalReport report;
+  if (ask) report = term::AskTerminal(STDIN_FILENO, kQueryLimit, &d.typed);
+  const term::TerminalShape shape = term::TerminalSize();
+  term::CellSize cell = CellFromAnswers(report, shape);
+  const bool pixelsKnown = (shape.xpixel > 0 && shape.ypixel > 0) || cell.width > 0;
+  const term::GraphicsChoice choice = term::ChooseGraphics(asked, multiplexer, ask ? &report : nullptr, pixelsKnown);
+  if (verbose) std::fprintf(stderr, "yexintro: %s\n", choice.why.c_str());
+  if (cell.width <= 0 || cell.height <= 0) cell = {8, 16};
+  switch (choice.mode) {
+    case term::GraphicsMode::Kitty:
+      d.renderer = std::make_unique<term::KittyRenderer>(cell);
+      term::SetGraphicsModes("", term::kKittyDelete);
+      break;
+    case term::GraphicsMode::Sixel:
+      d.renderer = std::make_unique<term::SixelRenderer>(cell, report.sixelWidth, report.sixelHeight);
+      term::SetGraphicsModes(term::kSixelEnter, term::kSixelLeave);
+      break;
+    default:
+      d.renderer = term::MakeBlockRenderer(PaletteFromEnvironment(), GlyphsFromEnvironment());
+      return d;
+  }
+  d.window.emplace(term::kPixelBytesPerSecond);
+  return d;
+}
+
 // The terminal's side of a run, on a thread of its own: frames drawn as they
 // come, the first key, and the signals that resize, suspend, continue, break
 // and end.
 class TerminalSession final : public FrameSink {
  public:
-  TerminalSession(Machine& machine, const TerminalOptions& options, const term::SignalScope& signals)
+  TerminalSession(Machine& machine, const TerminalOptions& options, Drawing drawing,
+                  const term::SignalScope& signals)
       : machine_(machine),
         frames_(options.maxFps),
-        screen_(PaletteFromEnvironment(), GlyphsFromEnvironment()),
+        screen_(std::move(drawing.renderer), drawing.window),
         keys_(STDIN_FILENO, [this](uint16_t keystroke) { machine_.PostKey(keystroke); }),
         signals_(signals),
-        suspension_(screen_, signals) {}
+        suspension_(screen_, signals) {
+    keys_.FeedTyped(drawing.typed, Clock::now());
+  }
   ~TerminalSession() override { Stop(); }
 
   void Start() { thread_ = std::thread([this] { Loop(); }); }
@@ -102,7 +170,11 @@ class TerminalSession final : public FrameSink {
     try {
       while (!frames_.stopped()) {
         WaitAndServe();
-        if (const FrameCopy* frame = frames_.Take()) screen_.Draw(frame->View());
+        // A frame the bytes a second hold back waits for its turn, unless a
+        // newer one comes first.
+        const FrameCopy* frame = frames_.Take();
+        heldBack_ = frame != nullptr && !screen_.Draw(frame->View());
+        if (heldBack_) frames_.Repeat();
       }
     } catch (...) {
       {
@@ -119,6 +191,7 @@ class TerminalSession final : public FrameSink {
     Clock::time_point now = Clock::now();
     suspension_.Watch(keys_.wanted(), now);
     int timeout = Sooner(keys_.TimeoutMs(now), suspension_.WatchMs(keys_.wanted(), now));
+    if (heldBack_) timeout = Sooner(timeout, screen_.RetryMs());
     pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {frames_.fd(), POLLIN, 0}, {keys_.fd(), POLLIN, 0}};
     int ready = poll(fds, keys_.wanted() ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
@@ -165,6 +238,7 @@ class TerminalSession final : public FrameSink {
   term::KeyReader keys_;  // the terminal's thread only
   const term::SignalScope& signals_;
   term::Suspension suspension_;
+  bool heldBack_ = false;  // the terminal's thread: a frame waits for room
   std::thread thread_;
 
   std::mutex failureLock_;
@@ -222,10 +296,10 @@ MachineConfig ConfigForTerminal(const IntroOptions& intro) {
 }
 
 // The run with the terminal ours; undone in reverse order however it ends.
-int RunInTerminal(Machine& machine, const TerminalOptions& options) {
+int RunInTerminal(Machine& machine, const TerminalOptions& options, bool verbose) {
   term::SignalScope signals;  // first, to go last: an end that came acts with the terminal given back
   RawTerminal raw;
-  TerminalSession session(machine, options, signals);
+  TerminalSession session(machine, options, ChooseDrawing(options, verbose), signals);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());
   LockedTextSink lockedText(text, session.output());
   machine.AddFrameSink(&session);
@@ -253,7 +327,7 @@ int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
   // The runtime's own report would vanish with the alternate screen; it is
   // written once the terminal is back.
   machine.captureStdout = true;
-  int code = RunInTerminal(machine, terminal);
+  int code = RunInTerminal(machine, terminal, intro.verbose);
   if (!machine.StdoutCapture().empty()) {
     std::fputs(machine.StdoutCapture().c_str(), stdout);
     std::fflush(stdout);

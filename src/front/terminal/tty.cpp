@@ -18,6 +18,8 @@ termios g_saved{};
 std::atomic<bool> g_haveSaved{false};
 std::atomic<bool> g_raw{false};
 std::atomic<bool> g_graphics{false};
+char g_enterModes[128] = "";
+char g_leaveModes[128] = "";
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
                                  SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
@@ -70,13 +72,20 @@ void KeepRawMode() {
   if (now.c_lflag != raw.c_lflag || now.c_iflag != raw.c_iflag) tcsetattr(g_in, TCSANOW, &raw);
 }
 
+void SetGraphicsModes(const char* enter, const char* leave) {
+  std::strncpy(g_enterModes, enter, sizeof g_enterModes - 1);
+  std::strncpy(g_leaveModes, leave, sizeof g_leaveModes - 1);
+}
+
 void EnterGraphicsScreen() {
   g_graphics = true;
   WriteString("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J");
+  WriteString(g_enterModes);
 }
 
 void LeaveGraphicsScreen() {
   if (!g_graphics.exchange(false)) return;
+  WriteString(g_leaveModes);
   WriteString("\x1b[0m\x1b[?25h\x1b[?1049l");
 }
 
@@ -85,7 +94,11 @@ bool InGraphicsScreen() { return g_graphics; }
 void RestoreTerminal(bool interrupted) {
   if (interrupted) {
     // CAN ends any control sequence the interrupted write left open.
-    WriteString(g_graphics ? "\x18\x1b[0m\x1b[?25h\x1b[?1049l" : "\x18\x1b[0m\x1b[?25h");
+    WriteString("\x18");
+    // The string of an image, which not every terminal ends at CAN.
+    if (g_graphics && g_leaveModes[0] != '\0') WriteString("\x1b\\");
+    if (g_graphics) WriteString(g_leaveModes);
+    WriteString(g_graphics ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h");
     g_graphics = false;
   } else {
     LeaveGraphicsScreen();
@@ -119,6 +132,8 @@ TerminalShape TerminalSize() {
     shape.columns = ws.ws_col;
     shape.rows = ws.ws_row;
     shape.cellAspect = CellAspect(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
+    shape.xpixel = ws.ws_xpixel;
+    shape.ypixel = ws.ws_ypixel;
   }
   return shape;
 }

@@ -17,6 +17,12 @@ void EnterRawMode();
 // Raw mode again if someone (a shell resuming us) put the modes back.
 void KeepRawMode();
 
+// What the frames are drawn with needs the terminal set up on the graphics
+// screen (`enter`, after it is entered) and put back (`leave`, before it is
+// left, also from a signal handler). At most 127 bytes each; set before any
+// thread writes to the terminal.
+void SetGraphicsModes(const char* enter, const char* leave);
+
 // The alternate screen with the cursor hidden, and back.
 void EnterGraphicsScreen();
 void LeaveGraphicsScreen();
@@ -33,11 +39,13 @@ bool WriteAll(const char* data, unsigned long size);
 // A character cell is about twice as tall as it is wide.
 inline constexpr double kUsualCellAspect = 2.0;
 
-// The screen's size in cells (80x24 when the terminal does not say), and
-// how many times as tall as it is wide a cell is.
+// The screen's size in cells (80x24 when the terminal does not say), how
+// many times as tall as it is wide a cell is, and the window's size in
+// pixels as the terminal reports it (0 when it does not).
 struct TerminalShape {
   int columns = 80, rows = 24;
   double cellAspect = kUsualCellAspect;
+  int xpixel = 0, ypixel = 0;
 };
 TerminalShape TerminalSize();
 

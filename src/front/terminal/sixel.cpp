@@ -1,0 +1,194 @@
+#include "front/terminal/sixel.h"
+
+#include <algorithm>
+
+namespace yex::term {
+
+namespace {
+
+constexpr int kBandRows = 6;
+
+// `count` sixels of one value; a repeat where it is shorter ("!12~" for
+// twelve).
+void AppendRun(std::string& out, char sixel, int count) {
+  if (count > 3) {
+    out += '!';
+    AppendNumber(out, unsigned(count));
+    out += sixel;
+  } else {
+    out.append(size_t(count), sixel);
+  }
+}
+
+}  // namespace
+
+int SixelPercent(uint8_t level8) { return (int(level8) * 100 + 127) / 255; }
+
+void SixelRenderer::Usable(const PixelArea& area, int* width, int* height) const {
+  // The cursor goes below an image once it is drawn: one that reached the
+  // last row would scroll the screen.
+  *width = area.width();
+  *height = std::max(area.rows - 1, 0) * area.cellHeight;
+}
+
+int SixelRenderer::RegisterFor(uint8_t index) {
+  int& reg = registerOf_[index];
+  if (reg >= 0) return reg;
+  // Indices of one colour share a register, and so a pass over the band.
+  auto same = std::find(registers_.begin(), registers_.end(), rgb_[index]);
+  reg = int(same - registers_.begin());
+  if (same == registers_.end()) registers_.push_back(rgb_[index]);
+  return reg;
+}
+
+bool SixelRenderer::BandSpans(const Changes& changed, int top) {
+  const Scaler& s = scaler();
+  band_.clear();
+  int last = -1;  // the source row just taken: a band's rows repeat them
+  for (int y = std::max(top, 0); y < std::min(top + kBandRows, layout().height); ++y) {
+    if (s.SourceY(y) == last) continue;
+    last = s.SourceY(y);
+    for (const Span& c : changed[size_t(last)]) {
+      const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+      if (!span.empty()) band_.push_back(span);
+    }
+  }
+  std::sort(band_.begin(), band_.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+  size_t kept = 0;
+  for (const Span& span : band_) {
+    if (kept > 0 && span.first <= band_[kept - 1].last) {
+      band_[kept - 1].last = std::max(band_[kept - 1].last, span.last);
+    } else {
+      band_[kept++] = span;
+    }
+  }
+  band_.resize(kept);
+  return kept > 0;
+}
+
+// The picture's rows [top, top + 6) (those inside it) in the columns of
+// band_. Each column's colours, from the top down, go to passes: the first
+// pass draws every column's first colour, switching colour where it
+// changes, the next pass the columns with a second colour, and so on; a
+// band of one source row takes one pass, one across a row boundary two.
+// A pass draws its colour over the rows of the later colours too, which
+// the later passes draw over again: every column of the first pass is
+// then whole, and its runs long.
+void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std::string& body) {
+  const Scaler& s = scaler();
+  const int first = band_.front().first;
+  const size_t width = size_t(band_.back().last - first);
+  const uint8_t* rows[kBandRows] = {};
+  for (int k = 0; k < kBandRows; ++k) {
+    const int y = top + k;
+    if (y >= 0 && y < layout().height) rows[k] = frame.pixels + s.SourceY(y) * kSourceWidth;
+  }
+  count_.assign(width, 0);
+  passReg_.resize(kBandRows * width);
+  passBits_.resize(kBandRows * width);
+  int passes = 0;
+  for (const Span& span : band_) {
+    for (int x = span.first; x < span.last; ++x) {
+      const size_t c = size_t(x - first);
+      const int sx = s.SourceX(x);
+      int n = 0;
+      for (int k = 0; k < kBandRows; ++k) {
+        if (rows[k] == nullptr) continue;
+        const uint8_t reg = uint8_t(RegisterFor(rows[k][sx]));
+        int j = 0;
+        while (j < n && passReg_[size_t(j) * width + c] != reg) ++j;
+        if (j == n) {
+          passReg_[size_t(j) * width + c] = reg;
+          passBits_[size_t(j) * width + c] = 0;
+          ++n;
+        }
+        passBits_[size_t(j) * width + c] |= uint8_t(1 << k);
+      }
+      for (int j = n - 2; j >= 0; --j) passBits_[size_t(j) * width + c] |= passBits_[size_t(j + 1) * width + c];
+      count_[c] = uint8_t(n);
+      passes = std::max(passes, n);
+    }
+  }
+  for (int p = 0; p < passes; ++p) {
+    if (p > 0) body += '$';  // back to the band's left edge
+    const uint8_t* reg = passReg_.data() + size_t(p) * width;
+    const uint8_t* bits = passBits_.data() + size_t(p) * width;
+    int skip = first - originX;  // columns to pass over before the next sixel
+    for (size_t c = 0; c < width;) {
+      if (count_[c] <= p) {
+        ++skip;
+        ++c;
+        continue;
+      }
+      if (skip > 0) AppendRun(body, '?', skip);
+      skip = 0;
+      if (reg[c] != current_) {
+        body += '#';
+        AppendNumber(body, reg[c]);
+        current_ = reg[c];
+      }
+      size_t end = c + 1;
+      while (end < width && count_[end] > p && reg[end] == reg[c] && bits[end] == bits[c]) ++end;
+      AppendRun(body, char(63 + bits[c]), int(end - c));
+      c = end;
+    }
+  }
+}
+
+void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool, std::string& out) {
+  const PixelLayout& l = layout();
+  const Scaler& s = scaler();
+  // The first and last rows of the picture that changed, and the leftmost
+  // column.
+  int y0 = -1, y1 = -1, x0 = l.width;
+  for (int y = 0; y < l.height; ++y) {
+    for (const Span& c : changed[size_t(s.SourceY(y))]) {
+      const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+      if (span.empty()) continue;
+      if (y0 < 0) y0 = y;
+      y1 = y;
+      x0 = std::min(x0, span.first);
+    }
+  }
+  if (y0 < 0) return;
+  // An image begins at the top-left corner of the cell the cursor is in.
+  const int row = (l.top + y0) / l.cellHeight, column = (l.left + x0) / l.cellWidth;
+  const int originY = row * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
+
+  FrameColours(frame, rgb_);
+  std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
+  registers_.clear();
+  current_ = -1;
+  std::string body;
+  int bottom = originY, right = originX;
+  for (int top = originY; top <= y1; top += kBandRows) {
+    if (top > originY) body += '-';  // the next band
+    if (!BandSpans(changed, top)) continue;
+    EncodeBand(frame, top, originX, body);
+    bottom = std::min(top + kBandRows, l.height);
+    right = std::max(right, band_.back().last);
+  }
+
+  out += "\x1b[";
+  AppendNumber(out, unsigned(row + 1));
+  out += ';';
+  AppendNumber(out, unsigned(column + 1));
+  // Pixels one to one, and transparent where the image draws nothing.
+  out += "H\x1bP0;1;0q\"1;1;";
+  AppendNumber(out, unsigned(right - originX));
+  out += ';';
+  AppendNumber(out, unsigned(bottom - originY));
+  for (size_t r = 0; r < registers_.size(); ++r) {
+    out += '#';
+    AppendNumber(out, unsigned(r));
+    out += ";2";
+    for (int shift : {16, 8, 0}) {
+      out += ';';
+      AppendNumber(out, unsigned(SixelPercent(uint8_t(registers_[r] >> shift))));
+    }
+  }
+  out += body;
+  out += "\x1b\\";
+}
+
+}  // namespace yex::term

@@ -1,0 +1,218 @@
+// yex-pixels-check: what the pixel modes left in a real terminal, for
+// tests/live/pixels_live.sh.
+//
+//   yex-pixels-check compare SHOT.png RECORD.raw
+//       The picture the trail leaves standing (the longest run of equal
+//       frames in the recording) is in the screenshot: found by where its
+//       coloured part lies, 4:3 within 1% (each pixel 1.2 times as tall as
+//       wide), every pixel within 2 levels of the frame's colour there.
+//   yex-pixels-check blank SHOT.png
+//       No picture left: black, but for a cursor and a little text.
+//   yex-pixels-check probe
+//       Run in the terminal: asks it whether the cursor is shown (DECRQM
+//       25), xterm's private colour registers mode (DECRQM 1070) and whether
+//       it still holds the kitty image; prints "cursor=N private=N image=..."
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kRecord = 64000 + 768 + 1;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool ReadPng(const char* path, Image* image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path)) return false;
+  png.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return false;
+  image->width = int(png.width);
+  image->height = int(png.height);
+  image->rgb.resize(size_t(image->width) * size_t(image->height));
+  for (size_t i = 0; i < image->rgb.size(); ++i) {
+    image->rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+  }
+  return true;
+}
+
+// The frame that stands longest, as 320x200 RGB.
+bool HeldFrame(const char* path, Image* frame) {
+  std::ifstream in(path, std::ios::binary);
+  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t n = d.size() / kRecord;
+  size_t best = 0, bestLength = 0;
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && d.compare(j * kRecord, kRecord, d, i * kRecord, kRecord) == 0) ++j;
+    if (j - i > bestLength && !(d[i * kRecord + kRecord - 1] & 1)) {
+      best = i;
+      bestLength = j - i;
+    }
+    i = j;
+  }
+  if (bestLength < 35) return false;
+  const uint8_t* r = reinterpret_cast<const uint8_t*>(d.data()) + best * kRecord;
+  frame->width = 320;
+  frame->height = 200;
+  frame->rgb.resize(64000);
+  auto level = [](uint8_t l) { return uint32_t((unsigned(l & 63) * 255 + 31) / 63); };
+  for (int i = 0; i < 64000; ++i) {
+    const uint8_t* c = r + 64000 + 3 * r[i];
+    frame->rgb[size_t(i)] = level(c[0]) << 16 | level(c[1]) << 8 | level(c[2]);
+  }
+  std::printf("held frame: record %zu, %zu retraces\n", best, bestLength);
+  return true;
+}
+
+// Not black, with a little room for a terminal's idea of black.
+bool Lit(uint32_t rgb) { return (rgb >> 16 & 0xFF) > 8 || (rgb >> 8 & 0xFF) > 8 || (rgb & 0xFF) > 8; }
+
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;  // [x0, x1) x [y0, y1)
+  void Add(int x, int y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x + 1);
+    y1 = std::max(y1, y + 1);
+  }
+  bool empty() const { return x1 < 0; }
+};
+
+Box LitBox(const Image& image) {
+  Box box;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (Lit(image.At(x, y))) box.Add(x, y);
+  return box;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {16, 8, 0}) {
+    if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > tolerance) return false;
+  }
+  return true;
+}
+
+int Compare(const char* shotPath, const char* recordPath) {
+  Image shot, frame;
+  if (!ReadPng(shotPath, &shot)) return std::fprintf(stderr, "cannot read %s\n", shotPath), 2;
+  if (!HeldFrame(recordPath, &frame)) return std::fprintf(stderr, "no frame stands in %s\n", recordPath), 2;
+  const Box source = LitBox(frame), shown = LitBox(shot);
+  if (shown.empty()) return std::printf("nothing drawn\n"), 1;
+  // Pixels of the screen to a pixel of the frame, across and down.
+  const double sx = double(shown.x1 - shown.x0) / (source.x1 - source.x0);
+  const double sy = double(shown.y1 - shown.y0) / (source.y1 - source.y0);
+  const double aspect = sy / sx;
+  const double left = shown.x0 - source.x0 * sx, top = shown.y0 - source.y0 * sy;
+  std::printf("frame at %.1f,%.1f, %.1fx%.1f pixels, each %.3f x %.3f: %.4f as tall as wide\n", left, top, 320 * sx,
+              200 * sy, sx, sy, aspect);
+  if (std::abs(aspect / 1.2 - 1) > 0.01) return std::printf("not 4:3\n"), 1;
+  // Each screen pixel against the frame's pixel under its centre; one on a
+  // boundary between two source pixels may show either.
+  long checked = 0, wrong = 0;
+  for (int y = int(std::ceil(top)); y < int(top + 200 * sy); ++y) {
+    for (int x = int(std::ceil(left)); x < int(left + 320 * sx); ++x) {
+      if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+      ++checked;
+      bool ok = false;
+      for (double dy : {0.0, -0.6, 0.6}) {
+        for (double dx : {0.0, -0.6, 0.6}) {
+          const int fx = int((x + 0.5 + dx - left) / sx), fy = int((y + 0.5 + dy - top) / sy);
+          if (fx < 0 || fy < 0 || fx >= 320 || fy >= 200) continue;
+          ok = ok || Near(shot.At(x, y), frame.At(fx, fy), 2);
+        }
+      }
+      if (!ok && wrong++ < 5) {
+        const int fx = int((x + 0.5 - left) / sx), fy = int((y + 0.5 - top) / sy);
+        std::printf("at %d,%d: %06X, the frame's %d,%d is %06X\n", x, y, shot.At(x, y), fx, fy, frame.At(fx, fy));
+      }
+    }
+  }
+  std::printf("%ld of %ld pixels off\n", wrong, checked);
+  return wrong == 0 && checked > 0 ? 0 : 1;
+}
+
+int Blank(const char* shotPath) {
+  Image shot;
+  if (!ReadPng(shotPath, &shot)) return std::fprintf(stderr, "cannot read %s\n", shotPath), 2;
+  long lit = 0;
+  for (uint32_t rgb : shot.rgb) lit += Lit(rgb);
+  // A cursor and a line of text at most.
+  const long allowed = long(shot.width) * 40;
+  std::printf("%ld pixels lit\n", lit);
+  return lit <= allowed ? 0 : 1;
+}
+
+int g_tty = -1;  // the terminal, whatever standard output is
+
+// The terminal's answer to `question`, up to `end` or for at most 300 ms.
+std::string Ask(const std::string& question, const std::string& end) {
+  if (write(g_tty, question.data(), question.size()) < 0) return "";
+  std::string answer;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (answer.find(end) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{g_tty, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
+    char c;
+    if (read(g_tty, &c, 1) != 1) break;
+    answer += c;
+  }
+  return answer;
+}
+
+// DECRQM's answer for a private mode: 1 set, 2 reset, 0 not known; -1 none.
+int Mode(int mode) {
+  const std::string a = Ask("\x1b[?" + std::to_string(mode) + "$p", "$y");
+  const size_t semi = a.find(';');
+  return semi == std::string::npos ? -1 : std::atoi(a.c_str() + semi + 1);
+}
+
+int Probe() {
+  g_tty = open("/dev/tty", O_RDWR | O_NOCTTY);
+  termios saved{};
+  if (g_tty < 0 || tcgetattr(g_tty, &saved) != 0) return 2;
+  termios raw = saved;
+  cfmakeraw(&raw);
+  tcsetattr(g_tty, TCSANOW, &raw);
+  const int cursor = Mode(25), priv = Mode(1070);
+  // A placement of the intro's image: kitty answers ENOENT when it is gone.
+  const std::string image = Ask("\x1b_Ga=p,i=1497716785,p=77,q=0\x1b\\", "\x1b\\");
+  const char* state = image.empty() ? "none" : image.find("ENOENT") != std::string::npos ? "absent" : "present";
+  if (std::strcmp(state, "present") == 0) Ask("\x1b_Ga=d,d=i,i=1497716785,p=77,q=2\x1b\\", "");
+  tcsetattr(g_tty, TCSANOW, &saved);
+  close(g_tty);
+  std::printf("cursor=%d private=%d image=%s\n", cursor, priv, state);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
+  if (command == "blank" && argc == 3) return Blank(argv[2]);
+  if (command == "probe" && argc == 2) return Probe();
+  std::fprintf(stderr, "usage: yex-pixels-check compare SHOT.png RECORD.raw | blank SHOT.png | probe\n");
+  return 2;
+}
