@@ -54,14 +54,16 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
   app.add_option("--info", o.info,
                  "Show this information screen at the end instead of the built-in one: an ANSI file "
                  "(code page 437, SAUCE) or a text file, at most 80x25")
+      ->check(cli::FileName())
       ->option_text("FILE");
-  app.add_flag("--verbose", o.verbose, "Say what was made of the picture and the information screen");
+  app.add_flag("--verbose", o.verbose,
+               "Say what was made of the picture and the information screen, and what the terminal answered "
+               "and what it is drawn with");
   app.add_option("--heap", o.heapBytes, "Bytes of memory for the three off-screen buffers (default 524288)")
       ->transform(cli::WholeNumber(0, 1 << 20))
       ->option_text("0..1048576");
   app.add_flag("--unpaced", o.unpaced,
                "Run the wave-lines frames back to back, as the original did, instead of one per displayed frame");
-  app.add_flag("--verbose", o.verbose, "Say what the terminal answered and what it is drawn with");
 }
 
 // What record and dump take of the program's own options. Dump starts at
