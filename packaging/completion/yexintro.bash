@@ -82,6 +82,7 @@ _yexintro() {
     --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24" -- "$cur")); return ;;
     --palette) COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
     --charset) COMPREPLY=($(compgen -W "cp437 utf-8" -- "$cur")); return ;;
+    --terminal-graphics) COMPREPLY=($(compgen -W "auto kitty sixel blocks" -- "$cur")); return ;;
     --picture) _yexintro_files '*.@(sc5|SC5|png|PNG)'; return ;;
     --out | --frame-log | --info) _yexintro_files ''; return ;;
     --frames)

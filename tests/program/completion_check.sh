@@ -36,7 +36,8 @@ check() {  # "typed words" "expected words"
 }
 
 check "yexintro --ef" "--effect"
-check "yexintro --terminal" "--terminal --terminal-fps"
+check "yexintro --terminal" "--terminal --terminal-fps --terminal-graphics"
+check "yexintro --terminal-graphics " "auto blocks kitty sixel"
 check "yexintro --effect " "trail wave"
 check "yexintro --effect w" "wave"
 check "yexintro re" "record"
