@@ -94,14 +94,14 @@ constexpr term::CellSize kAssumedCell{8, 16};
 
 Found FindGraphics(const TerminalOptions& options, bool verbose) {
   Found f;
-  const std::string multiplexer = term::Multiplexer();
+  const std::string noPixels = term::NoPixelsHere();
   const term::GraphicsMode asked = options.graphics;
-  const bool ask = asked != term::GraphicsMode::Blocks && (asked != term::GraphicsMode::Auto || multiplexer.empty());
+  const bool ask = asked != term::GraphicsMode::Blocks && (asked != term::GraphicsMode::Auto || noPixels.empty());
   if (ask) f.report = term::AskTerminal(STDIN_FILENO, kQueryLimit, &f.typed);
   const term::TerminalShape shape = term::TerminalSize();
   f.cell = CellFromAnswers(f.report, shape);
   const bool pixelsKnown = (shape.xpixel > 0 && shape.ypixel > 0) || f.cell.width > 0;
-  f.choice = term::ChooseGraphics(asked, multiplexer, ask ? &f.report : nullptr, pixelsKnown);
+  f.choice = term::ChooseGraphics(asked, noPixels, ask ? &f.report : nullptr, pixelsKnown);
   if (verbose) std::fprintf(stderr, "yexintro: %s\n", f.choice.why.c_str());
   if (f.cell.width <= 0 || f.cell.height <= 0) f.cell = kAssumedCell;
   return f;
