@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "front/terminal/byte_budget.h"
 #include "front/terminal/renderer.h"
 #include "front/terminal/capabilities.h"
@@ -568,7 +569,7 @@ TEST(ChooseGraphics, AutoTakesWhatTheTerminalSaid) {
   struct Case {
     const char* name;
     GraphicsMode asked;
-    std::string multiplexer;
+    std::string noPixels;
     const yex::term::TerminalReport* report;
     bool pixels;
     GraphicsMode mode;
@@ -581,13 +582,12 @@ TEST(ChooseGraphics, AutoTakesWhatTheTerminalSaid) {
            Case{"registers not said", GraphicsMode::Auto, "", &vt220, true, GraphicsMode::Blocks, "half blocks"},
            Case{"no pixels", GraphicsMode::Auto, "", &kitty, false, GraphicsMode::Blocks, "no size in pixels"},
            Case{"silent", GraphicsMode::Auto, "", &silent, true, GraphicsMode::Blocks, "did not answer"},
-           Case{"tmux", GraphicsMode::Auto, "tmux", nullptr, true, GraphicsMode::Blocks, "inside tmux"},
-           Case{"screen", GraphicsMode::Auto, "screen", nullptr, true, GraphicsMode::Blocks, "inside screen"},
-           Case{"forced sixel", GraphicsMode::Sixel, "tmux", &silent, true, GraphicsMode::Sixel, "sixel"},
+           Case{"tmux", GraphicsMode::Auto, "inside tmux", nullptr, true, GraphicsMode::Blocks, "inside tmux"},
+           Case{"forced sixel", GraphicsMode::Sixel, "inside tmux", &silent, true, GraphicsMode::Sixel, "sixel"},
            Case{"forced kitty", GraphicsMode::Kitty, "", &silent, false, GraphicsMode::Kitty, "8x16"},
            Case{"forced blocks", GraphicsMode::Blocks, "", nullptr, true, GraphicsMode::Blocks, "blocks"},
        }) {
-    auto choice = yex::term::ChooseGraphics(c.asked, c.multiplexer, c.report, c.pixels);
+    auto choice = yex::term::ChooseGraphics(c.asked, c.noPixels, c.report, c.pixels);
     EXPECT_EQ(choice.mode, c.mode) << c.name;
     EXPECT_NE(choice.why.find(c.why), std::string::npos) << c.name << ": " << choice.why;
   }
@@ -596,6 +596,29 @@ TEST(ChooseGraphics, AutoTakesWhatTheTerminalSaid) {
   yex::term::TerminalReport quiet = sixel;
   quiet.colourRegisters = 0;
   EXPECT_EQ(yex::term::ChooseGraphics(GraphicsMode::Auto, "", &quiet, true).mode, GraphicsMode::Sixel);
+}
+
+// Where auto asks nothing: a multiplexer, by its variable or its TERM, and
+// the Linux console.
+TEST(ChooseGraphics, NoPixelsInsideAMultiplexerOrOnTheConsole) {
+  struct Case {
+    const char *term, *tmux, *sty;
+    const char* why;  // a word of it; empty for asking
+  };
+  for (const Case& c : {Case{"xterm-256color", nullptr, nullptr, ""}, Case{"xterm-kitty", nullptr, nullptr, ""},
+                        Case{"tmux-256color", nullptr, nullptr, "tmux"}, Case{"screen", nullptr, nullptr, "screen"},
+                        Case{"screen.xterm-256color", nullptr, nullptr, "screen"},
+                        Case{"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, "tmux"},
+                        Case{"xterm-256color", nullptr, "1.pts-0.host", "screen"},
+                        Case{"linux", nullptr, nullptr, "Linux console"}}) {
+    yextest::Environment env({{"TERM", c.term}, {"TMUX", c.tmux}, {"STY", c.sty}});
+    const std::string why = yex::term::NoPixelsHere();
+    if (*c.why == '\0') {
+      EXPECT_EQ(why, "") << c.term;
+    } else {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.term << ": " << why;
+    }
+  }
 }
 
 // Answers that come after we stopped waiting are no keys: the effect goes

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "front/terminal/halfblock.h"
 #include "front/terminal/capabilities.h"
 #include "front/terminal/key_reader.h"
@@ -457,32 +458,7 @@ TEST(AnsiText, RowsEndWhereTheScreenEnds) {
 }
 
 // The environment as a test sets it, and as it was afterwards.
-class Environment {
- public:
-  explicit Environment(std::vector<std::pair<const char*, const char*>> values) {
-    for (auto [name, value] : values) {
-      const char* old = std::getenv(name);
-      saved_.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
-      if (value != nullptr) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-  }
-  ~Environment() {
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        setenv(name, value->c_str(), 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
+using yextest::Environment;
 
 TEST(TerminalCapabilities, Utf8FromTheLocaleTheCLibraryWouldTake) {
   struct Case {

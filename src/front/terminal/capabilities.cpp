@@ -48,10 +48,12 @@ const char* GraphicsModeName(GraphicsMode mode) {
   return "?";
 }
 
-std::string Multiplexer() {
-  std::string term = Environment("TERM");
-  if (!Environment("TMUX").empty() || term.rfind("tmux", 0) == 0) return "tmux";
-  if (!Environment("STY").empty() || term.rfind("screen", 0) == 0) return "screen";
+std::string NoPixelsHere() {
+  const std::string term = Environment("TERM");
+  const char* passes = ", which passes no images through by default";
+  if (!Environment("TMUX").empty() || term.rfind("tmux", 0) == 0) return std::string("inside tmux") + passes;
+  if (!Environment("STY").empty() || term.rfind("screen", 0) == 0) return std::string("inside screen") + passes;
+  if (term.rfind("linux", 0) == 0) return "on the Linux console, which draws no pixels";
   return "";
 }
 
@@ -72,7 +74,7 @@ std::string Answers(const TerminalReport& r) {
 
 }  // namespace
 
-GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& multiplexer, const TerminalReport* report,
+GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& noPixels, const TerminalReport* report,
                               bool pixelsKnown) {
   if (asked == GraphicsMode::Blocks) return {GraphicsMode::Blocks, "--terminal-graphics blocks: half blocks"};
   if (asked != GraphicsMode::Auto) {
@@ -80,10 +82,8 @@ GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& multiplexer
     if (!pixelsKnown) why += ", in cells of 8x16 pixels, as the terminal gives no size in pixels";
     return {asked, why};
   }
-  if (!multiplexer.empty()) {
-    return {GraphicsMode::Blocks, "inside " + multiplexer +
-                                      ", which passes no images through by default: half blocks "
-                                      "(--terminal-graphics sixel or kitty to try them)"};
+  if (!noPixels.empty()) {
+    return {GraphicsMode::Blocks, noPixels + ": half blocks (--terminal-graphics sixel or kitty to try them)"};
   }
   if (report == nullptr || !report->answered) {
     return {GraphicsMode::Blocks, "the terminal did not answer its queries in time: half blocks"};

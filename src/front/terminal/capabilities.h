@@ -26,9 +26,11 @@ inline constexpr std::pair<const char*, GraphicsMode> kGraphicsModeNames[] = {
     {"blocks", GraphicsMode::Blocks}};
 const char* GraphicsModeName(GraphicsMode mode);
 
-// The terminal multiplexer we run inside ("tmux", "screen"), which passes
-// no images through by default; empty when none.
-std::string Multiplexer();
+// Why auto is not to ask for pixels here: inside a terminal multiplexer
+// (tmux, screen), which passes no images through by default, or on the
+// Linux console, which draws none and would show the kitty query as text;
+// empty when it may ask.
+std::string NoPixelsHere();
 
 // Sixel is for terminals with at least this many colour registers.
 inline constexpr int kSixelRegisters = 256;
@@ -42,8 +44,8 @@ struct GraphicsChoice {
 // device attributes say so and the colour registers (if said) are enough,
 // else half blocks; pixels only where the terminal gives its size in
 // pixels (`pixelsKnown`: TIOCGWINSZ or the answers). Nothing is asked
-// inside a multiplexer (`multiplexer` non-empty), nor for Blocks.
-GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& multiplexer, const TerminalReport* report,
+// where NoPixelsHere says why (`noPixels`), nor for Blocks.
+GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& noPixels, const TerminalReport* report,
                               bool pixelsKnown);
 
 }  // namespace yex::term

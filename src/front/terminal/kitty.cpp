@@ -75,13 +75,10 @@ void KittyRenderer::Transmit(const std::string& keys, std::string& out) {
   AppendBase64(packed_.data(), packed_.size(), base64_);
   for (size_t at = 0; at < base64_.size(); at += kChunk) {
     const bool more = at + kChunk < base64_.size();
+    // The keys in the first chunk; the rest say only that more follows.
     out += "\x1b_G";
-    if (at == 0) {
-      out += keys;
-      if (more) out += ',';
-    }
-    if (at > 0) out += "q=2,";
-    if (more || at > 0) out += more ? "m=1" : "m=0";
+    out += at == 0 ? keys : "q=2";
+    if (more || at > 0) out += more ? ",m=1" : ",m=0";
     out += ';';
     out.append(base64_, at, kChunk);
     out += "\x1b\\";

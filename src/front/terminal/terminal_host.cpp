@@ -80,34 +80,50 @@ term::CellSize CellFromAnswers(const term::TerminalReport& report, const term::T
   return {};
 }
 
-// What the frames are drawn with, and what the terminal was asked to learn
-// it.
+// What the terminal was found to draw with, from what it answered (asked
+// only when the choice is not already made).
+struct Found {
+  term::GraphicsChoice choice;
+  term::TerminalReport report;
+  term::CellSize cell;  // where TIOCGWINSZ gives no pixels
+  std::string typed;    // keys typed while the terminal was asked
+};
+
+// The cell a forced pixel mode takes where nothing says the cell's size.
+constexpr term::CellSize kAssumedCell{8, 16};
+
+Found FindGraphics(const TerminalOptions& options, bool verbose) {
+  Found f;
+  const std::string noPixels = term::NoPixelsHere();
+  const term::GraphicsMode asked = options.graphics;
+  const bool ask = asked != term::GraphicsMode::Blocks && (asked != term::GraphicsMode::Auto || noPixels.empty());
+  if (ask) f.report = term::AskTerminal(STDIN_FILENO, kQueryLimit, &f.typed);
+  const term::TerminalShape shape = term::TerminalSize();
+  f.cell = CellFromAnswers(f.report, shape);
+  const bool pixelsKnown = (shape.xpixel > 0 && shape.ypixel > 0) || f.cell.width > 0;
+  f.choice = term::ChooseGraphics(asked, noPixels, ask ? &f.report : nullptr, pixelsKnown);
+  if (verbose) std::fprintf(stderr, "yexintro: %s\n", f.choice.why.c_str());
+  if (f.cell.width <= 0 || f.cell.height <= 0) f.cell = kAssumedCell;
+  return f;
+}
+
+// What the frames are drawn with.
 struct Drawing {
   std::unique_ptr<term::FrameRenderer> renderer;
   std::optional<term::SendWindow> window;  // the pixel modes' bytes a second
   std::string typed;                       // keys typed while the terminal was asked
 };
 
-Drawing ChooseDrawing(const TerminalOptions& options, bool verbose) {
+Drawing MakeDrawing(Found found) {
   Drawing d;
-  const std::string multiplexer = term::Multiplexer();
-  const term::GraphicsMode asked = options.graphics;
-  const bool ask = asked != term::GraphicsMode::Blocks && (asked != term::GraphicsMode::Auto || multiplexer.empty());
-  term::TerminalReport report;
-  if (ask) report = term::AskTerminal(STDIN_FILENO, kQueryLimit, &d.typed);
-  const term::TerminalShape shape = term::TerminalSize();
-  term::CellSize cell = CellFromAnswers(report, shape);
-  const bool pixelsKnown = (shape.xpixel > 0 && shape.ypixel > 0) || cell.width > 0;
-  const term::GraphicsChoice choice = term::ChooseGraphics(asked, multiplexer, ask ? &report : nullptr, pixelsKnown);
-  if (verbose) std::fprintf(stderr, "yexintro: %s\n", choice.why.c_str());
-  if (cell.width <= 0 || cell.height <= 0) cell = {8, 16};
-  switch (choice.mode) {
+  d.typed = std::move(found.typed);
+  switch (found.choice.mode) {
     case term::GraphicsMode::Kitty:
-      d.renderer = std::make_unique<term::KittyRenderer>(cell);
+      d.renderer = std::make_unique<term::KittyRenderer>(found.cell);
       term::SetGraphicsModes("", term::kKittyDelete);
       break;
     case term::GraphicsMode::Sixel:
-      d.renderer = std::make_unique<term::SixelRenderer>(cell, report.sixelWidth, report.sixelHeight);
+      d.renderer = std::make_unique<term::SixelRenderer>(found.cell, found.report.sixelWidth, found.report.sixelHeight);
       term::SetGraphicsModes(term::kSixelEnter, term::kSixelLeave);
       break;
     default:
@@ -299,7 +315,7 @@ MachineConfig ConfigForTerminal(const IntroOptions& intro) {
 int RunInTerminal(Machine& machine, const TerminalOptions& options, bool verbose) {
   term::SignalScope signals;  // first, to go last: an end that came acts with the terminal given back
   RawTerminal raw;
-  TerminalSession session(machine, options, ChooseDrawing(options, verbose), signals);
+  TerminalSession session(machine, options, MakeDrawing(FindGraphics(options, verbose)), signals);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());
   LockedTextSink lockedText(text, session.output());
   machine.AddFrameSink(&session);
