@@ -11,7 +11,6 @@
 
 namespace yex {
 
-namespace cli = yex::cli;
 
 CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
   CLI::App* door = app.add_subcommand(
