@@ -34,6 +34,16 @@ Rgb TextColorRgb(uint8_t colour) {
 // blue 4.
 static int AnsiIndex(uint8_t colour) { return ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2); }
 
+void AppendNumber(std::string& out, unsigned n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (count > 0) out += digits[--count];
+}
+
 std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgrounds) {
   if (mode == ColorMode::None) return {};
   uint8_t fg = attribute & 0x0F;

@@ -40,6 +40,10 @@ Rgb TextColorRgb(uint8_t colour);
 // brightBackgrounds, bit 7 is the background's bright bit, not blink.
 std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgrounds = false);
 
+// `n` in decimal digits at the end of `out`: the numbers of escape
+// sequences, written for every cell of a frame without printf.
+void AppendNumber(std::string& out, unsigned n);
+
 class AnsiTextWriter final : public TextSink {
  public:
   // Where `out` is a terminal, its size is asked at every clear.

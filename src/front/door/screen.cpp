@@ -3,22 +3,13 @@
 #include <utility>
 
 #include "front/door/text.h"
+#include "render/ansi_text.h"
 
 namespace yex::door {
 
 namespace {
 
 constexpr uint8_t kSpace = 0x20, kLightShade = 0xB0, kFullBlock = 0xDB, kLowerHalf = 0xDC, kUpperHalf = 0xDF;
-
-void AppendNumber(std::string& out, unsigned n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) out += digits[--count];
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/ansi_text.h"
 #include "render/present.h"
 
 namespace yex::term {
@@ -17,16 +18,6 @@ constexpr uint32_t kNothing = 0xFFFFFFFFu;  // no colour code is this
 // U+2580 upper half, U+2584 lower half.
 constexpr char kUpper[] = "\xE2\x96\x80";
 constexpr char kLower[] = "\xE2\x96\x84";
-
-void AppendNumber(std::string& out, unsigned n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) out += digits[--count];
-}
 
 constexpr uint8_t kCubeLevels[6] = {0, 95, 135, 175, 215, 255};
 

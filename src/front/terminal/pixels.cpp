@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/ansi_text.h"
 #include "render/present.h"
 
 namespace yex::term {
@@ -80,14 +81,5 @@ bool ShownColours::Update(const FrameView& frame, Changes& changed) {
   return any;
 }
 
-void AppendNumber(std::string& out, unsigned n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  while (count > 0) out += digits[--count];
-}
 
 }  // namespace yex::term

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/ansi_text.h"
 #include "pc/machine.h"
 
 namespace yex::term {
@@ -90,8 +91,6 @@ class ShownColours {
   std::vector<uint32_t> shown_ = std::vector<uint32_t>(size_t(kSourceWidth) * kSourceHeight, kUnknown);
 };
 
-// Appends n in decimal.
-void AppendNumber(std::string& out, unsigned n);
 
 }  // namespace yex::term
 
