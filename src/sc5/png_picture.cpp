@@ -15,22 +15,9 @@ std::string RgbText(const Rgb8& c) {
 
 // The pixels may use the indices 0..15 only, and only those the palette has.
 void CheckIndices(const IndexedImage& image, const std::string& who) {
-  int highest = 0;
-  size_t outside = 0;
-  for (uint8_t p : image.pixels) {
-    if (p > highest) highest = p;
-    if (p >= 16) ++outside;
-  }
-  if (outside > 0) {
-    throw Sc5Error(who + " has more than 16 colours: " + std::to_string(outside) + " pixels use palette indices 16.." +
-                   std::to_string(highest) +
-                   "; a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, index 0 the "
-                   "background the wave-lines paint, 1 the black they stop at)");
-  }
-  if (highest >= int(image.palette.size())) {
-    throw Sc5Error(who + " uses palette index " + std::to_string(highest) + " but its palette has only " +
-                   std::to_string(image.palette.size()) + " colours");
-  }
+  CheckPaletteIndices(image, who,
+                      "a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, index 0 the "
+                      "background the wave-lines paint, 1 the black they stop at)");
 }
 
 // The palette as 6-bit levels; colours that are not exact VGA colours are

@@ -195,13 +195,7 @@ IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& bytes, const std::stri
   return image;
 }
 
-std::vector<uint8_t> Sc5FromImage(const IndexedImage& image, const std::string& name, bool nearest) {
-  const std::string who = "'" + name + "'";
-  if (image.width != kSc5Width || image.height < 1 || image.height > kSc5Rows ||
-      image.pixels.size() != size_t(image.width) * size_t(image.height)) {
-    throw Sc5Error(who + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                   " pixels; a picture is 256 wide and 1 to 212 rows high");
-  }
+void CheckPaletteIndices(const IndexedImage& image, const std::string& who, const std::string& rule) {
   int highest = 0;
   size_t outside = 0;
   for (uint8_t p : image.pixels) {
@@ -209,14 +203,23 @@ std::vector<uint8_t> Sc5FromImage(const IndexedImage& image, const std::string& 
     if (p >= 16) ++outside;
   }
   if (outside > 0) {
-    throw Sc5Error(who + " has more than 16 colours: " + std::to_string(outside) +
-                   " pixels use palette indices 16.." + std::to_string(highest) +
-                   "; an SC5 picture has the indices 0..15 only");
+    throw Sc5Error(who + " has more than 16 colours: " + std::to_string(outside) + " pixels use palette indices 16.." +
+                   std::to_string(highest) + "; " + rule);
   }
   if (highest >= int(image.palette.size())) {
     throw Sc5Error(who + " uses palette index " + std::to_string(highest) + " but its palette has only " +
                    std::to_string(image.palette.size()) + " colours");
   }
+}
+
+std::vector<uint8_t> Sc5FromImage(const IndexedImage& image, const std::string& name, bool nearest) {
+  const std::string who = "'" + name + "'";
+  if (image.width != kSc5Width || image.height < 1 || image.height > kSc5Rows ||
+      image.pixels.size() != size_t(image.width) * size_t(image.height)) {
+    throw Sc5Error(who + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                   " pixels; a picture is 256 wide and 1 to 212 rows high");
+  }
+  CheckPaletteIndices(image, who, "an SC5 picture has the indices 0..15 only");
   std::vector<uint8_t> out(kSc5Bytes, 0);
   const uint8_t header[7] = {0xFE, 0x00, 0x00, 0x9F, 0x76, 0x00, 0x00};
   std::memcpy(out.data(), header, 7);

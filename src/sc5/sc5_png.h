@@ -37,6 +37,10 @@ inline constexpr int kScreenWidth = 320;
 IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& png, const std::string& name, int maxRows,
                               bool screenWidth);
 
+// Refuses (Sc5Error) pixels of palette index 16 or more, saying `rule`, and
+// indices the image's palette does not have.
+void CheckPaletteIndices(const IndexedImage& image, const std::string& who, const std::string& rule);
+
 // Turns such an image into the 30,375-byte picture layout. Colours that 3-bit
 // levels cannot hold are an error naming them and their nearest, unless
 // `nearest` is set, when the nearest is taken.
