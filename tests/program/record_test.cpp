@@ -46,6 +46,15 @@ Result Sh(const std::string& cmd, bool withStderr = false) {
 
 bool Have(const std::string& program) { return Sh("command -v " + program + " >/dev/null").code == 0; }
 
+// `command` run on a terminal of its own by script, which copies what it
+// shows to standard output and to `typescript`. script stops reading when
+// the last holder of the terminal goes and may lose what was written just
+// before, so a shell holds it a moment longer; it traps Ctrl-C and Ctrl-\
+// (the run still gets them) and ends with the run's exit code.
+std::string InTerminal(const std::string& command, const std::string& typescript = "/dev/null") {
+  return "SHELL=/bin/sh script -qfec 'trap : INT QUIT; " + command + "; c=$?; sleep 0.5; exit $c' " + typescript;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -644,8 +653,8 @@ TEST_F(RecorderTest, KeysThatStopARunLeaveNothing) {
     fs::remove(typescript);
     // The key goes in once the bar is shown, as a user would type it.
     Result r = Sh("{ for i in $(seq 600); do grep -q elapsed " + typescript +
-                  " 2>/dev/null && break; sleep 0.05; done; printf '" + c.key + "'; sleep 1; } | script -qfec '" +
-                  kBinary + " record --frames " + Path("frames") + " --effect wave --key-at 120' " + typescript);
+                  " 2>/dev/null && break; sleep 0.05; done; printf '" + c.key + "'; sleep 1.5; } | " +
+                  InTerminal(kBinary + " record --frames " + Path("frames") + " --effect wave --key-at 120", typescript));
     EXPECT_EQ(r.code, c.code) << r.out;
     std::string shown = ReadFile(typescript);
     size_t bar = shown.rfind("elapsed");
@@ -666,7 +675,7 @@ TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
   for (std::string args : {"record --out - --key-at 0.3", "record --format png --out - --key-at 0.3",
                            "dump --effect wave --frames 3 --out -"}) {
     SCOPED_TRACE(args);
-    Result r = Sh("script -qec '" + kBinary + " " + args + "' /dev/null");
+    Result r = Sh(InTerminal(kBinary + " " + args));
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out,
               "yexintro: standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n");
@@ -679,7 +688,7 @@ TEST_F(RecorderTest, ProgressOnlyOnATerminal) {
   EXPECT_EQ(quiet.code, 0);
   EXPECT_EQ(quiet.out, "");
   if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
-  Result shown = Sh("script -qec '" + kBinary + " record --out " + gif + " --effect wave --key-at 25' /dev/null");
+  Result shown = Sh(InTerminal(kBinary + " record --out " + gif + " --effect wave --key-at 25"));
   EXPECT_EQ(shown.code, 0);
   EXPECT_NE(shown.out.find(" frames, "), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("elapsed"), std::string::npos);
