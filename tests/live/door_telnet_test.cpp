@@ -187,7 +187,7 @@ std::set<int> Visible(const Cell& c) {
 // A tmux server and pane of 80x25 of our own, telnet in it through luit.
 class CallerPane {
  public:
-  CallerPane(const std::string& luit, int port) {
+  CallerPane(const std::string& luit, int port) : port_(port) {
     static int counter = 0;
     name_ = "yex-door-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     dir_ = std::string(::testing::TempDir()) + name_;
@@ -207,12 +207,18 @@ class CallerPane {
   std::string Text() { return Tmux("capture-pane -p -J -t t"); }
   void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
   // The caller hangs up: the terminal, luit and telnet go, and with them
-  // the connection.
-  void HangUp() { Tmux("kill-server"); }
+  // the connection. Returns once telnet is gone, so that a loaded machine's
+  // slow end of the caller's programs is not counted against the door.
+  void HangUp() {
+    Tmux("kill-server");
+    Shell("for i in $(seq 400); do pgrep -f '[t]elnet 127.0.0.1 " + std::to_string(port_) +
+          "$' >/dev/null || break; sleep 0.025; done");
+  }
   const std::string& dir() const { return dir_; }
 
  private:
   std::string name_, dir_;
+  int port_;
 };
 
 // --- the board -------------------------------------------------------------

@@ -323,10 +323,15 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   const first = await page.evaluate(() => window.presents.find((p) => p.max > 0));
   assert.ok(first.min >= 240, `the first frame is white (darkest level ${first.min})`);
 
-  // After the fade in (64 retraces), every frame shown is one the native
+  // After the fade in (64 retraces, 0.9 s; longer on a loaded machine,
+  // where the page falls behind), every frame shown is one the native
   // build draws, in order.
   const drawn = [];
-  for (const wait of [1200, 300, 500]) {
+  await page.waitForTimeout(1200);
+  for (let tries = 0; tries < 40 && dumpFrameOf(await canvasRgba(page), frames) <= 0; ++tries) {
+    await page.waitForTimeout(100);
+  }
+  for (const wait of [0, 300, 500]) {
     await page.waitForTimeout(wait);
     const rgba = await canvasRgba(page);
     const n = dumpFrameOf(rgba, frames);
