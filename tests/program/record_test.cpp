@@ -49,8 +49,8 @@ bool Have(const std::string& program) { return Sh("command -v " + program + " >/
 // `command` run on a terminal of its own by script, which copies what it
 // shows to standard output and to `typescript`. script stops reading when
 // the last holder of the terminal goes and may lose what was written just
-// before, so a shell holds it a moment longer; it traps Ctrl-C and Ctrl-\
-// (the run still gets them) and ends with the run's exit code.
+// before, so a shell holds it a moment longer; it traps Ctrl-C and
+// Ctrl-\ (the run still gets them) and ends with the run's exit code.
 std::string InTerminal(const std::string& command, const std::string& typescript = "/dev/null") {
   return "SHELL=/bin/sh script -qfec 'trap : INT QUIT; " + command + "; c=$?; sleep 0.5; exit $c' " + typescript;
 }
