@@ -5,9 +5,10 @@
 // - Pixels that are not fully opaque are composited on black first.
 // - libimagequant chooses at most 16 colours, at a fixed speed, without
 //   dithering, on one thread (its threads would sum in an order that depends
-//   on the machine's cores); each colour is then taken to the nearest level
-//   of the target (6-bit for the VGA, 3-bit for an SC5 picture), and colours
-//   that become equal are merged.
+//   on the machine's cores), posterized to 6-bit levels (for an SC5
+//   picture to 4-bit ones, the most it does, whose nearest 3-bit levels are
+//   then taken). Colours that become equal are merged, unused ones dropped.
+//   A colour given on the target's levels keeps them.
 // - Index 0, the background the wave-lines paint, is the colour most used
 //   along the picture's border (its first and last rows and columns); index
 //   1, the black they stop at, is the darkest of the others. The rest follow
