@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config
-  libsdl2-dev libx11-dev libgif-dev libpng-dev zlib1g-dev libcli11-dev
+  libsdl2-dev libx11-dev libgif-dev libpng-dev zlib1g-dev libcli11-dev libimagequant-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool

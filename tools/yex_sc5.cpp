@@ -1,6 +1,8 @@
 // yex-sc5: MSX2 SCREEN 5 pictures for the intro.
 //
-//   yex-sc5 from-png IN.png OUT.sc5 [--nearest]   indexed PNG to picture
+//   yex-sc5 from-png IN.png OUT.sc5 [--nearest] [--quantize [--verbose]]
+//                                                 indexed PNG (or any, made
+//                                                 into 16 colours) to picture
 //   yex-sc5 to-png IN.sc5 OUT.png                 picture to indexed PNG
 //   yex-sc5 info IN.sc5                           header, palette, histogram
 //
@@ -20,6 +22,7 @@
 #include "files/output_file.h"
 #include "files/records.h"
 #include "render/present.h"
+#include "sc5/quantize.h"
 #include "sc5/sc5_file.h"
 #include "sc5/sc5_png.h"
 #include "signals/catcher.h"
@@ -135,11 +138,16 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   std::string in, out;
-  bool nearest = false;
+  bool nearest = false, quantize = false, verbose = false;
   CLI::App* fromPng = app.add_subcommand("from-png", "Indexed PNG (256 wide, up to 212 rows, 16 colours) to SC5");
   fromPng->add_option("in", in, "PNG file")->check(cli::FileName())->required();
   fromPng->add_option("out", out, "SC5 file to write")->check(cli::FileName())->required();
   fromPng->add_flag("--nearest", nearest, "Take the nearest 3-bit levels for colours that do not fit exactly");
+  CLI::Option* quantizeFlag =
+      fromPng->add_flag("--quantize", quantize,
+                        "Make a PNG of any colours (truecolour, greyscale, more than 16) into 16 of 3-bit levels with "
+                        "libimagequant: index 0 the colour most used along its border, 1 the darkest");
+  fromPng->add_flag("--verbose", verbose, "Say what --quantize made of the PNG")->needs(quantizeFlag)->option_text(" ");
 
   CLI::App* toPng = app.add_subcommand("to-png", "SC5 to indexed PNG (256x212, 16 colours)");
   toPng->add_option("in", in, "SC5 file")->check(cli::FileName())->required();
@@ -176,7 +184,14 @@ int main(int argc, char** argv) {
   // A pipe that closes early is a write error like any other.
   yex::sig::Ignoring pipe(SIGPIPE);
   try {
-    if (*fromPng) {
+    if (*fromPng && quantize) {
+      std::vector<std::string> notes;
+      std::vector<uint8_t> sc5 = yex::QuantizedSc5FromPngBytes(ReadAll(in), in, notes);
+      if (verbose) {
+        for (const std::string& n : notes) std::fprintf(stderr, "yex-sc5: %s\n", n.c_str());
+      }
+      WriteAll(out, sc5);
+    } else if (*fromPng) {
       WriteAll(out, yex::Sc5FromPngBytes(ReadAll(in), in, nearest));
     } else if (*toPng) {
       std::vector<uint8_t> sc5 = yex::LoadPictureForIntro(in);

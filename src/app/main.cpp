@@ -51,6 +51,9 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
                  "or an MSX2 SCREEN 5 picture (a BSAVE file)")
       ->check(cli::FileName())
       ->option_text("FILE");
+  app.add_flag("--quantize", o.quantize,
+               "Make a --picture PNG of any colours (truecolour, greyscale, more than 16) into 16 with "
+               "libimagequant: index 0 the colour most used along its border, 1 the darkest");
   app.add_option("--info", o.info,
                  "Show this information screen at the end instead of the built-in one: an ANSI file "
                  "(code page 437, SAUCE) or a text file, at most 80x25")
@@ -69,11 +72,12 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
 // What record and dump take of the program's own options. Dump starts at
 // midnight with the full heap, and has its own --effect and --blue; the
 // rest are for the intro shown live.
-const std::set<std::string> kRecordTakes{"--effect", "--blue", "--seed", "--picture", "--info", "--verbose", "--heap"};
-const std::set<std::string> kDumpTakes{"--picture", "--verbose"};
+const std::set<std::string> kRecordTakes{"--effect", "--blue",    "--seed", "--picture",
+                                         "--quantize", "--info", "--verbose", "--heap"};
+const std::set<std::string> kDumpTakes{"--picture", "--quantize", "--verbose"};
 // A door shows the intro live to its caller, but not in a window or this
 // terminal.
-const std::set<std::string> kDoorTakes{"--effect", "--blue",    "--seed",  "--picture",
+const std::set<std::string> kDoorTakes{"--effect", "--blue",    "--seed", "--picture", "--quantize",
                                        "--info",   "--verbose", "--heap", "--unpaced"};
 
 // An option the subcommand does not use is refused rather than ignored.
@@ -105,7 +109,8 @@ int Run(CommandLine& c, bool record, bool dump, bool door) {
   yex::UserPicture picture;
   std::vector<uint8_t> info;
   if (record && (!c.intro.picture.empty() || !c.intro.info.empty())) yex::CheckOutput(c.intro, c.record);
-  if (!c.intro.picture.empty()) picture = yex::LoadUserPicture(c.intro.picture);
+  if (c.intro.quantize && c.intro.picture.empty()) throw yex::UsageError("--quantize needs --picture FILE");
+  if (!c.intro.picture.empty()) picture = yex::LoadUserPicture(c.intro.picture, c.intro.quantize);
   std::vector<std::string> notes = picture.notes;
   if (!c.intro.info.empty()) {
     yex::InfoScreen screen = yex::LoadInfoScreen(c.intro.info);

@@ -25,6 +25,7 @@ struct IntroOptions {
   uint32_t heapBytes = 512 * 1024;    // --heap
   bool unpaced = false;               // --unpaced: wave frames back to back
   std::string picture;                // --picture FILE, empty for the built-in one
+  bool quantize = false;              // --quantize: a PNG of any colours made into 16
   std::string info;                   // --info FILE, empty for the built-in screen
   bool verbose = false;               // --verbose: notes on the picture and the screen
 };

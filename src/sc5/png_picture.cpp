@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sc5/quantize.h"
 #include "sc5/sc5_file.h"
 
 namespace yex {
@@ -17,7 +18,8 @@ std::string RgbText(const Rgb8& c) {
 void CheckIndices(const IndexedImage& image, const std::string& who) {
   CheckPaletteIndices(image, who,
                       "a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, index 0 the "
-                      "background the wave-lines paint, 1 the black they stop at)");
+                      "background the wave-lines paint, 1 the black they stop at, or give --quantize to have it "
+                      "made into one)");
 }
 
 // The palette as 6-bit levels; colours that are not exact VGA colours are
@@ -68,15 +70,31 @@ UserPicture ScreenPictureFromImage(const IndexedImage& image, const std::string&
   return out;
 }
 
-UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std::string& name) {
-  return ScreenPictureFromImage(DecodeIndexedPng(png, name, kScreenRows, true), name);
+UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std::string& name, bool quantize) {
+  if (!quantize) return ScreenPictureFromImage(DecodeIndexedPng(png, name, kScreenRows, true), name);
+  const std::string who = "'" + name + "'";
+  // One that is already a picture keeps its own order of colours.
+  if (PngIsPaletteBased(png)) {
+    IndexedImage image = DecodeIndexedPng(png, name, kScreenRows, true);
+    if (FitsSixteenColours(image)) {
+      UserPicture out = ScreenPictureFromImage(image, name);
+      out.notes.insert(out.notes.begin(), who + ": already of 16 colours, loaded as it is");
+      return out;
+    }
+  }
+  std::vector<std::string> notes;
+  IndexedImage image = QuantizeImage(DecodeRgbaPng(png, name, kScreenRows, true), ColourLevels::Vga6, who, notes);
+  UserPicture out = ScreenPictureFromImage(image, name);
+  notes.insert(notes.end(), out.notes.begin(), out.notes.end());
+  out.notes = notes;
+  return out;
 }
 
-UserPicture LoadUserPicture(const std::string& path) {
+UserPicture LoadUserPicture(const std::string& path, bool quantize) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   std::vector<uint8_t> bytes = ReadPictureFile(path);
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0) {
-    return ScreenPictureFromPngBytes(bytes, path);
+    return ScreenPictureFromPngBytes(bytes, path, quantize);
   }
   if (!bytes.empty() && bytes[0] != 0xFE) {
     char first[8];

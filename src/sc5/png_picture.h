@@ -44,13 +44,18 @@ struct UserPicture {
 
 // An indexed PNG as a picture in the screen layout; any bytes at all may be
 // given. Throws Sc5Error saying what is wrong; `name` is used in messages.
-UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std::string& name);
+// With `quantize`, a PNG of any colour type and colours becomes one of 16
+// colours of 6-bit levels (sc5/quantize.h); one that is already a picture
+// is taken as it is.
+UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std::string& name,
+                                      bool quantize = false);
 
 // The same from a decoded image of a size a picture can have.
 UserPicture ScreenPictureFromImage(const IndexedImage& image, const std::string& name);
 
-// Reads `path`: a PNG (by its signature) or an SC5 picture. Throws Sc5Error.
-UserPicture LoadUserPicture(const std::string& path);
+// Reads `path`: a PNG (by its signature) or an SC5 picture (which
+// `quantize` leaves as it is). Throws Sc5Error.
+UserPicture LoadUserPicture(const std::string& path, bool quantize = false);
 
 }  // namespace yex
 

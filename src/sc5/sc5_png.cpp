@@ -27,7 +27,8 @@ struct DecodeState {
   png_color palette[256];
   int maxRows;        // the shapes accepted: 256 wide, or 320 too,
   bool screenWidth;   // and 1 to maxRows rows high
-  uint8_t pixels[kScreenWidth * kSc5Rows];
+  bool rgba;          // any colour type, as 8-bit RGBA; else indices
+  uint8_t pixels[kScreenWidth * kSc5Rows * 4];
   png_bytep rows[kSc5Rows];
 };
 
@@ -47,6 +48,18 @@ void OnError(png_structp png, png_const_charp message) {
 void OnWarning(png_structp, png_const_charp) {}
 
 enum class Outcome { Ok, Broken, WrongKind };
+
+// Every colour type as 8 bits of red, green, blue and alpha. Sixteen-bit
+// components are scaled (not cut) to 8 bits; no gamma is applied, so the
+// values are the file's own.
+void ExpandToRgba(png_structp png, png_infop info, int colorType) {
+  png_set_expand(png);
+  png_set_scale_16(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+  if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
+}
 
 // Plain C-style on purpose: see DecodeState.
 Outcome Decode(DecodeState* st) {
@@ -70,7 +83,7 @@ Outcome Decode(DecodeState* st) {
   png_get_IHDR(png, info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace, nullptr,
                nullptr);
   bool widthFits = st->width == kSc5Width || (st->screenWidth && st->width == kScreenWidth);
-  if (st->colorType != PNG_COLOR_TYPE_PALETTE || !widthFits || st->height < 1 ||
+  if ((!st->rgba && st->colorType != PNG_COLOR_TYPE_PALETTE) || !widthFits || st->height < 1 ||
       st->height > png_uint_32(st->maxRows)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return Outcome::WrongKind;
@@ -80,11 +93,17 @@ Outcome Decode(DecodeState* st) {
   if (png_get_PLTE(png, info, &palette, &count) == 0) count = 0;
   st->paletteSize = count;
   if (count > 0) std::memcpy(st->palette, palette, sizeof(png_color) * size_t(count));
-  if (st->bitDepth < 8) png_set_packing(png);
+  size_t pixelBytes = 1;
+  if (st->rgba) {
+    ExpandToRgba(png, info, st->colorType);
+    pixelBytes = 4;
+  } else if (st->bitDepth < 8) {
+    png_set_packing(png);
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != st->width) png_error(png, "unexpected row size");
-  for (png_uint_32 y = 0; y < st->height; ++y) st->rows[y] = st->pixels + y * st->width;
+  if (png_get_rowbytes(png, info) != st->width * pixelBytes) png_error(png, "unexpected row size");
+  for (png_uint_32 y = 0; y < st->height; ++y) st->rows[y] = st->pixels + y * st->width * pixelBytes;
   png_read_image(png, st->rows);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -159,9 +178,11 @@ IndexedImage DecodePicturePng(const std::vector<uint8_t>& bytes, const std::stri
   return DecodeIndexedPng(bytes, name, kSc5Rows, false);
 }
 
-IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& bytes, const std::string& name, int maxRows,
-                              bool screenWidth) {
-  const std::string who = "'" + name + "'";
+namespace {
+
+// Decodes into the state, or throws saying what is wrong with the file.
+std::unique_ptr<DecodeState> DecodeChecked(const std::vector<uint8_t>& bytes, const std::string& who, int maxRows,
+                                           bool screenWidth, bool rgba) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
     throw Sc5Error(who + " is not a PNG file");
@@ -173,18 +194,28 @@ IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& bytes, const std::stri
   st->message[0] = 0;
   st->maxRows = maxRows < kSc5Rows ? maxRows : kSc5Rows;
   st->screenWidth = screenWidth;
+  st->rgba = rgba;
   Outcome outcome = Decode(st.get());
   if (outcome == Outcome::Broken) throw Sc5Error(who + " is a broken PNG file: " + st->message);
   if (outcome == Outcome::WrongKind) {
-    if (st->colorType != PNG_COLOR_TYPE_PALETTE) {
+    if (st->colorType != PNG_COLOR_TYPE_PALETTE && !rgba) {
       throw Sc5Error(who + " is " + ColourTypeName(st->colorType) +
                      ", not palette-based: save it as an indexed PNG with at most 16 colours "
-                     "(index 0 the background the wave-lines paint, 1 the black they stop at)");
+                     "(index 0 the background the wave-lines paint, 1 the black they stop at), "
+                     "or give --quantize to have it made into one");
     }
     throw Sc5Error(who + " is " + std::to_string(st->width) + "x" + std::to_string(st->height) + " pixels; a picture is " +
                    (screenWidth ? "256 or 320" : "256") + " wide and 1 to " + std::to_string(st->maxRows) +
                    " rows high");
   }
+  return st;
+}
+
+}  // namespace
+
+IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& bytes, const std::string& name, int maxRows,
+                              bool screenWidth) {
+  std::unique_ptr<DecodeState> st = DecodeChecked(bytes, "'" + name + "'", maxRows, screenWidth, false);
   IndexedImage image;
   image.width = int(st->width);
   image.height = int(st->height);
@@ -193,6 +224,30 @@ IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& bytes, const std::stri
     image.palette.push_back({st->palette[i].red, st->palette[i].green, st->palette[i].blue});
   }
   return image;
+}
+
+RgbaImage DecodeRgbaPng(const std::vector<uint8_t>& bytes, const std::string& name, int maxRows, bool screenWidth) {
+  std::unique_ptr<DecodeState> st = DecodeChecked(bytes, "'" + name + "'", maxRows, screenWidth, true);
+  RgbaImage image;
+  image.width = int(st->width);
+  image.height = int(st->height);
+  image.kind = st->colorType == PNG_COLOR_TYPE_PALETTE ? "indexed" : ColourTypeName(st->colorType);
+  image.rgba.assign(st->pixels, st->pixels + size_t(st->width) * st->height * 4);
+  return image;
+}
+
+bool PngIsPaletteBased(const std::vector<uint8_t>& png) {
+  // The signature, then the IHDR chunk: length, type, width, height, bit
+  // depth and colour type.
+  return png.size() > 25 && std::memcmp(png.data() + 12, "IHDR", 4) == 0 && png[25] == PNG_COLOR_TYPE_PALETTE;
+}
+
+bool FitsSixteenColours(const IndexedImage& image) {
+  size_t limit = image.palette.size() < 16 ? image.palette.size() : 16;
+  for (uint8_t p : image.pixels) {
+    if (p >= limit) return false;
+  }
+  return true;
 }
 
 void CheckPaletteIndices(const IndexedImage& image, const std::string& who, const std::string& rule) {
@@ -219,7 +274,7 @@ std::vector<uint8_t> Sc5FromImage(const IndexedImage& image, const std::string& 
     throw Sc5Error(who + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                    " pixels; a picture is 256 wide and 1 to 212 rows high");
   }
-  CheckPaletteIndices(image, who, "an SC5 picture has the indices 0..15 only");
+  CheckPaletteIndices(image, who, "an SC5 picture has the indices 0..15 only (--quantize makes 16 colours of more)");
   std::vector<uint8_t> out(kSc5Bytes, 0);
   const uint8_t header[7] = {0xFE, 0x00, 0x00, 0x9F, 0x76, 0x00, 0x00};
   std::memcpy(out.data(), header, 7);

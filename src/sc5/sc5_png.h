@@ -37,6 +37,24 @@ inline constexpr int kScreenWidth = 320;
 IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& png, const std::string& name, int maxRows,
                               bool screenWidth);
 
+// Any PNG of those shapes, whatever its colour type, as 8-bit RGBA: for
+// pictures still to be made into 16 colours. `kind` names the colour type
+// ("RGB", "greyscale", "indexed", ...).
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // width x height x 4, row-major
+  std::string kind;
+};
+RgbaImage DecodeRgbaPng(const std::vector<uint8_t>& png, const std::string& name, int maxRows, bool screenWidth);
+
+// Whether the file's header says palette-based (false for anything that is
+// not a PNG header at all).
+bool PngIsPaletteBased(const std::vector<uint8_t>& png);
+
+// Whether every pixel is one of the indices 0..15 that the palette has.
+bool FitsSixteenColours(const IndexedImage& image);
+
 // Refuses (Sc5Error) pixels of palette index 16 or more, saying `rule`, and
 // indices the image's palette does not have.
 void CheckPaletteIndices(const IndexedImage& image, const std::string& who, const std::string& rule);

@@ -135,6 +135,45 @@ Ignoring::Ignoring(int sig) : sig_(sig) {
 
 Ignoring::~Ignoring() { sigaction(sig_, &previous_, nullptr); }
 
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGALRM,
+                                 SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+constexpr size_t kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
+struct sigaction g_crashPrevious[kCrashCount];
+bool g_crashTaken[kCrashCount];
+std::atomic<bool> g_crashLiving{false};
+std::atomic<Action> g_crashAction{nullptr};
+
+void OnCrashSignal(int sig) {
+  // Once: a second crash in the action itself goes straight to its end.
+  if (Action action = g_crashAction.exchange(nullptr)) action(sig);
+  DieOf(sig);
+}
+
+}  // namespace
+
+OnCrash::OnCrash(Action action) {
+  if (g_crashLiving.exchange(true)) throw std::logic_error("a second crash handler while one lives");
+  g_crashAction.store(action);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  sigemptyset(&crash.sa_mask);
+  for (size_t i = 0; i < kCrashCount; ++i) {
+    g_crashTaken[i] = sigaction(kCrashSignals[i], nullptr, &g_crashPrevious[i]) == 0 &&
+                      g_crashPrevious[i].sa_handler != SIG_IGN;
+    if (g_crashTaken[i]) sigaction(kCrashSignals[i], &crash, nullptr);
+  }
+}
+
+OnCrash::~OnCrash() {
+  for (size_t i = kCrashCount; i-- > 0;) {
+    if (g_crashTaken[i]) sigaction(kCrashSignals[i], &g_crashPrevious[i], nullptr);
+  }
+  g_crashAction.store(nullptr);
+  g_crashLiving.store(false);
+}
+
 void DieOf(int sig) {
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;

@@ -78,6 +78,19 @@ class Ignoring {
 // the signal should it survive.
 [[noreturn]] void DieOf(int sig);
 
+// For as long as it lives, a signal that ends the program without asking
+// it (a fault, an abort, an alarm or user signal nobody set up: none that a
+// Catcher is for) first runs `action`, in the handler and so
+// async-signal-safe, once; then the program dies of the signal (DieOf). A
+// signal found ignored stays ignored. One at a time, as for Catcher.
+class OnCrash {
+ public:
+  explicit OnCrash(Action action);
+  ~OnCrash();
+  OnCrash(const OnCrash&) = delete;
+  OnCrash& operator=(const OnCrash&) = delete;
+};
+
 }  // namespace yex::sig
 
 #endif

@@ -36,6 +36,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/textscreen.h"
+#include "tmux_pane.h"
 
 extern char** environ;
 
@@ -44,38 +45,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-  auto deadline = Clock::now() + timeout;
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
+using yextest::Quote;
+using yextest::Shell;
+using yextest::WaitFor;
+std::string ReadFile(const std::string& path) { return yextest::FileText(path); }
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -185,39 +158,25 @@ std::set<int> Visible(const Cell& c) {
 }
 
 // A tmux server and pane of 80x25 of our own, telnet in it through luit.
-class CallerPane {
+class CallerPane : public yextest::TmuxPane {
  public:
-  CallerPane(const std::string& luit, int port) : port_(port) {
-    static int counter = 0;
-    name_ = "yex-door-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    dir_ = std::string(::testing::TempDir()) + name_;
-    mkdir(dir_.c_str(), 0700);
-    std::string caller = "env -i PATH=/usr/bin:/bin HOME=" + dir_ + " TERM=xterm LC_ALL=C.UTF-8 " + Quote(luit) +
-                         " -encoding CP437 telnet 127.0.0.1 " + std::to_string(port) + "; sleep 600";
-    Tmux("new-session -d -s t -x 80 -y 25 " + Quote(caller));
+  CallerPane(const std::string& luit, int port) : TmuxPane("yex-door-test"), port_(port) {
+    NewSession(80, 25,
+               "env -i PATH=/usr/bin:/bin HOME=" + dir() + " TERM=xterm LC_ALL=C.UTF-8 " + Quote(luit) +
+                   " -encoding CP437 telnet 127.0.0.1 " + std::to_string(port) + "; sleep 600");
   }
-  ~CallerPane() {
-    Tmux("kill-server");
-    Shell("rm -rf " + Quote(dir_));
-  }
-  std::string Tmux(const std::string& args) {
-    return Shell("LC_ALL=C.UTF-8 tmux -u -S " + Quote(dir_ + "/tmux.sock") + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  Screen Capture() { return ParseCapture(Tmux("capture-pane -p -e -N -t t")); }
-  std::string Text() { return Tmux("capture-pane -p -J -t t"); }
-  void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
+  Screen Capture() { return ParseCapture(Captured("-e -N")); }
+  std::string Text() { return Captured("-J"); }
   // The caller hangs up: the terminal, luit and telnet go, and with them
   // the connection. Returns once telnet is gone, so that a loaded machine's
   // slow end of the caller's programs is not counted against the door.
   void HangUp() {
-    Tmux("kill-server");
+    Kill();
     Shell("for i in $(seq 400); do pgrep -f '[t]elnet 127.0.0.1 " + std::to_string(port_) +
           "$' >/dev/null || break; sleep 0.025; done");
   }
-  const std::string& dir() const { return dir_; }
 
  private:
-  std::string name_, dir_;
   int port_;
 };
 

@@ -23,42 +23,16 @@
 #include <thread>
 #include <vector>
 
+#include "tmux_pane.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return done();
-}
+using yextest::Quote;
+using yextest::Shell;
+using yextest::WaitFor;
+std::string ReadFile(const std::string& path) { return yextest::FileText(path); }
 
 // A colour as tmux reports it: the default, an RGB colour or a 256-colour
 // palette entry.
@@ -164,49 +138,26 @@ uint32_t XtermRgb(uint32_t index) {
 
 // One tmux server and pane per test, with a plain interactive shell that
 // prints no prompt, so that the cursor stays where the program left it.
-class Pane {
+class Pane : public yextest::TmuxPane {
  public:
-  Pane(int columns, int rows, const std::string& colorterm) : columns_(columns) {
-    static int counter = 0;
-    name_ = "yex-terminal-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    dir_ = std::string(::testing::TempDir()) + name_;
-    mkdir(dir_.c_str(), 0700);
-    std::string env = "env -i PATH=/usr/bin:/bin HOME=" + dir_ + " TERM=screen LC_ALL=C.UTF-8 PS1= PS2= HISTFILE= ";
+  Pane(int columns, int rows, const std::string& colorterm) : TmuxPane("yex-terminal-test"), columns_(columns) {
+    std::string env = "env -i PATH=/usr/bin:/bin HOME=" + dir() + " TERM=screen LC_ALL=C.UTF-8 PS1= PS2= HISTFILE= ";
     if (!colorterm.empty()) env += "COLORTERM=" + colorterm + " ";
-    Tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-         Quote(env + "bash --norc --noprofile -i"));
-    WaitFor([&] { return !Tmux("display -p -t t '#{pane_pid}'").empty(); });
-    Send("stty -a > " + dir_ + "/stty-before");
-  }
-  ~Pane() {
-    Tmux("kill-server");
-    Shell("rm -rf " + Quote(dir_));
+    NewSession(columns, rows, env + "bash --norc --noprofile -i");
+    Send("stty -a > " + dir() + "/stty-before");
   }
 
-  std::string Tmux(const std::string& args) {
-    return Shell("LC_ALL=C.UTF-8 tmux -u -S " + Quote(dir_ + "/tmux.sock") + " -f /dev/null " + args + " 2>/dev/null");
-  }
-  void Send(const std::string& line) {
-    Tmux("send-keys -t t -l " + Quote(line));
-    Tmux("send-keys -t t Enter");
-  }
-  void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
-  std::string Format(const std::string& f) {
-    std::string s = Tmux("display -p -t t " + Quote(f));
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
   bool Graphics() { return Format("#{alternate_on}") == "1"; }
-  std::vector<std::vector<Cell>> Screen() { return ParseCapture(Tmux("capture-pane -p -e -N -t t"), columns_); }
+  std::vector<std::vector<Cell>> Screen() { return ParseCapture(Captured("-e -N"), columns_); }
 
   // Runs the intro on a clear screen (or after `before`), with `env`
   // before it on the command line; its exit code lands in a file.
   void Start(const std::string& args, const std::string& env = "", const std::string& before = "clear") {
-    std::remove((dir_ + "/rc").c_str());
-    Send(before + "; " + env + " " + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir_ + "/rc");
+    std::remove((dir() + "/rc").c_str());
+    Send(before + "; " + env + " " + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir() + "/rc");
   }
   int ExitCode(std::chrono::milliseconds timeout = 20s) {
-    std::string path = dir_ + "/rc";
+    std::string path = dir() + "/rc";
     if (!WaitFor([&] { return ReadFile(path).find('\n') != std::string::npos; }, timeout)) return -1;
     return std::atoi(ReadFile(path).c_str());
   }
@@ -229,10 +180,10 @@ class Pane {
     return found;
   }
   bool ModesAsBefore() {
-    std::remove((dir_ + "/stty-after").c_str());
-    Send("stty -a > " + dir_ + "/stty-after");
-    WaitFor([&] { return !ReadFile(dir_ + "/stty-after").empty(); }, 5s);
-    std::string before = ReadFile(dir_ + "/stty-before"), after = ReadFile(dir_ + "/stty-after");
+    std::remove((dir() + "/stty-after").c_str());
+    Send("stty -a > " + dir() + "/stty-after");
+    WaitFor([&] { return !ReadFile(dir() + "/stty-after").empty(); }, 5s);
+    std::string before = ReadFile(dir() + "/stty-before"), after = ReadFile(dir() + "/stty-after");
     if (before != after || before.empty()) std::fprintf(stderr, "stty before:\n%s\nafter:\n%s\n", before.c_str(), after.c_str());
     return before == after && !before.empty();
   }
@@ -251,17 +202,15 @@ class Pane {
   }
   // Everything the pane's programs write from now on, as it is written.
   std::string Record() {
-    std::string path = dir_ + "/output";
+    std::string path = dir() + "/output";
     Tmux("pipe-pane -t t -o " + Quote("cat > " + path));
     return path;
   }
   // What the pane shows, for a failure's message.
-  std::string Text() { return Tmux("capture-pane -p -t t"); }
-  const std::string& dir() const { return dir_; }
+  std::string Text() { return Captured(); }
 
  private:
   int columns_;
-  std::string name_, dir_;
 };
 
 // The picture's frame and colours, from the recording tool.

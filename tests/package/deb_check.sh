@@ -29,10 +29,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 # The libraries each program needs, as the dynamic linker will load them.
 depends=$(field Depends | tr ',' '\n' | sed -E 's/^ *//; s/ .*//' | sort)
-for wanted in libsdl2-2.0-0 libgif7 libpng16-16 zlib1g libstdc++6 libc6; do
+for wanted in libsdl2-2.0-0 libgif7 libpng16-16 libimagequant0 zlib1g libstdc++6 libc6; do
   grep -qx "$wanted" <<<"$depends" || fail "Depends lacks $wanted: $(field Depends)"
 done
-unexpected=$(grep -vxE 'libsdl2-2.0-0|libgif7|libpng16-16|zlib1g|libstdc\+\+6|libc6|libgcc-s1' <<<"$depends" || true)
+unexpected=$(grep -vxE 'libsdl2-2.0-0|libgif7|libpng16-16|libimagequant0|zlib1g|libstdc\+\+6|libc6|libgcc-s1' <<<"$depends" || true)
 [ -z "$unexpected" ] || fail "Depends names packages the programs do not link: $unexpected"
 grep -q '(>= ' <<<"$(field Depends)" || fail "Depends has no versions: not from dpkg-shlibdeps"
 [ "$(field Suggests)" = ffmpeg ] || fail "Suggests is '$(field Suggests)', not ffmpeg"

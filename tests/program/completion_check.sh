@@ -54,6 +54,9 @@ check "yexintro dump --fr" "--frames"
 check "yexintro dump --frames " "-"              # a number, not a folder
 check "yexintro --picture " "drawing.png mine.sc5 shots"   # SC5 or indexed PNG
 check "yexintro --info " "drawing.png mine.sc5 notes.txt shots"
+check "yexintro --qua" "--quantize"
+check "yexintro record --qua" "--quantize"
+check "yexintro --picture drawing.png --quantize " "door dump record"   # a flag takes no value
 check "yexintro door --pa" "--palette"
 check "yexintro door --palette " "auto off on"
 check "yexintro door --charset " "cp437 utf-8"
@@ -70,6 +73,8 @@ check "yexintro door door32.sys " "-"           # one drop file
 check "yexintro door door32.sys --charset cp437 " "-"
 check "yex-sc5 " "from-png info to-png"
 check "yex-sc5 from-png --ne" "--nearest"
+check "yex-sc5 from-png --qu" "--quantize"
+check "yex-sc5 from-png --quantize drawing.png " "mine.sc5 shots"
 check "yex-sc5 from-png " "drawing.png shots"
 check "yex-sc5 from-png drawing.png " "mine.sc5 shots"
 check "yex-sc5 to-png mine.sc5 " "drawing.png shots"

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
@@ -232,6 +233,78 @@ TEST(SignalsDeathTest, DieOfEndsAsTheSignalWould) {
       },
       ::testing::KilledBySignal(SIGTERM), "");
   EXPECT_EXIT(yex::sig::DieOf(SIGWINCH), ::testing::ExitedWithCode(128 + SIGWINCH), "");
+}
+
+std::atomic<int> g_crashCalls{0};
+void SayCrashed(int) {
+  ++g_crashCalls;
+  (void)!write(2, "given back\n", 11);
+}
+// An action that faults itself, as a terminal gone bad might make it.
+void FaultAgain(int) {
+  (void)!write(2, "given back\n", 11);
+  raise(SIGBUS);
+}
+
+// The action runs, then the program ends as the signal would have ended it.
+TEST(SignalsDeathTest, OnCrashActsThenDiesOfTheSignal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    void (*crash)();
+    int sig;
+  };
+  const Case cases[] = {
+      {"a fault", [] { raise(SIGSEGV); }, SIGSEGV},
+      {"abort", [] { std::abort(); }, SIGABRT},
+      {"an arithmetic fault", [] { raise(SIGFPE); }, SIGFPE},
+      {"a user signal nobody set up", [] { raise(SIGUSR1); }, SIGUSR1},
+      {"an alarm", [] { alarm(1); pause(); }, SIGALRM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          Set(c.sig, SIG_DFL);
+          yex::sig::OnCrash crash(SayCrashed);
+          c.crash();
+        },
+        ::testing::KilledBySignal(c.sig), "^given back\n$");
+  }
+  // A second fault in the action ends the program by that one, the action
+  // not run again.
+  EXPECT_EXIT(
+      {
+        yex::sig::OnCrash crash(FaultAgain);
+        raise(SIGSEGV);
+      },
+      ::testing::KilledBySignal(SIGBUS), "^given back\n$");
+}
+
+TEST_F(SignalsTest, OnCrashLeavesIgnoredSignalsAndPutsTheRestBack) {
+  Set(SIGPIPE, SIG_IGN);
+  g_crashCalls = 0;
+  {
+    yex::sig::OnCrash crash(SayCrashed);
+    EXPECT_EQ(Disposition(SIGPIPE).sa_handler, SIG_IGN);
+    EXPECT_NE(Disposition(SIGUSR2).sa_handler, Own);
+    raise(SIGPIPE);
+  }
+  EXPECT_EQ(g_crashCalls, 0);
+  EXPECT_EQ(Disposition(SIGPIPE).sa_handler, SIG_IGN);
+  EXPECT_EQ(Disposition(SIGUSR2).sa_handler, Own);
+  raise(SIGUSR2);
+  EXPECT_EQ(g_ownCalls, 1);
+}
+
+TEST_F(SignalsTest, OneCrashHandlerAtATime) {
+  {
+    yex::sig::OnCrash first(SayCrashed);
+    EXPECT_THROW(yex::sig::OnCrash second(SayCrashed), std::logic_error);
+    EXPECT_NE(Disposition(SIGUSR1).sa_handler, Own) << "the first still holds";
+  }
+  EXPECT_EQ(Disposition(SIGUSR1).sa_handler, Own);
+  yex::sig::OnCrash again(SayCrashed);
 }
 
 }  // namespace

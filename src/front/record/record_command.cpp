@@ -57,7 +57,7 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       ->check(Seconds())
       ->option_text("SECONDS");
   record->footer("Times are seconds on the virtual clock, 0.." + cli::Plain(kMaxSeconds) +
-                 ". The intro's options (--effect, --blue, --seed, --picture, --info, --verbose, --heap) go before or after 'record'.");
+                 ". The intro's options (--effect, --blue, --seed, --picture, --quantize, --info, --verbose, --heap) go before or after 'record'.");
   record->fallthrough();
   return record;
 }
@@ -79,7 +79,7 @@ CLI::App* AddDumpCommand(CLI::App& app, DumpOptions& o) {
       ->check(cli::FileName())
       ->option_text("FILE")
       ->required();
-  dump->footer("--picture goes before or after 'dump' as well.");
+  dump->footer("--picture (with --quantize) goes before or after 'dump' as well.");
   dump->fallthrough();
   return dump;
 }

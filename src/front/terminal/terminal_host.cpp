@@ -288,16 +288,15 @@ class LockedTextSink final : public TextSink {
 // too).
 class RawTerminal {
  public:
-  RawTerminal() {
-    term::InstallFatalSignalHandlers();
-    term::EnterRawMode();
-  }
-  ~RawTerminal() {
-    term::RestoreTerminal();
-    term::RemoveFatalSignalHandlers();
-  }
+  RawTerminal() : crash_(GiveBack) { term::EnterRawMode(); }
+  ~RawTerminal() { term::RestoreTerminal(); }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
+
+ private:
+  // In a crash's handler: writes and tcsetattr only.
+  static void GiveBack(int) { term::RestoreTerminal(true); }
+  sig::OnCrash crash_;
 };
 
 // The text mode the intro comes back to: the terminal's size, and never

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -21,22 +20,7 @@ std::atomic<bool> g_graphics{false};
 char g_enterModes[128] = "";
 char g_leaveModes[128] = "";
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
-                                 SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU,
-                                 SIGXFSZ};
-struct sigaction g_previous[sizeof kFatalSignals / sizeof kFatalSignals[0]];
-bool g_installed = false;
-
 void WriteString(const char* s) { WriteAll(s, std::strlen(s)); }
-
-void OnFatalSignal(int sig) {
-  int saved = errno;
-  RestoreTerminal(true);
-  errno = saved;
-  // The handler is reset to the default; the signal raised again ends the
-  // program as it would have.
-  raise(sig);
-}
 
 }  // namespace
 
@@ -143,29 +127,6 @@ double CellAspect(int columns, int rows, int xpixel, int ypixel) {
   if (columns <= 0 || rows <= 0 || xpixel < 2 * columns || ypixel < 2 * rows) return kUsualCellAspect;
   double aspect = (double(ypixel) / rows) / (double(xpixel) / columns);
   return aspect >= 1.0 && aspect <= 4.0 ? aspect : kUsualCellAspect;
-}
-
-void InstallFatalSignalHandlers() {
-  if (g_installed) return;
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-    struct sigaction sa {};
-    sa.sa_handler = OnFatalSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESETHAND;
-    sigaction(kFatalSignals[i], nullptr, &g_previous[i]);
-    // A signal the caller chose to ignore stays ignored.
-    if (g_previous[i].sa_handler == SIG_IGN) continue;
-    sigaction(kFatalSignals[i], &sa, nullptr);
-  }
-  g_installed = true;
-}
-
-void RemoveFatalSignalHandlers() {
-  if (!g_installed) return;
-  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-    sigaction(kFatalSignals[i], &g_previous[i], nullptr);
-  }
-  g_installed = false;
 }
 
 }  // namespace yex::term

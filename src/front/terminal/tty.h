@@ -54,12 +54,6 @@ TerminalShape TerminalSize();
 // pixels (tmux gives 0) or pixels no cell could have.
 double CellAspect(int columns, int rows, int xpixel, int ypixel);
 
-// Handlers for the signals that end the program without asking it (faults,
-// abort, alarms, ...): they give the terminal back and let the signal take
-// its course. Removed by the second call.
-void InstallFatalSignalHandlers();
-void RemoveFatalSignalHandlers();
-
 }  // namespace yex::term
 
 #endif
