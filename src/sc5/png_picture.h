@@ -49,7 +49,11 @@ UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std
 // The same from a decoded image of a size a picture can have.
 UserPicture ScreenPictureFromImage(const IndexedImage& image, const std::string& name);
 
-// Reads `path`: a PNG (by its signature) or an SC5 picture. Throws Sc5Error.
+// A file's bytes: a PNG (by its signature) or an SC5 picture; `name` is
+// used in messages. Throws Sc5Error.
+UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::string& name);
+
+// Reads `path` and takes it as above. Throws Sc5Error.
 UserPicture LoadUserPicture(const std::string& path);
 
 }  // namespace yex
