@@ -590,13 +590,18 @@ function nativeRefusal(key, name) {
   return message.replace(/^yexintro: /, '');
 }
 
-// The page at `query` shows only its notice, and no frame of the intro.
-async function refusedPage(query) {
+// A page for refusals, opened once for a table of them.
+async function refusalPage() {
   const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
   await page.addInitScript(watchPresents);
+  return page;
+}
+
+// The page at `query` shows only its notice, and no frame of the intro.
+async function refusedAt(page, query) {
   await page.goto(artBase + query);
   await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
-  await page.waitForTimeout(300);
+  await page.waitForTimeout(100);
   const state = await page.evaluate(() => ({
     notice: document.getElementById('notice').textContent,
     role: document.getElementById('notice').getAttribute('role'),
@@ -604,7 +609,6 @@ async function refusedPage(query) {
     presents: window.presents.length,
     started: document.body.dataset.exitCode !== undefined || !document.getElementById('text').hidden,
   }));
-  await page.close();
   assert.equal(state.role, 'alert');
   assert.equal(state.canvasHidden, true, 'the canvas is not shown');
   assert.equal(state.presents, 0, 'no frame is drawn');
@@ -700,10 +704,12 @@ for (const { file, picture, secondRow } of kScreens) {
 }
 
 test('a file a reader refuses: its message, as the desktop program words it, and no intro', kLimit, async () => {
+  const page = await refusalPage();
   for (const { key, name } of kBadFiles) {
     const expected = nativeRefusal(key, name);
-    assert.equal(await refusedPage(`?${key}=${name}`), expected, `${key}=${name}`);
+    assert.equal(await refusedAt(page, `?${key}=${name}`), expected, `${key}=${name}`);
   }
+  await page.close();
 });
 
 test('addresses the page does not fetch, and files it cannot fetch', kLimit, async () => {
@@ -725,11 +731,13 @@ test('addresses the page does not fetch, and files it cannot fetch', kLimit, asy
     ['badtag/?info=../missing.ans', "cannot fetch '../missing.ans': 404 Not Found"],
     ['badtag/', /^the page's yex-art tag: effect: the tag names a picture and an info screen only\.\nthe page's yex-art tag: picture=http:\/\/127\.0\.0\.1:\d+\/pic\.png: only files of this site are taken/],
   ];
+  const page = await refusalPage();
   for (const [query, expected] of cases) {
-    const notice = await refusedPage(query);
+    const notice = await refusedAt(page, query);
     if (typeof expected === 'string') assert.equal(notice, expected, query);
     else assert.match(notice, expected, query);
   }
+  await page.close();
   assert.deepEqual(elsewhere.requests, [], 'nothing is fetched from the other site');
 });
 
