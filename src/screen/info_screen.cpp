@@ -443,7 +443,10 @@ void CheckInfoFileSize(size_t bytes, const std::string& name) {
 }
 
 InfoScreen LoadInfoScreen(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
   if (f == nullptr) throw InfoScreenError("cannot read '" + path + "': " + std::strerror(errno));
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
