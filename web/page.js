@@ -113,17 +113,25 @@ async function fetchArt(request) {
   if (!response.ok) {
     throw new Error(`cannot fetch '${request.name}': ${response.status} ${response.statusText}`.trimEnd());
   }
-  const reader = response.body.getReader();
+  return readAtMost(response.body, kArtMaxBytes + 1);
+}
+
+// The first `limit` bytes of a body, or all of a shorter one; no body (a
+// 204) is no bytes.
+async function readAtMost(body, limit) {
   const chunks = [];
   let size = 0;
-  while (size <= kArtMaxBytes) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    chunks.push(value);
-    size += value.length;
+  if (body) {
+    const reader = body.getReader();
+    while (size < limit) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+    }
+    reader.cancel().catch(() => {});
   }
-  reader.cancel().catch(() => {});
-  const bytes = new Uint8Array(Math.min(size, kArtMaxBytes + 1));
+  const bytes = new Uint8Array(Math.min(size, limit));
   let at = 0;
   for (const chunk of chunks) {
     const part = chunk.subarray(0, bytes.length - at);
