@@ -9,7 +9,8 @@ if(NOT yex_web_libs_result EQUAL 0)
   message(FATAL_ERROR "zlib and libpng for the web could not be built (scripts/web-libs.sh)")
 endif()
 # Configure again when the script changes.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/scripts/web-libs.sh")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/scripts/web-libs.sh" "${CMAKE_SOURCE_DIR}/scripts/web-libpng.dfa")
 
 add_library(ZLIB::ZLIB STATIC IMPORTED GLOBAL)
 set_target_properties(ZLIB::ZLIB PROPERTIES

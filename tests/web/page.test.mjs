@@ -580,14 +580,24 @@ after(() => {
 });
 
 // What the desktop program says of a file, run where the files are so
-// that it names them as the page does.
-function nativeRefusal(key, name) {
-  const run = spawnSync(yexintro, [`--${key}`, name, 'record', '--format', 'raw', '--out', path.join(os.tmpdir(), 'never.raw')],
+// that it names them as the page does: { taken, lines } (the message, or
+// what --verbose says).
+function nativeVerdict(key, name) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'yex-art-')), 'run.raw');
+  const run = spawnSync(yexintro, [`--${key}`, name, '--verbose', 'record', '--duration', '0.02', '--format', 'raw', '--out', file],
     { cwd: artDir, env: { ...process.env, NO_COLOR: '1' } });
-  assert.equal(run.status, 2, `${name} is refused by ${yexintro}`);
-  const message = run.stderr.toString().trim();
-  assert.match(message, /^yexintro: /);
-  return message.replace(/^yexintro: /, '');
+  fs.rmSync(path.dirname(file), { recursive: true });
+  assert.ok(run.status === 0 || run.status === 2, `${yexintro} --${key} ${name}: exit ${run.status}`);
+  const lines = run.stderr.toString().split('\n').filter((l) => l !== '');
+  for (const line of lines) assert.match(line, /^yexintro: /);
+  return { taken: run.status === 0, lines: lines.map((l) => l.replace(/^yexintro: /, '')) };
+}
+
+function nativeRefusal(key, name) {
+  const { taken, lines } = nativeVerdict(key, name);
+  assert.ok(!taken, `${name} is refused by ${yexintro}`);
+  assert.equal(lines.length, 1);
+  return lines[0];
 }
 
 // A page for refusals, opened once for a table of them.
@@ -750,4 +760,44 @@ test('the yex-art tag names the picture and the screen when the address does not
   await checkShownPicture(page, 'pic.sc5');
   assert.deepEqual((await shownScreen(page)).rows, native);
   await page.close();
+});
+
+// Every file of the fuzzers' corpora, handed to the module as the page
+// hands a file over: taken or refused as yexintro takes or refuses it, in
+// the same words, with the same notes.
+test("the fuzzers' files: the web build's readers take and refuse them as yexintro does", kLimit, async (t) => {
+  const files = [];
+  for (const [key, dirs] of [['picture', ['png_picture', 'png', 'sc5']], ['info', ['info_screen']]]) {
+    for (const dir of dirs) {
+      const from = path.join(root, 'fuzz/corpus', dir);
+      fs.cpSync(from, path.join(artDir, 'corpus', dir), { recursive: true });
+      for (const name of fs.readdirSync(from).sort()) files.push({ key, kind: key === 'picture' ? 0 : 1, name: `corpus/${dir}/${name}` });
+    }
+  }
+  const page = await refusalPage();
+  await page.goto(`${artBase}?effect=plasma`);
+  const web = await page.evaluate(async (files) => {
+    const { default: createYex } = await import('./yex.js');
+    const notes = [];
+    const quiet = () => {};
+    const yex = await createYex({ yexPage: { present: quiet, mode: quiet, text: quiet, timeSkipped: quiet, note: (n) => notes.push(n) } });
+    const verdicts = [];
+    for (const { kind, name } of files) {
+      const bytes = new Uint8Array(await (await fetch(name)).arrayBuffer());
+      notes.length = 0;
+      let taken = yex.ccall('yex_art_buffer', 'number', ['number', 'number', 'string'], [kind, bytes.length, name]) === 1;
+      if (taken) {
+        yex.HEAPU8.set(bytes, yex._yex_art_bytes());
+        taken = yex.ccall('yex_art_take', 'number', ['number', 'string'], [kind, name]) === 1;
+      }
+      verdicts.push({ taken, lines: taken ? [...notes] : [yex.ccall('yex_art_message', 'string', [], [])] });
+    }
+    return verdicts;
+  }, files);
+  await page.close();
+  assert.ok(files.length >= 20, `the corpora hold ${files.length} files`);
+  files.forEach(({ key, name }, i) => assert.deepEqual(web[i], nativeVerdict(key, name), name));
+  const taken = web.filter((v) => v.taken);
+  t.diagnostic(`${taken.length} of ${files.length} taken, ${taken.filter((v) => v.lines.length > 0).length} of them with notes`);
+  assert.ok(taken.length > 0 && taken.length < files.length, 'some files are taken, some refused');
 });
