@@ -58,7 +58,7 @@ function shown(value) {
 // Where a file named in the address or the tag is, or why it is refused.
 function artAddress(key, value) {
   const what = `${key}=${shown(value)}`;
-  if (value === '') return { problem: `${what}: the ${key} names no file.` };
+  if (value === '') return { problem: `${what}: no file is named.` };
   let url;
   try {
     url = new URL(value, document.baseURI);

@@ -731,7 +731,7 @@ test('addresses the page does not fetch, and files it cannot fetch', kLimit, asy
     ['?picture=data:image/png;base64,iVBORw0KGgo%3D', /^picture=data:image\/png;base64,iVBORw0KGgo=: only files of this site are taken, by their address \(not a data: address\)\.$/],
     [`?picture=blob:${artBase}0b1e`, /\(not a blob: address\)/],
     ['?info=javascript:alert(1)', /\(not a javascript: address\)/],
-    ['?picture=', 'picture=: the picture names no file.'],
+    ['?picture=', 'picture=: no file is named.'],
     ['?info=a.ans&info=b.ans', 'info is given 2 times: name one file.'],
     ['?picture=missing.png', "cannot fetch 'missing.png': 404 Not Found"],
     // A redirect to another site fails as the fetch it is.
@@ -751,12 +751,16 @@ test('addresses the page does not fetch, and files it cannot fetch', kLimit, asy
   assert.deepEqual(elsewhere.requests, [], 'nothing is fetched from the other site');
 });
 
-test('the yex-art tag names the picture and the screen when the address does not', kLimit, async () => {
+test('the yex-art tag names the picture and the screen when the address does not, for every run', kLimit, async () => {
   const native = nativeScreen(['--picture', path.join(artDir, 'pic.sc5'), '--info', path.join(artDir, 'ice.ans')]);
   const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
   await page.addInitScript(watchPresents);
   await page.goto(`${artBase}filled/?effect=trail&seed=7`);
   await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
+  await checkShownPicture(page, 'pic.sc5');
+  assert.deepEqual((await shownScreen(page)).rows, native);
+  await page.click('#again');
+  await page.waitForSelector('#text', { state: 'hidden' });
   await checkShownPicture(page, 'pic.sc5');
   assert.deepEqual((await shownScreen(page)).rows, native);
   await page.close();
