@@ -123,13 +123,14 @@ void TakeArt(Art kind, const std::string& name) {
   }
 }
 
-// Runs one step of taking a file; false, with the message kept, when the
-// step refused it.
+// A refusal of the exports below, kept for yex_art_message.
 int Refused(const char* why) {
   g_art.message = why;
   return 0;
 }
 
+// Runs one step of taking a file; false, with the message kept, when the
+// step refused it.
 template <typename Step>
 bool Checked(Step step) {
   try {
