@@ -26,13 +26,10 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 zlib=$("$here/debian-source.sh" zlib "$dest/src")
 png=$("$here/debian-source.sh" libpng1.6 "$dest/src")
 
-common=(-G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$dest"
-        -DCMAKE_POLICY_DEFAULT_CMP0074=NEW -Wno-dev)
 echo "web-libs.sh: building $(basename "$zlib") and $(basename "$png") with Emscripten" >&2
 
 # zlib's own configure, in a copy of its source (its CMake file wants the
 # Windows resources Debian's source leaves out).
-rm -rf "$dest/build/zlib"
 mkdir -p "$dest/build" "$dest/include" "$dest/lib"
 cp -r "$zlib" "$dest/build/zlib"
 (cd "$dest/build/zlib" && CFLAGS=-Os emconfigure ./configure --static >/dev/null && emmake make -s libz.a >/dev/null)
@@ -41,7 +38,7 @@ cp "$dest/build/zlib/libz.a" "$dest/lib/libz.a"
 
 # Only the static library: no programs, tests or hardware-specific code,
 # and only the transformations the reader asks for.
-emcmake cmake -S "$png" -B "$dest/build/png" "${common[@]}" \
+emcmake cmake -S "$png" -B "$dest/build/png" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -Wno-dev \
   -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
   -DPNG_HARDWARE_OPTIMIZATIONS=OFF -Dld-version-script=OFF -DDFA_XTRA="$here/web-libpng.dfa" \
   -DZLIB_INCLUDE_DIR="$dest/build/zlib" -DZLIB_LIBRARY="$dest/lib/libz.a" >/dev/null
