@@ -1,6 +1,7 @@
-// The page around the intro: reads what the address asks for, starts a run,
-// shows its frames on the canvas and its information screen as text, and
-// turns key presses and taps into the keystrokes the intro waits for.
+// The page around the intro: reads what the address asks for, fetches the
+// picture and information screen it names, starts a run, shows its frames
+// on the canvas and its information screen as text, and turns key presses
+// and taps into the keystrokes the intro waits for.
 import createYex from './yex.js';
 
 const stage = document.getElementById('stage');
@@ -35,6 +36,122 @@ function readOptions(search) {
     else problems.push(`blue=${blue}: the blue level is a whole number from 0 to 29.`);
   }
   return { options, problems };
+}
+
+// --- The user's picture and information screen: ?picture=URL&info=URL ----
+//
+// Without either in the address, the page takes them from its
+// <meta name="yex-art" content="picture=...&info=..."> (empty: the built-in
+// art). Only files of this site are taken: fetched here, then read by the
+// module with the very readers of the desktop program's --picture and
+// --info, so that a file is refused for the same reasons in the same words.
+
+const kArtKinds = { picture: 0, info: 1 };
+// The readers refuse larger files; one byte more is enough to say so.
+const kArtMaxBytes = 1 << 20;
+
+// A long address (a data: one) shortened for a message.
+function shown(value) {
+  return value.length > 80 ? `${value.slice(0, 77)}...` : value;
+}
+
+// Where a file named in the address or the tag is, or why it is refused.
+function artAddress(key, value) {
+  const what = `${key}=${shown(value)}`;
+  if (value === '') return { problem: `${what}: no file is named.` };
+  let url;
+  try {
+    url = new URL(value, document.baseURI);
+  } catch {
+    return { problem: `${what}: this is not an address.` };
+  }
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') {
+    return { problem: `${what}: only files of this site are taken, by their address (not a ${url.protocol} address).` };
+  }
+  if (url.origin !== location.origin) {
+    return { problem: `${what}: only files of this site are taken; this one is on ${url.origin}.` };
+  }
+  return { url };
+}
+
+// The files to fetch: [{ key, kind, name, url }], and the problems found.
+function readArt(search) {
+  const requests = [];
+  const problems = [];
+  let params = new URLSearchParams(search);
+  let where = '';
+  if (!params.has('picture') && !params.has('info')) {
+    params = new URLSearchParams(document.querySelector('meta[name="yex-art"]')?.content ?? '');
+    where = 'the page\'s yex-art tag: ';
+    for (const key of new Set(params.keys())) {
+      if (!(key in kArtKinds)) problems.push(`${where}${key}: the tag names a picture and an info screen only.`);
+    }
+  }
+  for (const [key, kind] of Object.entries(kArtKinds)) {
+    const values = params.getAll(key);
+    if (values.length === 0) continue;
+    if (values.length > 1) {
+      problems.push(`${where}${key} is given ${values.length} times: name one file.`);
+      continue;
+    }
+    const { url, problem } = artAddress(key, values[0]);
+    if (problem) problems.push(where + problem);
+    else requests.push({ key, kind, name: values[0], url });
+  }
+  return { requests, problems };
+}
+
+// The first kArtMaxBytes + 1 bytes of a file of this site.
+async function fetchArt(request) {
+  let response;
+  try {
+    // same-origin: a redirect to another site fails too.
+    response = await fetch(request.url, { mode: 'same-origin', credentials: 'same-origin' });
+  } catch (error) {
+    throw new Error(`cannot fetch '${request.name}': ${error.message ?? error}`);
+  }
+  if (!response.ok) {
+    throw new Error(`cannot fetch '${request.name}': ${response.status} ${response.statusText}`.trimEnd());
+  }
+  return readAtMost(response.body, kArtMaxBytes + 1);
+}
+
+// The first `limit` bytes of a body, or all of a shorter one; no body (a
+// 204) is no bytes.
+async function readAtMost(body, limit) {
+  const chunks = [];
+  let size = 0;
+  if (body) {
+    const reader = body.getReader();
+    while (size < limit) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+    }
+    reader.cancel().catch(() => {});
+  }
+  const bytes = new Uint8Array(Math.min(size, limit));
+  let at = 0;
+  for (const chunk of chunks) {
+    const part = chunk.subarray(0, bytes.length - at);
+    bytes.set(part, at);
+    at += part.length;
+  }
+  return bytes;
+}
+
+// Hands a fetched file to the module; the message of its reader if refused.
+function takeArt(request, bytes) {
+  const args = [request.kind, bytes.length, request.name];
+  if (!yex.ccall('yex_art_buffer', 'number', ['number', 'number', 'string'], args)) {
+    return yex.ccall('yex_art_message', 'string', [], []);
+  }
+  if (bytes.length > 0) yex.HEAPU8.set(bytes, yex._yex_art_bytes());
+  if (!yex.ccall('yex_art_take', 'number', ['number', 'string'], [request.kind, request.name])) {
+    return yex.ccall('yex_art_message', 'string', [], []);
+  }
+  return null;
 }
 
 // --- Keystrokes as the BIOS stores them: scan code high, character low -----
@@ -90,31 +207,46 @@ function glyph(code) {
   return String.fromCharCode(code);
 }
 
-// A cell shows nothing when it is a blank on black.
-function isEmptyCell(cell) {
-  const ch = cell & 0xff;
-  return (ch === 0x20 || ch === 0) && ((cell >> 12) & 7) === 0;
+// The background of an attribute: bit 7 brightens it (iCE colours) or
+// makes the character blink.
+function background(attribute, brightBackgrounds) {
+  return (attribute >> 4) & (brightBackgrounds ? 15 : 7);
 }
 
-function showText(cells, columns, rows, cursorRow) {
+// A cell shows nothing when it is a blank on black.
+function isEmptyCell(cell, brightBackgrounds) {
+  const ch = cell & 0xff;
+  return (ch === 0x20 || ch === 0) && background(cell >> 8, brightBackgrounds) === 0;
+}
+
+function cellClass(attribute, brightBackgrounds) {
+  const b = background(attribute, brightBackgrounds);
+  let name = `f${attribute & 15}`;
+  if (b !== 0) name += ` b${b}`;
+  if (!brightBackgrounds && (attribute & 0x80) !== 0) name += ' blink';
+  return name;
+}
+
+function showText(cells, columns, rows, cursorRow, brightBackgrounds) {
+  const isEmpty = (cell) => isEmptyCell(cell, brightBackgrounds);
   let lastRow = Math.min(cursorRow, rows - 1);
   for (let r = rows - 1; r > lastRow; --r) {
     let empty = true;
-    for (let c = 0; c < columns && empty; ++c) empty = isEmptyCell(cells[r * columns + c]);
+    for (let c = 0; c < columns && empty; ++c) empty = isEmpty(cells[r * columns + c]);
     if (!empty) lastRow = r;
   }
   const out = document.createDocumentFragment();
   for (let r = 0; r <= lastRow; ++r) {
     const row = cells.subarray(r * columns, (r + 1) * columns);
     let end = columns;
-    while (end > 0 && isEmptyCell(row[end - 1])) --end;
+    while (end > 0 && isEmpty(row[end - 1])) --end;
     let c = 0;
     while (c < end) {
       const attribute = row[c] >> 8;
       let run = '';
       while (c < end && (row[c] >> 8) === attribute) run += glyph(row[c++] & 0xff);
       const span = document.createElement('span');
-      span.className = `f${attribute & 15}` + ((attribute >> 4) & 7 ? ` b${(attribute >> 4) & 7}` : '');
+      span.className = cellClass(attribute, brightBackgrounds);
       span.textContent = run;
       out.append(span);
     }
@@ -152,8 +284,12 @@ const page = {
     canvas.hidden = !isGraphics;
     if (isGraphics) text.hidden = true;
   },
-  text(cells, columns, rows, cursorRow) {
-    showText(cells, columns, rows, cursorRow);
+  text(cells, columns, rows, cursorRow, cursorColumn, brightBackgrounds) {
+    showText(cells, columns, rows, cursorRow, brightBackgrounds);
+  },
+  // What the readers made of the user's files (rounded colours, SAUCE).
+  note(message) {
+    console.info(`yexintro: ${message}`);
   },
 };
 
@@ -193,19 +329,44 @@ async function play(options) {
   if (!text.hidden) text.focus({ preventScroll: true });
 }
 
+// The problems instead of the intro: nothing of it is shown.
+function refuse(problems) {
+  canvas.hidden = true;
+  notice.textContent = problems.join('\n');
+  notice.hidden = false;
+}
+
+// Every file fetched, then read; the problems of all of them.
+async function loadArt(requests, module) {
+  const fetched = await Promise.allSettled(requests.map(fetchArt));
+  yex = await module;
+  const problems = fetched.filter((f) => f.status === 'rejected').map((f) => f.reason.message);
+  if (problems.length > 0) return problems;
+  requests.forEach((request, i) => {
+    const problem = takeArt(request, fetched[i].value);
+    if (problem !== null) problems.push(problem);
+  });
+  return problems;
+}
+
 async function start() {
   const { options, problems } = readOptions(location.search);
+  const art = readArt(location.search);
+  problems.push(...art.problems);
   if (problems.length > 0) {
-    canvas.hidden = true;
-    notice.textContent = problems.join('\n');
-    notice.hidden = false;
+    refuse(problems);
+    return;
+  }
+  const module = createYex({ yexPage: page });
+  const artProblems = await loadArt(art.requests, module);
+  if (artProblems.length > 0) {
+    refuse(artProblems);
     return;
   }
   clearCanvas();
   window.addEventListener('keydown', onKeyDown);
   canvas.addEventListener('pointerdown', onPointerDown);
   again.addEventListener('click', () => play(options));
-  yex = await createYex({ yexPage: page });
   await play(options);
 }
 

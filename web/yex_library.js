@@ -18,8 +18,14 @@ mergeInto(LibraryManager.library, {
   yex_page_mode: function (graphics) {
     Module['yexPage'].mode(graphics !== 0);
   },
-  yex_page_text: function (cells, columns, rows, cursorRow, cursorColumn) {
+  // The text screen as the run left it; with brightBackgrounds, bit 7 of an
+  // attribute brightens the background instead of blinking.
+  yex_page_text: function (cells, columns, rows, cursorRow, cursorColumn, brightBackgrounds) {
     var view = new Uint16Array(HEAPU8.buffer, cells, columns * rows).slice();
-    Module['yexPage'].text(view, columns, rows, cursorRow, cursorColumn);
+    Module['yexPage'].text(view, columns, rows, cursorRow, cursorColumn, brightBackgrounds !== 0);
+  },
+  // What was made of the user's picture or screen (the desktop's --verbose).
+  yex_page_note: function (text) {
+    Module['yexPage'].note(UTF8ToString(text));
   },
 });

@@ -90,21 +90,24 @@ UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std
   return out;
 }
 
-UserPicture LoadUserPicture(const std::string& path, bool quantize) {
+UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::string& name, bool quantize) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<uint8_t> bytes = ReadPictureFile(path);
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0) {
-    return ScreenPictureFromPngBytes(bytes, path, quantize);
+    return ScreenPictureFromPngBytes(bytes, name, quantize);
   }
   if (!bytes.empty() && bytes[0] != 0xFE) {
     char first[8];
     std::snprintf(first, sizeof first, "%02Xh", bytes[0]);
-    throw Sc5Error("'" + path + "' is neither a PNG file nor an MSX2 SCREEN 5 picture (a BSAVE file, first byte FEh): "
+    throw Sc5Error("'" + name + "' is neither a PNG file nor an MSX2 SCREEN 5 picture (a BSAVE file, first byte FEh): "
                    "it starts with " + first);
   }
   UserPicture out;
-  out.bytes = PictureFromSc5Bytes(bytes, path);
+  out.bytes = PictureFromSc5Bytes(bytes, name);
   return out;
+}
+
+UserPicture LoadUserPicture(const std::string& path, bool quantize) {
+  return UserPictureFromBytes(ReadPictureFile(path), path, quantize);
 }
 
 }  // namespace yex

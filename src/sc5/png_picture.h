@@ -53,8 +53,11 @@ UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std
 // The same from a decoded image of a size a picture can have.
 UserPicture ScreenPictureFromImage(const IndexedImage& image, const std::string& name);
 
-// Reads `path`: a PNG (by its signature) or an SC5 picture (which
-// `quantize` leaves as it is). Throws Sc5Error.
+// A file's bytes: a PNG (by its signature) or an SC5 picture (which
+// `quantize` leaves as it is); `name` is used in messages. Throws Sc5Error.
+UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::string& name, bool quantize = false);
+
+// Reads `path` and takes it as above. Throws Sc5Error.
 UserPicture LoadUserPicture(const std::string& path, bool quantize = false);
 
 }  // namespace yex

@@ -110,6 +110,13 @@ InputFile OpenInputFile(const std::string& path) {
   return file;
 }
 
+void CheckPictureFileSize(size_t bytes, const std::string& name) {
+  if (bytes > kSc5MaxFileBytes) {
+    throw Sc5Error("'" + name + "' is too large for a picture: more than " + std::to_string(kSc5MaxFileBytes) +
+                   " bytes");
+  }
+}
+
 std::vector<uint8_t> ReadPictureFile(const std::string& path) {
   InputFile f = OpenInputFile(path);
   std::vector<uint8_t> bytes;
@@ -117,10 +124,7 @@ std::vector<uint8_t> ReadPictureFile(const std::string& path) {
   for (;;) {
     size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
     bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > kSc5MaxFileBytes) {
-      throw Sc5Error("'" + path + "' is too large for a picture: more than " +
-                     std::to_string(kSc5MaxFileBytes) + " bytes");
-    }
+    CheckPictureFileSize(bytes.size(), path);
     if (n < sizeof buffer) break;
   }
   if (std::ferror(f.get()) != 0) throw Sc5Error("cannot read '" + path + "': " + std::strerror(errno));

@@ -61,6 +61,9 @@ struct FileCloser {
 using InputFile = std::unique_ptr<std::FILE, FileCloser>;
 InputFile OpenInputFile(const std::string& path);
 
+// Refuses (Sc5Error) a file of more than kSc5MaxFileBytes.
+void CheckPictureFileSize(size_t bytes, const std::string& name);
+
 // The whole of a file, at most kSc5MaxFileBytes; throws Sc5Error.
 std::vector<uint8_t> ReadPictureFile(const std::string& path);
 

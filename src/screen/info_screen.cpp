@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "screen/cp437.h"
 
@@ -434,25 +435,28 @@ std::vector<uint8_t> InfoScreenLayout(const InfoScreen& screen) {
   return out;
 }
 
+void CheckInfoFileSize(size_t bytes, const std::string& name) {
+  if (bytes > kInfoMaxFileBytes) {
+    throw InfoScreenError("'" + name + "' is too large for an information screen: more than " +
+                          std::to_string(kInfoMaxFileBytes) + " bytes");
+  }
+}
+
 InfoScreen LoadInfoScreen(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
   if (f == nullptr) throw InfoScreenError("cannot read '" + path + "': " + std::strerror(errno));
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   for (;;) {
-    size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
     bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > kInfoMaxFileBytes) {
-      std::fclose(f);
-      throw InfoScreenError("'" + path + "' is too large for an information screen: more than " +
-                            std::to_string(kInfoMaxFileBytes) + " bytes");
-    }
+    CheckInfoFileSize(bytes.size(), path);
     if (n < sizeof buffer) break;
   }
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) throw InfoScreenError("cannot read '" + path + "': " + std::strerror(err));
+  if (std::ferror(f.get()) != 0) throw InfoScreenError("cannot read '" + path + "': " + std::strerror(errno));
   return ReadInfoScreen(bytes, path);
 }
 

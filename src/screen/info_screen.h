@@ -83,6 +83,9 @@ struct InfoScreen {
 // whatever the bytes; throws InfoScreenError.
 InfoScreen ReadInfoScreen(const std::vector<uint8_t>& bytes, const std::string& name);
 
+// Refuses (InfoScreenError) a file of more than kInfoMaxFileBytes.
+void CheckInfoFileSize(size_t bytes, const std::string& name);
+
 // Reads the file at `path` (at most kInfoMaxFileBytes); throws
 // InfoScreenError for an unreadable or unusable file.
 InfoScreen LoadInfoScreen(const std::string& path);

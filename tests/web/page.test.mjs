@@ -15,6 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from './chromium.mjs';
+import { ansiScreen, decodeScreenshot, encodeIndexedPng, kPictureColours, kScreenText, picturePng, pictureSc5 } from './art_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -170,9 +171,17 @@ const kTypes = {
   '.wasm': 'application/wasm', '.woff2': 'font/woff2',
 };
 
-function serve(dir) {
+// Serves `dir`; `redirects` sends some paths elsewhere. server.requests
+// lists the paths asked for.
+function serve(dir, redirects = {}) {
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    server.requests.push(name);
+    if (name in redirects) {
+      response.writeHead(302, { location: redirects[name] });
+      response.end();
+      return;
+    }
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(dir, path.normalize(name));
     if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -183,6 +192,7 @@ function serve(dir) {
     response.writeHead(200, { 'content-type': kTypes[path.extname(file)] ?? 'application/octet-stream' });
     response.end(fs.readFileSync(file));
   });
+  server.requests = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
@@ -518,4 +528,285 @@ test('a wrong address gets a message and no run', kLimit, async () => {
   assert.match(notice, /blue=30: the blue level is a whole number from 0 to 29/);
   assert.equal(await page.isHidden('#screen'), true);
   await page.close();
+});
+
+// --- Pictures and information screens of the user's own -------------------
+
+// A copy of the site with the files the tests name beside it, and copies
+// of that whose yex-art tags are filled; a second server is another site.
+let artDir;
+let artServer;
+let artBase;
+let elsewhere;
+
+function copySite(to, tag) {
+  fs.cpSync(site, to, { recursive: true });
+  if (tag !== undefined) {
+    const file = path.join(to, 'index.html');
+    const html = fs.readFileSync(file, 'utf8');
+    const stock = '<meta name="yex-art" content="">';
+    assert.ok(html.includes(stock), 'the stock page has an empty yex-art tag');
+    fs.writeFileSync(file, html.replace(stock, `<meta name="yex-art" content="${tag}">`));
+  }
+}
+
+// Refused files, each as the desktop program refuses it.
+const kBadFiles = [
+  { key: 'picture', name: 'wide.png', bytes: () => encodeIndexedPng(300, 10, new Uint8Array(3000), [[0, 0, 0]]) },
+  { key: 'picture', name: 'index16.png', bytes: () => encodeIndexedPng(256, 1, new Uint8Array(256).fill(16), Array(17).fill([9, 9, 9])) },
+  { key: 'picture', name: 'cut.png', bytes: () => picturePng().subarray(0, 120) },
+  { key: 'picture', name: 'short.sc5', bytes: () => pictureSc5().subarray(0, 20000) },
+  { key: 'picture', name: 'text.sc5', bytes: () => Buffer.from('not a picture\n') },
+  { key: 'info', name: 'tall.ans', bytes: () => Buffer.from('row\r\n'.repeat(26), 'latin1') },
+  { key: 'info', name: 'escape.ans', bytes: () => Buffer.from('fine\r\n\x1bX', 'latin1') },
+  { key: 'info', name: 'huge.txt', bytes: () => Buffer.alloc((1 << 20) + 1, 0x41) },
+];
+
+before(async () => {
+  artDir = fs.mkdtempSync(path.join(os.tmpdir(), 'yex-art-'));
+  copySite(artDir);
+  fs.writeFileSync(path.join(artDir, 'pic.png'), picturePng());
+  fs.writeFileSync(path.join(artDir, 'pic.sc5'), pictureSc5());
+  fs.writeFileSync(path.join(artDir, 'screen.ans'), ansiScreen(kScreenText));
+  fs.writeFileSync(path.join(artDir, 'ice.ans'), ansiScreen(kScreenText, { ice: true }));
+  for (const bad of kBadFiles) fs.writeFileSync(path.join(artDir, bad.name), bad.bytes());
+  elsewhere = await serve(artDir);
+  const away = `http://127.0.0.1:${elsewhere.address().port}`;
+  copySite(path.join(artDir, 'filled'), 'picture=../pic.sc5&amp;info=../ice.ans');
+  copySite(path.join(artDir, 'badtag'), `picture=${away}/pic.png&amp;effect=wave`);
+  artServer = await serve(artDir, { '/away.png': `${away}/pic.png` });
+  artBase = `http://127.0.0.1:${artServer.address().port}/`;
+});
+
+after(() => {
+  artServer?.close();
+  elsewhere?.close();
+  if (artDir) fs.rmSync(artDir, { recursive: true, force: true });
+});
+
+// What the desktop program says of a file, run where the files are so
+// that it names them as the page does: { taken, lines } (the message, or
+// what --verbose says).
+function nativeVerdict(key, name) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'yex-art-')), 'run.raw');
+  const run = spawnSync(yexintro, [`--${key}`, name, '--verbose', 'record', '--duration', '0.02', '--format', 'raw', '--out', file],
+    { cwd: artDir, env: { ...process.env, NO_COLOR: '1' } });
+  fs.rmSync(path.dirname(file), { recursive: true });
+  assert.ok(run.status === 0 || run.status === 2, `${yexintro} --${key} ${name}: exit ${run.status}`);
+  const lines = run.stderr.toString().split('\n').filter((l) => l !== '');
+  for (const line of lines) assert.match(line, /^yexintro: /);
+  return { taken: run.status === 0, lines: lines.map((l) => l.replace(/^yexintro: /, '')) };
+}
+
+function nativeRefusal(key, name) {
+  const { taken, lines } = nativeVerdict(key, name);
+  assert.ok(!taken, `${name} is refused by ${yexintro}`);
+  assert.equal(lines.length, 1);
+  return lines[0];
+}
+
+// A page for refusals, opened once for a table of them.
+async function refusalPage() {
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  await page.addInitScript(watchPresents);
+  return page;
+}
+
+// The page at `query` shows only its notice, and no frame of the intro.
+async function refusedAt(page, query) {
+  await page.goto(artBase + query);
+  await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
+  await page.waitForTimeout(100);
+  const state = await page.evaluate(() => ({
+    notice: document.getElementById('notice').textContent,
+    role: document.getElementById('notice').getAttribute('role'),
+    canvasHidden: document.getElementById('screen').hidden,
+    presents: window.presents.length,
+    started: document.body.dataset.exitCode !== undefined || !document.getElementById('text').hidden,
+  }));
+  assert.equal(state.role, 'alert');
+  assert.equal(state.canvasHidden, true, 'the canvas is not shown');
+  assert.equal(state.presents, 0, 'no frame is drawn');
+  assert.equal(state.started, false, 'the intro does not start');
+  return state.notice;
+}
+
+// The trail with that picture: a frame the native build draws with it;
+// then, once a key ends the trail, the picture held on the screen in its
+// colours.
+async function checkShownPicture(page, file) {
+  const frames = dump(['--effect', 'trail', '--frames', '400', '--picture', path.join(artDir, file)]);
+  await page.waitForTimeout(1200);
+  const n = dumpFrameOf(await canvasRgba(page), frames);
+  assert.ok(n > 0, `the frame shown is one of the native trail frames with ${file}`);
+  await page.keyboard.press('Enter');
+  // The held picture comes after a fade: wait for every colour of it.
+  await page.waitForFunction((colours) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const seen = new Set();
+    for (let i = 0; i < data.length; i += 4) seen.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+    return colours.every((c) => seen.has(c));
+  }, kPictureColours, { polling: 'raf', timeout: 5000 });
+  const shot = decodeScreenshot(await page.locator('#screen').screenshot({ path: path.join(out, `picture-${file}.png`) }));
+  const seen = histogram(shot.rgba);
+  for (const colour of kPictureColours) {
+    assert.ok((seen.get(colour) ?? 0) > shot.width * shot.height * 0.02, `colour ${colour.toString(16)} is on the screen`);
+  }
+}
+
+// The information screen's rows, and its spans with their colours.
+async function shownScreen(page) {
+  await page.waitForSelector('#text:not([hidden])', { timeout: 15000 });
+  const rows = (await page.textContent('#text')).split('\n').map((row) => row.trimEnd());
+  while (rows.length > 0 && rows.at(-1) === '') rows.pop();
+  const spans = await page.evaluate(() => [...document.querySelectorAll('#text span')].map((span) => {
+    // The colours at the start of a blink, and half-way through it.
+    const at = (ms) => {
+      for (const animation of span.getAnimations()) {
+        animation.pause();
+        animation.currentTime = ms;
+      }
+      const style = getComputedStyle(span);
+      return { color: style.color, background: style.backgroundColor };
+    };
+    const on = at(0);
+    const off = at(300);
+    return { text: span.textContent, ...on, offColor: off.color };
+  }));
+  return { rows, spans };
+}
+
+function nativeScreen(args) {
+  const rows = record(['--effect', 'trail', '--seed', '7', '--key-at', '2', ...args]).text;
+  while (rows.length > 0 && rows.at(-1) === '') rows.pop();
+  return rows;
+}
+
+const kTransparent = 'rgba(0, 0, 0, 0)';
+
+// Bit 7 of the second row's attribute: blink, or with iCE colours a bright
+// background.
+const kScreens = [
+  { file: 'screen.ans', picture: 'pic.png', secondRow: { color: cssRgb(kVga[4]), background: cssRgb(kVga[2]), blink: true } },
+  { file: 'ice.ans', picture: 'pic.sc5', secondRow: { color: cssRgb(kVga[4]), background: cssRgb(kVga[10]), blink: false } },
+];
+
+for (const { file, picture, secondRow } of kScreens) {
+  test(`?picture=${picture}&info=${file}: the picture's colours, then the screen's cells`, kLimit, async () => {
+    const native = nativeScreen(['--picture', path.join(artDir, picture), '--info', path.join(artDir, file)]);
+    const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.addInitScript(watchPresents);
+    await page.goto(`${artBase}?effect=trail&seed=7&picture=${picture}&info=${file}`);
+    await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
+    await checkShownPicture(page, picture);
+    const { rows, spans } = await shownScreen(page);
+    await page.screenshot({ path: path.join(out, `info-${file}.png`) });
+    assert.deepEqual(rows, native);
+    assert.deepEqual(native.slice(0, 2), [' Yellow on blue', ' Bit seven  grey']);
+    const first = spans.find((s) => s.text.includes('Yellow'));
+    assert.deepEqual([first.color, first.background], [cssRgb(kVga[14]), cssRgb(kVga[1])]);
+    const second = spans.find((s) => s.text.includes('Bit seven'));
+    assert.deepEqual([second.color, second.background], [secondRow.color, secondRow.background]);
+    assert.equal(second.offColor, secondRow.blink ? kTransparent : secondRow.color, 'bit 7 blinks without iCE colours only');
+    const grey = spans.find((s) => s.text.includes('grey'));
+    assert.deepEqual([grey.color, grey.background], [cssRgb(kVga[7]), kTransparent]);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+test('a file a reader refuses: its message, as the desktop program words it, and no intro', kLimit, async () => {
+  const page = await refusalPage();
+  for (const { key, name } of kBadFiles) {
+    const expected = nativeRefusal(key, name);
+    assert.equal(await refusedAt(page, `?${key}=${name}`), expected, `${key}=${name}`);
+  }
+  await page.close();
+});
+
+test('addresses the page does not fetch, and files it cannot fetch', kLimit, async () => {
+  const away = `http://127.0.0.1:${elsewhere.address().port}`;
+  const cases = [
+    [`?picture=${away}/pic.png`, `picture=${away}/pic.png: only files of this site are taken; this one is on ${away}.`],
+    [`?picture=//127.0.0.1:${elsewhere.address().port}/pic.png`, /this one is on http:\/\/127\.0\.0\.1:/],
+    [`?info=http://localhost:${artServer.address().port}/screen.ans`, /only files of this site are taken; this one is on http:\/\/localhost:/],
+    ['?picture=data:image/png;base64,iVBORw0KGgo%3D', /^picture=data:image\/png;base64,iVBORw0KGgo=: only files of this site are taken, by their address \(not a data: address\)\.$/],
+    [`?picture=blob:${artBase}0b1e`, /\(not a blob: address\)/],
+    ['?info=javascript:alert(1)', /\(not a javascript: address\)/],
+    ['?picture=', 'picture=: no file is named.'],
+    ['?info=a.ans&info=b.ans', 'info is given 2 times: name one file.'],
+    ['?picture=missing.png', "cannot fetch 'missing.png': 404 Not Found"],
+    // A redirect to another site fails as the fetch it is.
+    ['?picture=away.png', /^cannot fetch 'away\.png': /],
+    // The tag is not read when the address names a file, and names no more
+    // than the picture and the screen itself.
+    ['badtag/?info=../missing.ans', "cannot fetch '../missing.ans': 404 Not Found"],
+    ['badtag/', /^the page's yex-art tag: effect: the tag names a picture and an info screen only\.\nthe page's yex-art tag: picture=http:\/\/127\.0\.0\.1:\d+\/pic\.png: only files of this site are taken/],
+  ];
+  const page = await refusalPage();
+  for (const [query, expected] of cases) {
+    const notice = await refusedAt(page, query);
+    if (typeof expected === 'string') assert.equal(notice, expected, query);
+    else assert.match(notice, expected, query);
+  }
+  await page.close();
+  assert.deepEqual(elsewhere.requests, [], 'nothing is fetched from the other site');
+});
+
+test('the yex-art tag names the picture and the screen when the address does not, for every run', kLimit, async () => {
+  const native = nativeScreen(['--picture', path.join(artDir, 'pic.sc5'), '--info', path.join(artDir, 'ice.ans')]);
+  const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
+  await page.addInitScript(watchPresents);
+  await page.goto(`${artBase}filled/?effect=trail&seed=7`);
+  await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
+  await checkShownPicture(page, 'pic.sc5');
+  assert.deepEqual((await shownScreen(page)).rows, native);
+  await page.click('#again');
+  await page.waitForSelector('#text', { state: 'hidden' });
+  await checkShownPicture(page, 'pic.sc5');
+  assert.deepEqual((await shownScreen(page)).rows, native);
+  await page.close();
+});
+
+// Every file of the fuzzers' corpora, handed to the module as the page
+// hands a file over: taken or refused as yexintro takes or refuses it, in
+// the same words, with the same notes.
+test("the fuzzers' files: the web build's readers take and refuse them as yexintro does", kLimit, async (t) => {
+  const files = [];
+  for (const [key, dirs] of [['picture', ['png_picture', 'png', 'sc5']], ['info', ['info_screen']]]) {
+    for (const dir of dirs) {
+      const from = path.join(root, 'fuzz/corpus', dir);
+      fs.cpSync(from, path.join(artDir, 'corpus', dir), { recursive: true });
+      for (const name of fs.readdirSync(from).sort()) files.push({ key, kind: key === 'picture' ? 0 : 1, name: `corpus/${dir}/${name}` });
+    }
+  }
+  const page = await refusalPage();
+  await page.goto(`${artBase}?effect=plasma`);
+  const web = await page.evaluate(async (files) => {
+    const { default: createYex } = await import('./yex.js');
+    const notes = [];
+    const quiet = () => {};
+    const yex = await createYex({ yexPage: { present: quiet, mode: quiet, text: quiet, timeSkipped: quiet, note: (n) => notes.push(n) } });
+    const verdicts = [];
+    for (const { kind, name } of files) {
+      const bytes = new Uint8Array(await (await fetch(name)).arrayBuffer());
+      notes.length = 0;
+      let taken = yex.ccall('yex_art_buffer', 'number', ['number', 'number', 'string'], [kind, bytes.length, name]) === 1;
+      if (taken) {
+        yex.HEAPU8.set(bytes, yex._yex_art_bytes());
+        taken = yex.ccall('yex_art_take', 'number', ['number', 'string'], [kind, name]) === 1;
+      }
+      verdicts.push({ taken, lines: taken ? [...notes] : [yex.ccall('yex_art_message', 'string', [], [])] });
+    }
+    return verdicts;
+  }, files);
+  await page.close();
+  assert.ok(files.length >= 20, `the corpora hold ${files.length} files`);
+  files.forEach(({ key, name }, i) => assert.deepEqual(web[i], nativeVerdict(key, name), name));
+  const taken = web.filter((v) => v.taken);
+  t.diagnostic(`${taken.length} of ${files.length} taken, ${taken.filter((v) => v.lines.length > 0).length} of them with notes`);
+  assert.ok(taken.length > 0 && taken.length < files.length, 'some files are taken, some refused');
 });

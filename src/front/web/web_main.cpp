@@ -1,22 +1,32 @@
 // The intro in a web page: the same Machine and models as on the desktop,
 // a canvas for the frames and a <pre> for the information screen. The page
-// (web/page.js) starts runs and posts keystrokes through the exports below.
+// (web/page.js) hands over the user's picture and information screen,
+// starts runs and posts keystrokes through the exports below.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <exception>
+#include <string>
 #include <vector>
 
+#include "front/web/web_clock.h"
+#include "intro/infoscreen.h"
 #include "pc/machine.h"
 #include "pc/options.h"
-#include "render/present.h"
-#include "front/web/web_clock.h"
 #include "pc/textscreen.h"
+#include "picture/picture.h"
+#include "render/present.h"
+#include "sc5/png_picture.h"
+#include "sc5/sc5_file.h"
+#include "screen/info_screen.h"
 
 extern "C" {
 // From yex_library.js, each handing over to the page.
 void yex_page_present(const uint8_t* rgba, int width, int height, double retrace);
 void yex_page_mode(int graphics);
-void yex_page_text(const uint16_t* cells, int columns, int rows, int cursorRow, int cursorColumn);
+void yex_page_text(const uint16_t* cells, int columns, int rows, int cursorRow, int cursorColumn,
+                   int brightBackgrounds);
+void yex_page_note(const char* text);
 }
 
 namespace yex {
@@ -67,7 +77,7 @@ class PageText final : public TextSink {
   void OnExit(int) override {
     const model::TextScreen& t = model::TheTextScreen;
     if (!t.active) return;
-    yex_page_text(t.cells.data(), t.columns, t.rows, t.cursorRow, t.cursorColumn);
+    yex_page_text(t.cells.data(), t.columns, t.rows, t.cursorRow, t.cursorColumn, t.brightBackgrounds ? 1 : 0);
   }
 };
 
@@ -76,6 +86,62 @@ PageText g_text;
 Machine* g_machine = nullptr;
 
 void BeforeYield() { g_presenter.Flush(); }
+
+// The user's own picture and information screen, read as --picture and
+// --info read them, and kept for every run of the page.
+enum class Art { Picture = 0, Info = 1 };
+
+struct UserArt {
+  std::vector<uint8_t> incoming;  // a file's bytes, as the page fetched them
+  UserPicture picture;
+  std::vector<uint8_t> info;
+  std::string message;  // what was wrong with the last file
+};
+UserArt g_art;
+
+void CheckArtSize(Art kind, size_t size, const std::string& name) {
+  if (kind == Art::Picture) {
+    CheckPictureFileSize(size, name);
+  } else {
+    CheckInfoFileSize(size, name);
+  }
+}
+
+// Reads the incoming bytes and points the intro at what they make.
+void TakeArt(Art kind, const std::string& name) {
+  if (kind == Art::Picture) {
+    g_art.picture = UserPictureFromBytes(g_art.incoming, name);
+    for (const std::string& n : g_art.picture.notes) yex_page_note(n.c_str());
+    const uint8_t* data = g_art.picture.bytes.data();
+    ScreenPictureData = g_art.picture.screenLayout ? data : nullptr;
+    if (!g_art.picture.screenLayout) PictureData = data;
+  } else {
+    InfoScreen screen = ReadInfoScreen(g_art.incoming, name);
+    for (const std::string& n : screen.notes) yex_page_note(("'" + name + "': " + n).c_str());
+    g_art.info = InfoScreenLayout(screen);
+    InfoScreenData = g_art.info.data();
+  }
+}
+
+// A refusal of the exports below, kept for yex_art_message.
+int Refused(const char* why) {
+  g_art.message = why;
+  return 0;
+}
+
+// Runs one step of taking a file; false, with the message kept, when the
+// step refused it.
+template <typename Step>
+bool Checked(Step step) {
+  try {
+    step();
+    g_art.message.clear();
+    return true;
+  } catch (const std::exception& e) {
+    g_art.message = e.what();
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -101,6 +167,35 @@ EMSCRIPTEN_KEEPALIVE int yex_run(int effect, double seed, int blue) {
   g_machine = nullptr;
   return code;
 }
+
+// Makes room for the `size` bytes of a picture (kind 0) or an information
+// screen (1) called `name`, which the page then writes at yex_art_bytes.
+// Returns 1, or 0 when a file of that size is refused (yex_art_message
+// says why).
+EMSCRIPTEN_KEEPALIVE int yex_art_buffer(int kind, double size, const char* name) {
+  using namespace yex;
+  if (g_machine != nullptr) return Refused("the intro is running");
+  return Checked([&] {
+    CheckArtSize(Art(kind), size_t(size), name);
+    g_art.incoming.assign(size_t(size), 0);
+  }) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE uint8_t* yex_art_bytes() { return yex::g_art.incoming.data(); }
+
+// Reads the bytes put into the buffer; the intro shows them from the next
+// run on. Returns 1, or 0 when the file is refused.
+EMSCRIPTEN_KEEPALIVE int yex_art_take(int kind, const char* name) {
+  using namespace yex;
+  if (g_machine != nullptr) return Refused("the intro is running");
+  bool ok = Checked([&] { TakeArt(Art(kind), name); });
+  g_art.incoming.clear();
+  g_art.incoming.shrink_to_fit();
+  return ok ? 1 : 0;
+}
+
+// Why the last file was refused, one line as the desktop program says it.
+EMSCRIPTEN_KEEPALIVE const char* yex_art_message() { return yex::g_art.message.c_str(); }
 
 // A keystroke as the BIOS stores it: scan code high, character low.
 EMSCRIPTEN_KEEPALIVE void yex_post_key(int keystroke) {

@@ -1,0 +1,23 @@
+# zlib and libpng for the web build, compiled once per build folder from
+# Debian's source packages by scripts/web-libs.sh, as PNG::PNG and
+# ZLIB::ZLIB (the names find_package gives them on the host).
+set(YEX_WEB_LIBS "${CMAKE_BINARY_DIR}/web-libs")
+execute_process(
+  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/web-libs.sh" "${YEX_WEB_LIBS}"
+  RESULT_VARIABLE yex_web_libs_result)
+if(NOT yex_web_libs_result EQUAL 0)
+  message(FATAL_ERROR "zlib and libpng for the web could not be built (scripts/web-libs.sh)")
+endif()
+# Configure again when the script changes.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/scripts/web-libs.sh" "${CMAKE_SOURCE_DIR}/scripts/web-libpng.dfa")
+
+add_library(ZLIB::ZLIB STATIC IMPORTED GLOBAL)
+set_target_properties(ZLIB::ZLIB PROPERTIES
+  IMPORTED_LOCATION "${YEX_WEB_LIBS}/lib/libz.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${YEX_WEB_LIBS}/include")
+add_library(PNG::PNG STATIC IMPORTED GLOBAL)
+set_target_properties(PNG::PNG PROPERTIES
+  IMPORTED_LOCATION "${YEX_WEB_LIBS}/lib/libpng.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${YEX_WEB_LIBS}/include"
+  INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# zlib and libpng for the web build, compiled with Emscripten from Debian's
+# own source packages (Emscripten's ports would download theirs). The web
+# preset runs this when it configures; it builds once per build folder and
+# then only checks the stamp.
+# Usage: web-libs.sh DEST
+# Leaves DEST/include (zlib.h, zconf.h, png.h, pngconf.h, pnglibconf.h) and
+# DEST/lib (libz.a, libpng.a). Needs awk, for libpng's options.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dest=$1
+mkdir -p "$dest"
+dest=$(cd "$dest" && pwd)
+
+# What the libraries were built from and how: this script, libpng's options
+# (web-libpng.dfa) and the compiler.
+want="$(cat "$here/web-libs.sh" "$here/web-libpng.dfa" | sha256sum | cut -d' ' -f1) $(em++ --version 2>/dev/null | head -n 1)"
+if [ -f "$dest/stamp" ] && [ "$(cat "$dest/stamp")" = "$want" ] &&
+   [ -f "$dest/lib/libz.a" ] && [ -f "$dest/lib/libpng.a" ]; then
+  exit 0
+fi
+# Nothing of an earlier build is left to be picked up (its pnglibconf.h).
+rm -rf "${dest:?}/stamp" "${dest:?}/include" "${dest:?}/lib" "${dest:?}/build"
+
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+zlib=$("$here/debian-source.sh" zlib "$dest/src")
+png=$("$here/debian-source.sh" libpng1.6 "$dest/src")
+
+echo "web-libs.sh: building $(basename "$zlib") and $(basename "$png") with Emscripten" >&2
+
+# zlib's own configure, in a copy of its source (its CMake file wants the
+# Windows resources Debian's source leaves out).
+mkdir -p "$dest/build" "$dest/include" "$dest/lib"
+cp -r "$zlib" "$dest/build/zlib"
+(cd "$dest/build/zlib" && CFLAGS=-Os emconfigure ./configure --static >/dev/null && emmake make -s libz.a >/dev/null)
+cp "$dest/build/zlib/zlib.h" "$dest/build/zlib/zconf.h" "$dest/include/"
+cp "$dest/build/zlib/libz.a" "$dest/lib/libz.a"
+
+# Only the static library: no programs, tests or hardware-specific code,
+# and only the transformations the reader asks for.
+emcmake cmake -S "$png" -B "$dest/build/png" -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -Wno-dev \
+  -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
+  -DPNG_HARDWARE_OPTIMIZATIONS=OFF -Dld-version-script=OFF -DDFA_XTRA="$here/web-libpng.dfa" \
+  -DZLIB_INCLUDE_DIR="$dest/build/zlib" -DZLIB_LIBRARY="$dest/lib/libz.a" >/dev/null
+cmake --build "$dest/build/png" --target png_static >/dev/null
+cp "$png/png.h" "$png/pngconf.h" "$dest/build/png/pnglibconf.h" "$dest/include/"
+cp "$(find "$dest/build/png" -maxdepth 1 -name 'libpng*.a' -print -quit)" "$dest/lib/libpng.a"
+
+echo "$want" > "$dest/stamp"
