@@ -52,13 +52,22 @@ enum class Outcome { Ok, Broken, WrongKind };
 // Every colour type as 8 bits of red, green, blue and alpha. Sixteen-bit
 // components are scaled (not cut) to 8 bits; no gamma is applied, so the
 // values are the file's own.
+// A libpng built without these transformations (the web page's, which has
+// no --quantize) reads indexed pictures only.
 void ExpandToRgba(png_structp png, png_infop info, int colorType) {
+#if !defined(PNG_READ_EXPAND_SUPPORTED) || !defined(PNG_READ_SCALE_16_TO_8_SUPPORTED) || \
+    !defined(PNG_READ_GRAY_TO_RGB_SUPPORTED) || !defined(PNG_READ_FILLER_SUPPORTED)
+  (void)info;
+  (void)colorType;
+  png_error(png, "this build reads only palette-based PNGs");
+#else
   png_set_expand(png);
   png_set_scale_16(png);
   if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
   if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
+#endif
 }
 
 // Plain C-style on purpose: see DecodeState.
