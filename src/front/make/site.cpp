@@ -1,0 +1,101 @@
+#include "front/make/site.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "pc/options.h"
+
+#ifndef YEX_BUILD_DIR
+#define YEX_BUILD_DIR ""
+#endif
+#ifndef YEX_BUILT_SITE
+#define YEX_BUILT_SITE ""
+#endif
+
+namespace yex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ProgramFolder() {
+  std::error_code e;
+  fs::path self = fs::read_symlink("/proc/self/exe", e);
+  return e ? fs::path() : self.parent_path();
+}
+
+bool SameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code e;
+  return !a.empty() && !b.empty() && fs::equivalent(a, b, e);
+}
+
+std::vector<uint8_t> ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.eof() || in.bad()) {
+    throw UsageError("cannot read the site's '" + path.string() + "': " + std::strerror(errno));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string FindSite(const std::string& given) {
+  if (!given.empty()) return given;
+  fs::path program = ProgramFolder();
+  std::error_code e;
+  fs::path installed = program / "../share/yexintro/site";
+  if (!program.empty() && fs::is_directory(installed, e)) return fs::weakly_canonical(installed, e).string();
+  if (SameFolder(program, YEX_BUILD_DIR) && fs::is_directory(YEX_BUILT_SITE, e)) return YEX_BUILT_SITE;
+  throw UsageError(
+      "no web site to copy: name a built one with --site DIR (cmake --preset web && cmake --build --preset web "
+      "builds build/web/site), or leave it out with --no-site");
+}
+
+Site ReadSite(const std::string& dir) {
+  std::error_code e;
+  if (!fs::is_directory(dir, e)) throw UsageError("--site " + dir + ": not a folder");
+  if (!fs::is_regular_file(fs::path(dir) / "index.html", e)) {
+    throw UsageError("--site " + dir + ": no index.html there; it is not a built site");
+  }
+  Site site{dir, {}};
+  fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, e), end;
+  for (; !e && it != end; it.increment(e)) {
+    const fs::path& p = it->path();
+    std::string relative = fs::relative(p, dir).generic_string();
+    if (it->is_directory(e)) {
+      site.entries.push_back({relative, true, {}});
+    } else if (it->is_regular_file(e)) {
+      site.entries.push_back({relative, false, ReadWhole(p)});
+    } else {
+      throw UsageError("--site " + dir + ": '" + relative + "' is neither a file nor a folder");
+    }
+  }
+  if (e) throw UsageError("cannot read the site '" + dir + "': " + e.message());
+  for (const SiteEntry& entry : site.entries) {
+    if (entry.path != "index.html") continue;
+    std::string html(entry.bytes.begin(), entry.bytes.end());
+    if (html.find(kArtTag) == std::string::npos) {
+      throw UsageError("--site " + dir + ": its index.html has no empty " + std::string(kArtTag) +
+                       " tag to name the art in; build the site anew");
+    }
+  }
+  return site;
+}
+
+std::string FillArtTag(const std::string& html, const std::string& content) {
+  std::string escaped;
+  for (char c : content) escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
+  std::string filled = html;
+  size_t at = filled.find(kArtTag);
+  if (at != std::string::npos) {
+    filled.replace(at, std::strlen(kArtTag), "<meta name=\"yex-art\" content=\"" + escaped + "\">");
+  }
+  return filled;
+}
+
+}  // namespace yex
