@@ -1,9 +1,5 @@
 #include "front/make/make.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "cli/values.h"
 #include "files/output_file.h"
@@ -23,13 +19,6 @@ namespace {
 
 // The GIF: the wave-lines for ten seconds, then the user's screen.
 constexpr double kGifKeyAt = 10;
-
-std::vector<uint8_t> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.eof() || in.bad()) throw FileError("cannot read '" + path + "': " + std::strerror(errno));
-  return bytes;
-}
 
 // DOS text: CR LF line ends, and nothing beyond ASCII.
 std::string DosText(const std::string& text) {
@@ -154,11 +143,11 @@ void WriteSite(OutputFolder& folder, const Site& site, const ArtNames& names, co
     }
   }
   if (!names.picture.empty()) {
-    std::vector<uint8_t> bytes = ReadWhole(intro.picture);
+    std::vector<uint8_t> bytes = ReadWholeFile(intro.picture);
     folder.Write("site/" + names.picture, bytes.data(), bytes.size());
   }
   if (!names.info.empty()) {
-    std::vector<uint8_t> bytes = ReadWhole(intro.info);
+    std::vector<uint8_t> bytes = ReadWholeFile(intro.info);
     folder.Write("site/" + names.info, bytes.data(), bytes.size());
   }
 }

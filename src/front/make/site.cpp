@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
 
 #include "pc/options.h"
@@ -33,16 +32,20 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
   return !a.empty() && !b.empty() && fs::equivalent(a, b, e);
 }
 
-std::vector<uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.eof() || in.bad()) {
-    throw UsageError("cannot read the site's '" + path.string() + "': " + std::strerror(errno));
-  }
+}  // namespace
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) throw UsageError("cannot read '" + path + "': " + std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  int why = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (why != 0) throw UsageError("cannot read '" + path + "': " + std::strerror(why));
   return bytes;
 }
-
-}  // namespace
 
 std::string FindSite(const std::string& given) {
   if (!given.empty()) return given;
@@ -70,7 +73,7 @@ Site ReadSite(const std::string& dir) {
     if (it->is_directory(e)) {
       site.entries.push_back({relative, true, {}});
     } else if (it->is_regular_file(e)) {
-      site.entries.push_back({relative, false, ReadWhole(p)});
+      site.entries.push_back({relative, false, ReadWholeFile(p.string())});
     } else {
       throw UsageError("--site " + dir + ": '" + relative + "' is neither a file nor a folder");
     }

@@ -35,6 +35,9 @@ std::string FindSite(const std::string& given);
 // UsageError saying what is wrong.
 Site ReadSite(const std::string& dir);
 
+// The whole of a file; throws UsageError with the reason it cannot be read.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);
+
 // The page with its tag filled to name `content` (a query string such as
 // "picture=picture.png&info=info.ans"), written as HTML writes an ampersand
 // in an attribute.
