@@ -106,7 +106,7 @@ std::string ReadmeText(const IntroOptions& intro, bool withSite) {
       "program gets too few cycles for full-screen effects.)\n"
       "\n"
       "On a real PC or in FreeDOS: copy INTRO.EXE to the machine and type INTRO.\n"
-      "It needs a 386 or later with a VGA, about 290 KB of free conventional\n"
+      "It needs a 386 or later with a VGA, about 280 KB of free conventional\n"
       "memory and DOS in real mode: under EMM386 or in a Windows DOS box it says\n"
       "so and exits with code 1. Any key ends the effect; the information screen\n"
       "is left in the DOS text screen.\n";
