@@ -117,7 +117,9 @@ TEST_F(MakeTest, WritesTheProgramTheGifTheSiteAndTheReadme) {
     ASSERT_FALSE(text.empty());
     EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
     for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\n') ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at byte " << i;
+      if (text[i] == '\n') {
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at byte " << i;
+      }
     }
   }
   std::string conf = ReadFile(Path("out/dosbox.conf"));
@@ -167,7 +169,9 @@ TEST_F(MakeTest, TheProgramDiffersFromTheBuiltOneOnlyInsideItsArtArea) {
     if (c.pictureKind == ART_PICTURE_SCREEN) {
       EXPECT_TRUE(std::equal(picture.bytes.begin(), picture.bytes.end(), slot));
     }
-    if (c.pictureKind == ART_PICTURE_OWN) EXPECT_TRUE(std::all_of(slot, slot + ART_PICTURE_BYTES, [](uint8_t b) { return b == 0; }));
+    if (c.pictureKind == ART_PICTURE_OWN) {
+      EXPECT_TRUE(std::all_of(slot, slot + ART_PICTURE_BYTES, [](uint8_t b) { return b == 0; }));
+    }
     const uint8_t* infoSlot = made.data() + area + ART_INFO_OFFSET;
     if (c.infoKind == ART_INFO_USER) {
       EXPECT_TRUE(std::equal(info.begin(), info.end(), infoSlot));
@@ -219,6 +223,25 @@ TEST_F(MakeTest, TheSiteNamesOnlyTheFilesGivenAndNoSiteLeavesItOut) {
   fs::create_directory(dir_ / "empty");
   EXPECT_EQ(Yex("make --no-site " + Art() + " --out " + Path("empty")).code, 0);
   EXPECT_TRUE(fs::exists(dir_ / "empty/INTRO.EXE"));
+}
+
+// Without --site: the site installed beside the program's bin/, and a
+// message when there is none (a program outside its build tree).
+TEST_F(MakeTest, WithoutSiteTakesTheInstalledOne) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  fs::create_directories(dir_ / "prefix/bin");
+  fs::copy_file(kBinary, dir_ / "prefix/bin/yexintro");
+  Result none = Sh(Path("prefix/bin/yexintro") + " make " + Art() + " --out " + Path("out"));
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.err.rfind("yexintro: no web site to copy: name a built one with --site DIR", 0), 0u) << none.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+
+  fs::create_directories(dir_ / "prefix/share/yexintro");
+  fs::copy(dir_ / "site", dir_ / "prefix/share/yexintro/site", fs::copy_options::recursive);
+  Result r = Sh(Path("prefix/bin/yexintro") + " make " + Art() + " --out " + Path("out"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(Path("out/site/page.js")), ReadFile(Path("site/page.js")));
+  EXPECT_TRUE(fs::exists(dir_ / "out/site/fonts/font.woff2"));
 }
 
 TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
