@@ -10,7 +10,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "dos/art_area.h"
@@ -242,6 +244,36 @@ TEST_F(MakeTest, WithoutSiteTakesTheInstalledOne) {
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadFile(Path("out/site/page.js")), ReadFile(Path("site/page.js")));
   EXPECT_TRUE(fs::exists(dir_ / "out/site/fonts/font.woff2"));
+}
+
+// A signal while the folder is being filled: the hidden folder goes, and
+// the exit says which signal.
+TEST_F(MakeTest, AStopSignalLeavesNothing) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    execl(kBinary.c_str(), kBinary.c_str(), "make", "--no-site", "--info", Path("info.ans").c_str(), "--out",
+          Path("out").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the hidden folder is there, the GIF (about a second) is still to come.
+  auto filling = [&] {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(".out.", 0) == 0) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 5000 && !filling(); ++i) usleep(1000);
+  ASSERT_TRUE(filling()) << "no hidden folder appeared";
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  EXPECT_FALSE(filling()) << "the hidden folder was left";
 }
 
 TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
