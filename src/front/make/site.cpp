@@ -61,33 +61,34 @@ std::string FindSite(const std::string& given) {
 
 Site ReadSite(const std::string& dir) {
   std::error_code e;
-  if (!fs::is_directory(dir, e)) throw UsageError("--site " + dir + ": not a folder");
+  const std::string site = "the site '" + dir + "'";
+  if (!fs::is_directory(dir, e)) throw UsageError(site + " is not a folder");
   if (!fs::is_regular_file(fs::path(dir) / "index.html", e)) {
-    throw UsageError("--site " + dir + ": no index.html there; it is not a built site");
+    throw UsageError(site + " has no index.html: it is not a built site");
   }
-  Site site{dir, {}};
+  Site built{dir, {}};
   fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, e), end;
   for (; !e && it != end; it.increment(e)) {
     const fs::path& p = it->path();
     std::string relative = fs::relative(p, dir).generic_string();
     if (it->is_directory(e)) {
-      site.entries.push_back({relative, true, {}});
+      built.entries.push_back({relative, true, {}});
     } else if (it->is_regular_file(e)) {
-      site.entries.push_back({relative, false, ReadWholeFile(p.string())});
+      built.entries.push_back({relative, false, ReadWholeFile(p.string())});
     } else {
-      throw UsageError("--site " + dir + ": '" + relative + "' is neither a file nor a folder");
+      throw UsageError(site + " holds '" + relative + "', which is neither a file nor a folder");
     }
   }
-  if (e) throw UsageError("cannot read the site '" + dir + "': " + e.message());
-  for (const SiteEntry& entry : site.entries) {
+  if (e) throw UsageError("cannot read " + site + ": " + e.message());
+  for (const SiteEntry& entry : built.entries) {
     if (entry.path != "index.html") continue;
     std::string html(entry.bytes.begin(), entry.bytes.end());
     if (html.find(kArtTag) == std::string::npos) {
-      throw UsageError("--site " + dir + ": its index.html has no empty " + std::string(kArtTag) +
+      throw UsageError("the index.html of " + site + " has no empty " + std::string(kArtTag) +
                        " tag to name the art in; build the site anew");
     }
   }
-  return site;
+  return built;
 }
 
 std::string FillArtTag(const std::string& html, const std::string& content) {
