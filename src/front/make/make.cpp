@@ -126,7 +126,7 @@ std::string ReadmeText(const IntroOptions& intro, bool withSite) {
   return DosText(t);
 }
 
-void WriteText(OutputFolder& folder, const std::string& name, const std::string& text) {
+void WriteTextFile(OutputFolder& folder, const std::string& name, const std::string& text) {
   folder.Write(name, text.data(), text.size());
 }
 
@@ -137,7 +137,7 @@ void WriteSite(OutputFolder& folder, const Site& site, const ArtNames& names, co
     if (entry.folder) {
       folder.MakeFolder(name);
     } else if (entry.path == "index.html") {
-      WriteText(folder, name, FillArtTag(std::string(entry.bytes.begin(), entry.bytes.end()), Query(names)));
+      WriteTextFile(folder, name, FillArtTag(std::string(entry.bytes.begin(), entry.bytes.end()), Query(names)));
     } else {
       folder.Write(name, entry.bytes.data(), entry.bytes.size());
     }
@@ -198,8 +198,8 @@ int Make(const IntroOptions& intro, const MakeOptions& options, const UserPictur
   return RunInterruptible([&] {
     OutputFolder folder(options.out);
     folder.Write("INTRO.EXE", exe.data(), exe.size());
-    WriteText(folder, "dosbox.conf", DosboxConf());
-    WriteText(folder, "README.TXT", ReadmeText(intro, !options.noSite));
+    WriteTextFile(folder, "dosbox.conf", DosboxConf());
+    WriteTextFile(folder, "README.TXT", ReadmeText(intro, !options.noSite));
     if (!options.noSite) WriteSite(folder, site, NamesFor(intro, picture), intro);
     int code = WriteGif(intro, folder);
     if (code != 0) return code;
