@@ -1,6 +1,5 @@
 #include "front/make/make.h"
 
-
 #include "cli/values.h"
 #include "files/output_file.h"
 #include "front/make/art_area.h"
@@ -189,7 +188,8 @@ int Make(const IntroOptions& intro, const MakeOptions& options, const UserPictur
   }
   if (options.noSite && !options.site.empty()) throw UsageError("--site and --no-site do not go together");
   if (BuiltDosProgramSize == 0) {
-    throw UsageError("this build of yexintro has no DOS program (it was built without a 16-bit g++)");
+    throw UsageError("this build of yexintro has no DOS program to make INTRO.EXE from (g++ could not make "
+                     "16-bit code where it was built, or YEX_EMBED_DOS was off)");
   }
   Site site;
   if (!options.noSite) site = ReadSite(FindSite(options.site));
