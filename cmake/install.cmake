@@ -7,6 +7,7 @@
 #   share/applications/org.yexintro.YexIntro.desktop, share/metainfo/...
 #   share/icons/hicolor/NxN/apps/yexintro.png
 #   share/bash-completion/completions/yexintro, yex-sc5
+#   share/yexintro/site: the web site, when YEX_INSTALL_SITE names a built one
 #   share/doc/yexintro/: README.md, FIDELITY.md, their pictures in docs/,
 #     the built-in picture as examples/intro.sc5, copyright
 include(GNUInstallDirs)
@@ -76,6 +77,14 @@ foreach(program yexintro yex-sc5)
   install(FILES "${YEX_PACKAGING_DIR}/completion/yexintro.bash"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME "${program}")
 endforeach()
+
+# The web site, for `yexintro make` to copy (share/yexintro/site, which it
+# looks for beside bin/): the host build cannot make it (Emscripten), so a
+# site the web preset built is named here.
+set(YEX_INSTALL_SITE "" CACHE PATH "A built web site (build/web/site) to install as share/yexintro/site")
+if(YEX_INSTALL_SITE)
+  install(DIRECTORY "${YEX_INSTALL_SITE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/yexintro/site")
+endif()
 
 install(FILES README.md FIDELITY.md "${YEX_PACKAGING_DIR}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 install(DIRECTORY docs/ DESTINATION "${CMAKE_INSTALL_DOCDIR}/docs")

@@ -72,6 +72,12 @@ _yexintro_files() {  # glob pattern for the extensions, or empty for any file
   compopt -o filenames 2>/dev/null
 }
 
+_yexintro_folders() {
+  local IFS=$'\n'
+  COMPREPLY=($(compgen -d -- "$cur"))
+  compopt -o filenames 2>/dev/null
+}
+
 _yexintro() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local program=${COMP_WORDS[0]} command
@@ -84,13 +90,14 @@ _yexintro() {
     --charset) COMPREPLY=($(compgen -W "cp437 utf-8" -- "$cur")); return ;;
     --terminal-graphics) COMPREPLY=($(compgen -W "auto kitty sixel blocks" -- "$cur")); return ;;
     --picture) _yexintro_files '*.@(sc5|SC5|png|PNG)'; return ;;
-    --out | --frame-log | --info) _yexintro_files ''; return ;;
+    --out)
+      # make writes a folder.
+      if [[ $command == make ]]; then _yexintro_folders; else _yexintro_files ''; fi
+      return ;;
+    --frame-log | --info) _yexintro_files ''; return ;;
+    --site) _yexintro_folders; return ;;
     --frames)
-      if [[ $command == record ]]; then
-        local IFS=$'\n'
-        COMPREPLY=($(compgen -d -- "$cur"))
-        compopt -o filenames 2>/dev/null
-      fi
+      [[ $command == record ]] && _yexintro_folders
       return ;;
     --blue | --seed | --heap | --scale | --terminal-fps | --at | --hold-text | --duration | --key-at | --break-at | \
       --baud | --idle)
@@ -98,10 +105,11 @@ _yexintro() {
   esac
 
   if [[ $cur == -* ]]; then
-    # record and door take the intro's options after them too.
+    # record, door and make take the intro's options after them too.
     local options
     options=$(_yexintro_from_help Options "$program" ${command:+"$command"})
-    [[ $command == record || $command == door ]] && options+=$'\n'$(_yexintro_from_help Options "$program")
+    [[ $command == record || $command == door || $command == make ]] &&
+      options+=$'\n'$(_yexintro_from_help Options "$program")
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
   elif [[ -z $command ]]; then
     COMPREPLY=($(compgen -W "$(_yexintro_from_help Subcommands "$program")" -- "$cur"))

@@ -3,6 +3,7 @@
 //   yexintro [options]            the intro, live
 //   yexintro record --out FILE    a whole run on the virtual clock
 //   yexintro dump ...             effect frames on the virtual clock
+//   yexintro make --out DIR       the user's art as a DOS program, a GIF, a site
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "app/live.h"
 #include "cli/parse.h"
 #include "cli/values.h"
+#include "front/make/make.h"
 #include "front/record/raw.h"
 #include "front/record/record_command.h"
 #include "front/record/recorder.h"
@@ -75,6 +77,8 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
 const std::set<std::string> kRecordTakes{"--effect", "--blue",    "--seed", "--picture",
                                          "--quantize", "--info", "--verbose", "--heap"};
 const std::set<std::string> kDumpTakes{"--picture", "--quantize", "--verbose"};
+// Make records its GIF with its own choices.
+const std::set<std::string> kMakeTakes{"--picture", "--quantize", "--info", "--verbose"};
 // A door shows the intro live to its caller, but not in a window or this
 // terminal.
 const std::set<std::string> kDoorTakes{"--effect", "--blue",    "--seed", "--picture", "--quantize",
@@ -86,7 +90,9 @@ void RefuseWhatDoesNotApply(const CLI::App& app, const CLI::App& sub, const std:
     const std::string name = option->get_name();
     const std::string where = "'yexintro " + sub.get_name() + "'";
     if (takes.count(name) != 0) continue;
-    if (sub.get_name() == "door") throw yex::UsageError(name + " does not go with " + where);
+    if (sub.get_name() == "door" || sub.get_name() == "make") {
+      throw yex::UsageError(name + " does not go with " + where);
+    }
     if (name == "--unpaced" && sub.get_name() == "record") {
       throw yex::UsageError("--unpaced needs the real clock; a recording always paces the wave-lines");
     }
@@ -101,9 +107,13 @@ struct CommandLine {
   yex::RecordOptions record;
   yex::DumpOptions dump;
   yex::DoorOptions door;
+  yex::MakeOptions make;
 };
 
-int Run(CommandLine& c, bool record, bool dump, bool door) {
+enum class Command { Live, Record, Dump, Door, Make };
+
+int Run(CommandLine& c, Command command) {
+  bool record = command == Command::Record;
   // The user's picture and screen are read once, before anything is shown,
   // and only once they are known not to be the recording's output.
   yex::UserPicture picture;
@@ -128,9 +138,12 @@ int Run(CommandLine& c, bool record, bool dump, bool door) {
     if (!c.intro.seed) c.intro.seed = 0;
     return yex::Record(c.intro, c.record);
   }
-  if (dump) return yex::DumpFrames(c.dump);
-  if (door) return yex::RunDoor(c.intro, c.door);
-  return yex::RunLive(c.intro, c.live);
+  switch (command) {
+    case Command::Dump: return yex::DumpFrames(c.dump);
+    case Command::Door: return yex::RunDoor(c.intro, c.door);
+    case Command::Make: return yex::Make(c.intro, c.make, picture, info);
+    default: return yex::RunLive(c.intro, c.live);
+  }
 }
 
 int Refused(int code, const std::exception& e) {
@@ -154,14 +167,21 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   CLI::App* record = yex::AddRecordCommand(app, c.record);
   CLI::App* dump = yex::AddDumpCommand(app, c.dump);
   CLI::App* door = yex::AddDoorCommand(app, c.door);
+  CLI::App* make = yex::AddMakeCommand(app, c.make);
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;
   try {
     if (record->parsed()) RefuseWhatDoesNotApply(app, *record, kRecordTakes);
     if (dump->parsed()) RefuseWhatDoesNotApply(app, *dump, kDumpTakes);
     if (door->parsed()) RefuseWhatDoesNotApply(app, *door, kDoorTakes);
+    if (make->parsed()) RefuseWhatDoesNotApply(app, *make, kMakeTakes);
     if (parseOnly) return 0;
-    return Run(c, record->parsed(), dump->parsed(), door->parsed());
+    Command command = record->parsed() ? Command::Record
+                      : dump->parsed() ? Command::Dump
+                      : door->parsed() ? Command::Door
+                      : make->parsed() ? Command::Make
+                                       : Command::Live;
+    return Run(c, command);
   } catch (const yex::UsageError& e) {
     return Refused(2, e);
   } catch (const yex::Sc5Error& e) {

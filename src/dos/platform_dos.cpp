@@ -79,11 +79,12 @@ static void CalibrateDelay() {
 
 void PlatformStart() {
   // Give back what the program does not use, so that DOS can hand out the
-  // off-screen buffers; the stack is the last thing in the program.
-  extern char __stack_top[];
+  // off-screen buffers; the art area and the start-up stack above it are
+  // the last things in the program.
+  extern char __program_end[];
   IntRegs r = NewRegs();
   r.eax = 0x4A00;
-  r.ebx = ((uint32_t)__stack_top + 15) / 16;
+  r.ebx = ((uint32_t)__program_end + 15) / 16;
   RealInt(0x21, &r);
 
   OldBreakVector = GetVector(0x1B);

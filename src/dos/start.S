@@ -6,13 +6,33 @@
         .globl _start
 _start:
         cli
+        cld
+        // The art area, from where DOS loaded it (right after the data) to
+        // its place above the stack: the two overlap, and the higher one
+        // is the target, so the last paragraph goes first. DOS started us
+        // on a stack above both (dos.ld).
+        movw    $__area_paragraphs, %bx
+1:      decw    %bx
+        movw    %cs, %ax
+        addw    $__area_load_paragraph, %ax
+        addw    %bx, %ax
+        movw    %ax, %ds
+        movw    %cs, %ax
+        addw    $__area_paragraph, %ax
+        addw    %bx, %ax
+        movw    %ax, %es
+        xorw    %si, %si
+        xorw    %di, %di
+        movw    $16, %cx
+        rep movsb
+        testw   %bx, %bx
+        jnz     1b
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
         movw    %ax, %ss
         movl    $__stack_top, %esp
         sti
-        cld
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx

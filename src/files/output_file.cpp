@@ -226,6 +226,7 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
 OutputFolder::~OutputFolder() {
   if (committed_ || temp_.empty()) return;
   for (const std::string& f : files_) ::unlink((temp_ + "/" + f).c_str());
+  for (auto f = folders_.rbegin(); f != folders_.rend(); ++f) ::rmdir((temp_ + "/" + *f).c_str());
   ::rmdir(temp_.c_str());
 }
 
@@ -242,6 +243,16 @@ void OutputFolder::Write(const std::string& name, const void* data, size_t size)
     errno = why;
     Fail();
   }
+}
+
+void OutputFolder::MakeFolder(const std::string& name) {
+  if (::mkdir((temp_ + "/" + name).c_str(), 0777) != 0) Fail();
+  folders_.push_back(name);
+}
+
+std::string OutputFolder::PathOf(const std::string& name) {
+  files_.push_back(name);
+  return temp_ + "/" + name;
 }
 
 void OutputFolder::Commit() {

@@ -77,7 +77,12 @@ class OutputFolder {
   OutputFolder(const OutputFolder&) = delete;
   OutputFolder& operator=(const OutputFolder&) = delete;
 
+  // `name` may lie in a folder made before with MakeFolder ("site/a.js").
   void Write(const std::string& name, const void* data, size_t size);  // throws FileError
+  void MakeFolder(const std::string& name);                            // throws FileError
+  // Where a file `name` is to be written by other means (an OutputFile);
+  // it is removed with the folder should that not be committed.
+  std::string PathOf(const std::string& name);
   void Commit();                                                       // throws FileError
 
  private:
@@ -87,6 +92,7 @@ class OutputFolder {
   std::string target_;
   std::string temp_;
   std::vector<std::string> files_;
+  std::vector<std::string> folders_;
   mode_t mode_ = 0;
   bool committed_ = false;
 };

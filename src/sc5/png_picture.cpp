@@ -90,6 +90,22 @@ UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std
   return out;
 }
 
+std::vector<uint8_t> PngFromScreenPicture(const UserPicture& picture) {
+  IndexedImage image;
+  image.width = kScreenWidth;
+  image.height = kScreenRows;
+  image.pixels.resize(size_t(kScreenWidth) * kScreenRows);
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    uint8_t b = picture.bytes[i / 2];
+    image.pixels[i] = i % 2 == 0 ? b >> 4 : b & 0x0F;
+  }
+  for (int k = 0; k < picture.bytes[kScreenPictureCountOffset]; ++k) {
+    const uint8_t* level = &picture.bytes[kScreenPicturePaletteOffset + 3 * size_t(k)];
+    image.palette.push_back({ComponentFromLevel6(level[0]), ComponentFromLevel6(level[1]), ComponentFromLevel6(level[2])});
+  }
+  return EncodeIndexedPng(image);
+}
+
 UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::string& name, bool quantize) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0) {

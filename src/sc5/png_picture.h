@@ -53,6 +53,11 @@ UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std
 // The same from a decoded image of a size a picture can have.
 UserPicture ScreenPictureFromImage(const IndexedImage& image, const std::string& name);
 
+// A picture in the screen layout as the indexed PNG of 320 columns that
+// gives it back (for a picture made by --quantize, to hand to a reader that
+// has no quantizer).
+std::vector<uint8_t> PngFromScreenPicture(const UserPicture& picture);
+
 // A file's bytes: a PNG (by its signature) or an SC5 picture (which
 // `quantize` leaves as it is); `name` is used in messages. Throws Sc5Error.
 UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::string& name, bool quantize = false);

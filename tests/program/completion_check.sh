@@ -41,7 +41,7 @@ check "yexintro --terminal-graphics " "auto blocks kitty sixel"
 check "yexintro --effect " "trail wave"
 check "yexintro --effect w" "wave"
 check "yexintro re" "record"
-check "yexintro " "door dump record"
+check "yexintro " "door dump make record"
 check "yexintro --seed 3 d" "door dump"
 check "yexintro record --key" "--key-at"
 check "yexintro record --eff" "--effect"        # the intro's options follow record
@@ -71,6 +71,13 @@ check "yexintro door --verbose " "drawing.png mine.sc5 notes.txt shots"   # a fl
 check "yexintro door --info notes.txt " "drawing.png mine.sc5 notes.txt shots"
 check "yexintro door door32.sys " "-"           # one drop file
 check "yexintro door door32.sys --charset cp437 " "-"
+X
+check "yexintro make --no" "--no-site"
+check "yexintro make --out " "shots"              # a folder
+check "yexintro make --site " "shots"
+check "yexintro make --picture " "drawing.png mine.sc5 shots"
+check "yexintro make --info notes.txt --out " "shots"
+check "yexintro make " "-"
 check "yex-sc5 " "from-png info to-png"
 check "yex-sc5 from-png --ne" "--nearest"
 check "yex-sc5 from-png --qu" "--quantize"

@@ -374,6 +374,10 @@ void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
   }
 }
 
+int RecordGifTo(const IntroOptions& intro, const RecordOptions& record, OutputFile& out) {
+  return RecordGif(intro, TimelineFor(record, true), out);
+}
+
 int Record(const IntroOptions& intro, const RecordOptions& record) {
   RecordFormat format = ChooseFormat(record);
   CheckOutput(intro, record);

@@ -13,6 +13,8 @@
 
 namespace yex {
 
+class OutputFile;
+
 enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24 };
 
 // The format a recording is written in: --format, or else the extension of
@@ -29,6 +31,11 @@ void CheckOutput(const IntroOptions& intro, const RecordOptions& record);
 // the output cannot be written, UsageError when the options do not fit
 // together or ask for what the run does not have (a still after its end).
 int Record(const IntroOptions& intro, const RecordOptions& record);
+
+// A GIF of the whole run into `out`, as `record --out FILE.gif` makes it
+// with these options; commits `out` only when the GIF holds frames.
+// Returns the run's exit code.
+int RecordGifTo(const IntroOptions& intro, const RecordOptions& record, OutputFile& out);
 
 }  // namespace yex
 

@@ -1,0 +1,341 @@
+// yexintro make: the folder it writes (the DOS program with the art in its
+// area and nowhere else, the GIF that `record` makes of the same run, the
+// site with the art beside its page), and bad input that leaves nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "dos/art_area.h"
+#include "front/make/art_area.h"
+#include "make_fixtures.h"
+#include "screen/info_screen.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBinary = YEX_BINARY;
+const std::string kDosProgram = YEX_DOS_PROGRAM;
+const std::string kEmptyTag = "<meta name=\"yex-art\" content=\"\">";
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+  std::string s = ReadFile(path);
+  return {s.begin(), s.end()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Every file and folder under `dir`, relative, folders ending in '/'.
+std::set<std::string> Listing(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    names.insert(fs::relative(e.path(), dir).generic_string() + (e.is_directory() ? "/" : ""));
+  }
+  return names;
+}
+
+class MakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/yex-make-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::vector<uint8_t> png = maketest::TestPicturePng();
+    WriteFile(Path("picture.png"), std::string(png.begin(), png.end()));
+    WriteFile(Path("info.ans"), maketest::TestScreenAnsi());
+    fs::create_directories(dir_ / "site/fonts");
+    WriteFile(Path("site/index.html"), "<!doctype html>\n<head>\n" + kEmptyTag + "\n</head>\n");
+    WriteFile(Path("site/page.js"), "start();\n");
+    WriteFile(Path("site/fonts/font.woff2"), std::string("wOF2\0\x01", 6));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  Result Sh(const std::string& cmd) {
+    std::string err = dir_.string() + ".err";
+    std::FILE* p = popen((cmd + " 2>" + err).c_str(), "r");
+    std::string out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out, ReadFile(err)};
+    fs::remove(err);
+    return r;
+  }
+  Result Yex(const std::string& args) { return Sh("NO_COLOR=1 " + kBinary + " " + args); }
+  Result Make(const std::string& args) { return Yex("make --site " + Path("site") + " " + args); }
+  std::string Art() const { return "--picture " + Path("picture.png") + " --info " + Path("info.ans"); }
+
+  fs::path dir_;
+};
+
+TEST_F(MakeTest, WritesTheProgramTheGifTheSiteAndTheReadme) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  Result r = Make(Art() + " --out " + Path("out"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Listing(dir_ / "out"),
+            (std::set<std::string>{"INTRO.EXE", "README.TXT", "dosbox.conf", "intro.gif", "site/", "site/index.html",
+                                   "site/page.js", "site/fonts/", "site/fonts/font.woff2", "site/picture.png",
+                                   "site/info.ans"}));
+  EXPECT_EQ(ReadFile(Path("out/site/page.js")), ReadFile(Path("site/page.js")));
+  EXPECT_EQ(ReadFile(Path("out/site/fonts/font.woff2")), ReadFile(Path("site/fonts/font.woff2")));
+  EXPECT_EQ(ReadFile(Path("out/site/picture.png")), ReadFile(Path("picture.png")));
+  EXPECT_EQ(ReadFile(Path("out/site/info.ans")), ReadFile(Path("info.ans")));
+  EXPECT_EQ(ReadFile(Path("out/site/index.html")),
+            "<!doctype html>\n<head>\n<meta name=\"yex-art\" content=\"picture=picture.png&amp;info=info.ans\">\n"
+            "</head>\n");
+
+  // DOS text: plain ASCII with CR LF line ends only.
+  for (const char* name : {"README.TXT", "dosbox.conf"}) {
+    SCOPED_TRACE(name);
+    std::string text = ReadFile(Path("out/") + name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare line feed at byte " << i;
+      }
+    }
+  }
+  std::string conf = ReadFile(Path("out/dosbox.conf"));
+  EXPECT_NE(conf.find("[autoexec]\r\nmount c .\r\nc:\r\nINTRO\r\n"), std::string::npos) << conf;
+  std::string readme = ReadFile(Path("out/README.TXT"));
+  for (const char* says : {"dosbox -conf dosbox.conf", "INTRO.EXE", "site/", "intro.gif", "picture.png", "info.ans"}) {
+    EXPECT_NE(readme.find(says), std::string::npos) << says;
+  }
+}
+
+TEST_F(MakeTest, TheProgramDiffersFromTheBuiltOneOnlyInsideItsArtArea) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  std::vector<uint8_t> stock = ReadBytes(kDosProgram);
+  size_t area = yex::FindArtArea(stock);
+  EXPECT_EQ(stock[area + ART_PICTURE_KIND_OFFSET], ART_PICTURE_OWN);
+  EXPECT_EQ(stock[area + ART_INFO_KIND_OFFSET], ART_INFO_OWN);
+  EXPECT_EQ(stock.size() - area, size_t(ART_AREA_BYTES + 11)) << "the area ends the file, padded to a paragraph";
+
+  yex::UserPicture picture = yex::LoadUserPicture(Path("picture.png"));
+  std::vector<uint8_t> info = yex::InfoScreenLayout(yex::LoadInfoScreen(Path("info.ans")));
+  struct Case {
+    const char* name;
+    std::string args;
+    uint8_t pictureKind, infoKind;
+  };
+  const Case cases[] = {
+      {"both", Art(), ART_PICTURE_SCREEN, ART_INFO_USER},
+      {"the picture alone", "--picture " + Path("picture.png"), ART_PICTURE_SCREEN, ART_INFO_OWN},
+      {"the screen alone", "--info " + Path("info.ans"), ART_PICTURE_OWN, ART_INFO_USER},
+      {"an SC5 picture", "--picture " + std::string(YEX_SOURCE_DIR) + "/assets/intro.sc5", ART_PICTURE_SC5,
+       ART_INFO_OWN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "out");
+    Result r = Yex("make --no-site " + c.args + " --out " + Path("out"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<uint8_t> made = ReadBytes(Path("out/INTRO.EXE"));
+    ASSERT_EQ(made.size(), stock.size());
+    EXPECT_TRUE(std::equal(stock.begin(), stock.begin() + std::ptrdiff_t(area), made.begin())) << "before the area";
+    EXPECT_TRUE(std::equal(stock.begin() + std::ptrdiff_t(area), stock.begin() + std::ptrdiff_t(area) + 20,
+                           made.begin() + std::ptrdiff_t(area)))
+        << "the marker and the sizes";
+    EXPECT_EQ(made[area + ART_PICTURE_KIND_OFFSET], c.pictureKind);
+    EXPECT_EQ(made[area + ART_INFO_KIND_OFFSET], c.infoKind);
+    const uint8_t* slot = made.data() + area + ART_PICTURE_OFFSET;
+    if (c.pictureKind == ART_PICTURE_SCREEN) {
+      EXPECT_TRUE(std::equal(picture.bytes.begin(), picture.bytes.end(), slot));
+    }
+    if (c.pictureKind == ART_PICTURE_OWN) {
+      EXPECT_TRUE(std::all_of(slot, slot + ART_PICTURE_BYTES, [](uint8_t b) { return b == 0; }));
+    }
+    const uint8_t* infoSlot = made.data() + area + ART_INFO_OFFSET;
+    if (c.infoKind == ART_INFO_USER) {
+      EXPECT_TRUE(std::equal(info.begin(), info.end(), infoSlot));
+      EXPECT_TRUE(std::all_of(infoSlot + info.size(), infoSlot + ART_INFO_BYTES, [](uint8_t b) { return b == 0; }));
+    } else {
+      EXPECT_TRUE(std::all_of(infoSlot, infoSlot + ART_INFO_BYTES, [](uint8_t b) { return b == 0; }));
+    }
+  }
+}
+
+TEST_F(MakeTest, TheGifIsRecordsOfTheWaveLinesEndingOnTheScreen) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  ASSERT_EQ(Make(Art() + " --out " + Path("out")).code, 0);
+  Result record = Yex("record --effect wave --key-at 10 " + Art() + " --out " + Path("record.gif"));
+  ASSERT_EQ(record.code, 0) << record.err;
+  EXPECT_TRUE(ReadFile(Path("out/intro.gif")) == ReadFile(Path("record.gif"))) << "the GIFs differ";
+
+  // Its last frame, against a still of the held screen.
+  Result still = Yex("record --effect wave --key-at 1 --at 4 " + Art() + " --out " + Path("text.png"));
+  ASSERT_EQ(still.code, 0) << still.err;
+  Result last = Sh("convert '" + Path("out/intro.gif") + "' -coalesce -delete 0--2 -depth 8 rgb:-");
+  Result text = Sh("convert '" + Path("text.png") + "' -depth 8 rgb:-");
+  ASSERT_EQ(last.out.size(), size_t(640 * 480 * 3));
+  ASSERT_EQ(text.out.size(), size_t(640 * 400 * 3));
+  for (int y = 0; y < 480; ++y) {
+    size_t row = size_t(y) * 640 * 3, source = size_t(y * 400 / 480) * 640 * 3;
+    ASSERT_EQ(last.out.compare(row, 640 * 3, text.out, source, 640 * 3), 0) << "row " << y;
+  }
+}
+
+TEST_F(MakeTest, TheSiteNamesOnlyTheFilesGivenAndNoSiteLeavesItOut) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  ASSERT_EQ(Make("--info " + Path("info.ans") + " --out " + Path("info-only")).code, 0);
+  EXPECT_NE(ReadFile(Path("info-only/site/index.html")).find("<meta name=\"yex-art\" content=\"info=info.ans\">"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "info-only/site/picture.png"));
+
+  std::string sc5 = std::string(YEX_SOURCE_DIR) + "/assets/intro.sc5";
+  ASSERT_EQ(Make("--picture " + sc5 + " --out " + Path("sc5")).code, 0);
+  EXPECT_NE(ReadFile(Path("sc5/site/index.html")).find("content=\"picture=picture.sc5\""), std::string::npos);
+  EXPECT_EQ(ReadFile(Path("sc5/site/picture.sc5")), ReadFile(sc5));
+
+  Result r = Yex("make --no-site " + Art() + " --out " + Path("bare"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Listing(dir_ / "bare"), (std::set<std::string>{"INTRO.EXE", "README.TXT", "dosbox.conf", "intro.gif"}));
+  EXPECT_EQ(ReadFile(Path("bare/README.TXT")).find("site/"), std::string::npos);
+
+  // An empty folder that is there is taken, as `record --frames` takes one.
+  fs::create_directory(dir_ / "empty");
+  EXPECT_EQ(Yex("make --no-site " + Art() + " --out " + Path("empty")).code, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "empty/INTRO.EXE"));
+}
+
+// The page has no quantizer: with --quantize it gets the picture as made,
+// an indexed PNG that shows as the quantized one does.
+TEST_F(MakeTest, AQuantizedPictureGoesToTheSiteAsMade) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  if (Sh("command -v convert").code != 0) GTEST_SKIP() << "no ImageMagick to make a truecolour PNG";
+  ASSERT_EQ(Sh("convert " + Path("picture.png") + " -type TrueColor PNG24:" + Path("rgb.png")).code, 0);
+  Result r = Make("--picture " + Path("rgb.png") + " --quantize --out " + Path("out"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  Result given = Yex("dump --effect wave --frames 2 --picture " + Path("rgb.png") + " --quantize --out -");
+  Result site = Yex("dump --effect wave --frames 2 --picture " + Path("out/site/picture.png") + " --out -");
+  ASSERT_EQ(given.code, 0) << given.err;
+  ASSERT_EQ(site.code, 0) << site.err;
+  EXPECT_EQ(site.out, given.out);
+}
+
+// Without --site: the site installed beside the program's bin/, and a
+// message when there is none (a program outside its build tree).
+TEST_F(MakeTest, WithoutSiteTakesTheInstalledOne) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  fs::create_directories(dir_ / "prefix/bin");
+  fs::copy_file(kBinary, dir_ / "prefix/bin/yexintro");
+  Result none = Sh(Path("prefix/bin/yexintro") + " make " + Art() + " --out " + Path("out"));
+  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.err.rfind("yexintro: no web site to copy: name a built one with --site DIR", 0), 0u) << none.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+
+  fs::create_directories(dir_ / "prefix/share/yexintro");
+  fs::copy(dir_ / "site", dir_ / "prefix/share/yexintro/site", fs::copy_options::recursive);
+  Result r = Sh(Path("prefix/bin/yexintro") + " make " + Art() + " --out " + Path("out"));
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadFile(Path("out/site/page.js")), ReadFile(Path("site/page.js")));
+  EXPECT_TRUE(fs::exists(dir_ / "out/site/fonts/font.woff2"));
+}
+
+// A signal while the folder is being filled: the hidden folder goes, and
+// the exit says which signal.
+TEST_F(MakeTest, AStopSignalLeavesNothing) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    execl(kBinary.c_str(), kBinary.c_str(), "make", "--no-site", "--info", Path("info.ans").c_str(), "--out",
+          Path("out").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Once the hidden folder is there, the GIF (about a second) is still to come.
+  auto filling = [&] {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(".out.", 0) == 0) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 5000 && !filling(); ++i) usleep(1000);
+  ASSERT_TRUE(filling()) << "no hidden folder appeared";
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(dir_ / "out"));
+  EXPECT_FALSE(filling()) << "the hidden folder was left";
+}
+
+TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
+  WriteFile(Path("tall.txt"), std::string(30, '\n') + "x");
+  WriteFile(Path("rgb.png"), std::string("\x89PNG\r\n\x1a\n", 8));
+  fs::create_directories(dir_ / "untagged");
+  WriteFile(Path("untagged/index.html"), "<head><meta name=\"yex-art\" content=\"picture=a.png\"></head>");
+  fs::create_directories(dir_ / "no-page");
+  WriteFile(Path("no-page/page.js"), "");
+  fs::create_directories(dir_ / "full");
+  WriteFile(Path("full/keep.txt"), "mine");
+  WriteFile(Path("a-file"), "mine");
+  struct Case {
+    std::string args;  // after `yexintro make`
+    int code;
+    std::string message;
+  };
+  const std::string site = " --site " + Path("site");
+  const std::string out = " --out " + Path("out");
+  const Case cases[] = {
+      {"--info " + Path("tall.txt") + site + out, 2, "row 31, column 1: the information screen has 25 rows"},
+      {"--info " + Path("missing.ans") + site + out, 2, "cannot read '" + Path("missing.ans") + "'"},
+      {"--picture " + Path("rgb.png") + site + out, 2, "'" + Path("rgb.png") + "'"},
+      {site + out, 2, "'yexintro make' needs --picture FILE, --info FILE or both"},
+      {Art() + " --site " + Path("untagged") + out, 2,
+       "the index.html of the site '" + Path("untagged") + "' has no empty " + kEmptyTag},
+      {Art() + " --site " + Path("no-page") + out, 2, "the site '" + Path("no-page") + "' has no index.html"},
+      {Art() + " --site " + Path("nowhere") + out, 2, "the site '" + Path("nowhere") + "' is not a folder"},
+      {Art() + site + " --no-site" + out, 2, "--site and --no-site do not go together"},
+      {Art() + site + " --effect trail" + out, 2, "--effect does not go with 'yexintro make'"},
+      {Art() + site, 2, "'yexintro make' needs --out DIR"},
+      {Art() + site + " --out " + Path("full"), 2, "the folder is not empty"},
+      {Art() + site + " --out " + Path("a-file"), 2, "it is not a folder"},
+      {Art() + site + " --out /proc/yex-make-test", 1, "cannot write into '/proc/yex-make-test'"},
+  };
+  std::set<std::string> before = Listing(dir_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = Yex("make " + c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.err.rfind("yexintro: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(Listing(dir_), before) << "something was written";
+  }
+  EXPECT_EQ(ReadFile(Path("full/keep.txt")), "mine");
+  EXPECT_EQ(ReadFile(Path("a-file")), "mine");
+}
+
+}  // namespace
