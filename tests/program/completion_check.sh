@@ -56,7 +56,7 @@ check "yexintro --picture " "drawing.png mine.sc5 shots"   # SC5 or indexed PNG
 check "yexintro --info " "drawing.png mine.sc5 notes.txt shots"
 check "yexintro --qua" "--quantize"
 check "yexintro record --qua" "--quantize"
-check "yexintro --picture drawing.png --quantize " "door dump record"   # a flag takes no value
+check "yexintro --picture drawing.png --quantize " "door dump make record"   # a flag takes no value
 check "yexintro door --pa" "--palette"
 check "yexintro door --palette " "auto off on"
 check "yexintro door --charset " "cp437 utf-8"
@@ -71,7 +71,6 @@ check "yexintro door --verbose " "drawing.png mine.sc5 notes.txt shots"   # a fl
 check "yexintro door --info notes.txt " "drawing.png mine.sc5 notes.txt shots"
 check "yexintro door door32.sys " "-"           # one drop file
 check "yexintro door door32.sys --charset cp437 " "-"
-X
 check "yexintro make --no" "--no-site"
 check "yexintro make --out " "shots"              # a folder
 check "yexintro make --site " "shots"
