@@ -84,7 +84,9 @@ TEST_F(QuantizeTest, APhotographBecomesSixteenColoursOfSixBitLevels) {
       uint8_t i = LayoutPixel(p.bytes, x, y);
       bool inside = x >= 25 && x < 281 && y < 168;
       ASSERT_LT(i, count);
-      if (!inside) ASSERT_EQ(i, 0) << x << "," << y;
+      if (!inside) {
+        ASSERT_EQ(i, 0) << x << "," << y;
+      }
       if (inside && (x == 25 || x == 280 || y == 0 || y == 167)) ++border[i];
     }
   }
