@@ -14,6 +14,7 @@ namespace {
 constexpr int kSourceWidth = 320;
 constexpr int kSourceHeight = 200;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;  // no colour code is this
+constexpr int kDivideShift = 40;
 
 // U+2580 upper half, U+2584 lower half.
 constexpr char kUpper[] = "\xE2\x96\x80";
@@ -99,6 +100,28 @@ void HalfBlockRenderer::BuildTaps(int from, int to, std::vector<int>& start, std
   start[size_t(to)] = int(taps.size());
 }
 
+// Each column's taps in a row of columnTaps_, so that every column sums the
+// same way; and 2^40 / weightTotal_ rounded up, which divides exactly every
+// sum a pixel can have (under 256 x weightTotal_, weightTotal_ at most
+// 64,000: the error of the rounding stays below one over weightTotal_).
+void HalfBlockRenderer::BuildColumnMap() {
+  const size_t width = size_t(layout_.width);
+  columnTaps_ = 1;
+  for (size_t x = 0; x < width; ++x) columnTaps_ = std::max(columnTaps_, xStart_[x + 1] - xStart_[x]);
+  columnSource_.assign(width * size_t(columnTaps_), 0);
+  columnWeight_.assign(width * size_t(columnTaps_), 0);
+  for (size_t x = 0; x < width; ++x) {
+    for (int t = xStart_[x]; t < xStart_[x + 1]; ++t) {
+      const size_t slot = x * size_t(columnTaps_) + size_t(t - xStart_[x]);
+      columnSource_[slot] = uint16_t(xTaps_[size_t(t)].source);
+      columnWeight_[slot] = xTaps_[size_t(t)].weight;
+    }
+  }
+  divideBy_ = ((uint64_t(1) << kDivideShift) + weightTotal_ - 1) / weightTotal_;
+  argb_.assign(size_t(kFrameBytes), 0);
+  columns_.assign(size_t(4 * kSourceWidth), 0);
+}
+
 void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
   layout_ = LayoutFor(columns, rows, glyphs_, cellAspect);
   BuildTaps(kSourceWidth, layout_.width, xStart_, xTaps_);
@@ -106,39 +129,62 @@ void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
   uint32_t sumX = layout_.width <= kSourceWidth ? kSourceWidth : 1;
   uint32_t sumY = layout_.height <= kSourceHeight ? kSourceHeight : 1;
   weightTotal_ = sumX * sumY;
+  BuildColumnMap();
   pixels_.assign(size_t(layout_.width) * size_t(layout_.height), 0);
   valid_ = false;
 }
 
-void HalfBlockRenderer::Resample(const FrameView& frame) {
-  uint32_t lut[256];
-  PaletteToArgb(frame, lut);
-  const int width = layout_.width, height = layout_.height;
-  const uint32_t half = weightTotal_ / 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
-        const Tap& vy = yTaps_[size_t(ty)];
-        const uint8_t* row = frame.pixels + vy.source * kSourceWidth;
-        uint32_t rr = 0, gg = 0, bb = 0;
-        for (int tx = xStart_[size_t(x)]; tx < xStart_[size_t(x) + 1]; ++tx) {
-          const Tap& vx = xTaps_[size_t(tx)];
-          uint32_t c = lut[row[vx.source]];
-          rr += (c >> 16 & 0xFF) * vx.weight;
-          gg += (c >> 8 & 0xFF) * vx.weight;
-          bb += (c & 0xFF) * vx.weight;
-        }
-        r += rr * vy.weight;
-        g += gg * vy.weight;
-        b += bb * vy.weight;
-      }
-      uint8_t r8 = uint8_t((r + half) / weightTotal_), g8 = uint8_t((g + half) / weightTotal_),
-              b8 = uint8_t((b + half) / weightTotal_);
-      pixels_[size_t(y) * size_t(width) + size_t(x)] =
-          palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
-                                         : uint32_t(NearestXterm256(r8, g8, b8));
+namespace {
+
+// sum += row x weight, byte by byte: apart, so that the compiler can do
+// sixteen at once.
+void AddWeighted(uint16_t* __restrict sum, const uint8_t* __restrict row, uint16_t weight) {
+  for (int i = 0; i < 4 * kSourceWidth; ++i) sum[i] = uint16_t(sum[i] + row[i] * weight);
+}
+
+}  // namespace
+
+// The source rows under output row y, summed down each byte of each pixel:
+// the row weights add up to at most 200, so a sum stays under 2^16.
+void HalfBlockRenderer::SumColumns(int y) {
+  uint16_t* sum = columns_.data();
+  std::fill(columns_.begin(), columns_.end(), 0);
+  for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+    const Tap& vy = yTaps_[size_t(ty)];
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(argb_.data() + vy.source * kSourceWidth);
+    AddWeighted(sum, row, uint16_t(vy.weight));
+  }
+}
+
+// Those column sums across each output column's taps, divided out and
+// coded. The pixels are 0xAARRGGBB, so a pixel's bytes are blue, green, red
+// and alpha in that order.
+void HalfBlockRenderer::SumRow(uint32_t* out) const {
+  const size_t taps = size_t(columnTaps_);
+  const uint64_t half = weightTotal_ / 2;
+  auto divide = [&](uint32_t sum) { return uint8_t(((sum + half) * divideBy_) >> kDivideShift); };
+  for (size_t x = 0; x < size_t(layout_.width); ++x) {
+    uint32_t b = 0, g = 0, r = 0;
+    for (size_t t = 0; t < taps; ++t) {
+      const uint16_t* c = columns_.data() + 4 * size_t(columnSource_[x * taps + t]);
+      const uint32_t w = columnWeight_[x * taps + t];
+      b += c[0] * w;
+      g += c[1] * w;
+      r += c[2] * w;
     }
+    const uint8_t r8 = divide(r), g8 = divide(g), b8 = divide(b);
+    out[x] = palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
+                                            : uint32_t(NearestXterm256(r8, g8, b8));
+  }
+}
+
+// Down, then across: each source pixel is looked up once, and summed down
+// once for each output row it lies under.
+void HalfBlockRenderer::Resample(const FrameView& frame) {
+  PresentFrame(frame, argb_.data());
+  for (int y = 0; y < layout_.height; ++y) {
+    SumColumns(y);
+    SumRow(pixels_.data() + size_t(y) * size_t(layout_.width));
   }
 }
 
@@ -281,6 +327,17 @@ void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
   // A frame like the last one changes nothing on the terminal.
   if (SameAsLast(frame)) return;
   Resample(frame);
+  Encode(out);
+}
+
+void HalfBlockRenderer::RenderPixels(const std::vector<uint32_t>& pixels, std::string& out) {
+  if (layout_.width <= 0 || layout_.height <= 0 || pixels.size() != pixels_.size()) return;
+  pixels_ = pixels;
+  Encode(out);
+}
+
+// The cells that differ from what the terminal shows, in reading order.
+void HalfBlockRenderer::Encode(std::string& out) {
   if (!valid_) ClearToBlack(out);
   const int cells = layout_.width * layout_.cellRows();
   for (int cell = 0; cell < cells; ++cell) {
