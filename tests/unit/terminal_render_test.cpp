@@ -296,9 +296,42 @@ struct Axis {
   }
 };
 
+// How many of the renderer's pixels are not the area-weighted mean of what
+// they cover in `f`, rounded to nearest.
+int WrongMeans(const HalfBlockRenderer& renderer, Palette palette, const Frame& f) {
+  const auto& l = renderer.layout();
+  const Axis ax{320, l.width}, ay{200, l.height};
+  const long parts = ax.Parts() * ay.Parts();
+  int wrong = 0;
+  for (int y = 0; y < l.height; ++y) {
+    for (int x = 0; x < l.width; ++x) {
+      long sum[3] = {0, 0, 0};
+      const auto [top, bottom] = ay.Span(y);
+      const auto [left, right] = ax.Span(x);
+      for (int j = top; j <= bottom; ++j) {
+        const long wy = ay.Weight(y, j);
+        for (int i = left; wy != 0 && i <= right; ++i) {
+          const long w = wy * ax.Weight(x, i);
+          const uint8_t* rgb = f.palette.data() + 3 * f.pixels[size_t(j * 320 + i)];
+          for (int k = 0; k < 3; ++k) sum[k] += w * yex::Level8(rgb[k]);
+        }
+      }
+      uint8_t v[3];
+      for (int k = 0; k < 3; ++k) v[k] = uint8_t((sum[k] + parts / 2) / parts);
+      const uint32_t expected = palette == Palette::TrueColor ? uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | v[2]
+                                                              : uint32_t(yex::term::NearestXterm256(v[0], v[1], v[2]));
+      wrong += renderer.Pixels()[size_t(y * l.width + x)] != expected;
+    }
+  }
+  return wrong;
+}
+
 // Every pixel the area-weighted mean of what it covers, rounded to nearest,
 // at sizes that scale down, up, each axis its own way, by whole and uneven
-// steps, one pixel to a cell and two.
+// steps, one pixel to a cell and two; and so again after pixels change
+// under the same colours (only what they lie under is worked out again: at
+// the edges, between two output pixels, one byte of a word) and after the
+// colours change.
 TEST(HalfBlockRenderer, EachPixelIsTheRoundedMeanOfWhatItCovers) {
   using yex::term::Glyphs;
   struct Case {
@@ -313,40 +346,25 @@ TEST(HalfBlockRenderer, EachPixelIsTheRoundedMeanOfWhatItCovers) {
       {250, 120, Glyphs::HalfBlocks, Palette::TrueColor}, {133, 67, Glyphs::Spaces, Palette::TrueColor},
       {160, 50, Glyphs::HalfBlocks, Palette::Cube256},    {97, 200, Glyphs::Spaces, Palette::Cube256},
   };
-  std::mt19937 random(11);
-  Frame f;
-  for (auto& v : f.palette) v = uint8_t(random() % 64);
-  for (auto& v : f.pixels) v = uint8_t(random());
+  const std::pair<int, int> changes[] = {{0, 0},     {319, 0},   {0, 199},   {319, 199}, {160, 100},
+                                         {161, 101}, {7, 50},    {8, 50},    {12, 3},    {313, 198}};
   for (const Case& c : cases) {
+    std::mt19937 random(11);
+    Frame f;
+    for (auto& v : f.palette) v = uint8_t(random() % 64);
+    for (auto& v : f.pixels) v = uint8_t(random());
     HalfBlockRenderer renderer(c.palette, c.glyphs);
     renderer.Resize(c.columns, c.rows);
     std::string out;
     renderer.Render(f.View(), out);
-    const auto& l = renderer.layout();
-    const Axis ax{320, l.width}, ay{200, l.height};
-    const long parts = ax.Parts() * ay.Parts();
-    int wrong = 0;
-    for (int y = 0; y < l.height; ++y) {
-      for (int x = 0; x < l.width; ++x) {
-        long sum[3] = {0, 0, 0};
-        const auto [top, bottom] = ay.Span(y);
-        const auto [left, right] = ax.Span(x);
-        for (int j = top; j <= bottom; ++j) {
-          const long wy = ay.Weight(y, j);
-          for (int i = left; wy != 0 && i <= right; ++i) {
-            const long w = wy * ax.Weight(x, i);
-            const uint8_t* rgb = f.palette.data() + 3 * f.pixels[size_t(j * 320 + i)];
-            for (int k = 0; k < 3; ++k) sum[k] += w * yex::Level8(rgb[k]);
-          }
-        }
-        uint8_t v[3];
-        for (int k = 0; k < 3; ++k) v[k] = uint8_t((sum[k] + parts / 2) / parts);
-        const uint32_t expected = c.palette == Palette::TrueColor ? uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | v[2]
-                                                                  : uint32_t(yex::term::NearestXterm256(v[0], v[1], v[2]));
-        wrong += renderer.Pixels()[size_t(y * l.width + x)] != expected;
-      }
-    }
-    EXPECT_EQ(wrong, 0) << c.columns << "x" << c.rows << ": " << l.width << "x" << l.height;
+    const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    EXPECT_EQ(WrongMeans(renderer, c.palette, f), 0) << size;
+    for (auto [x, y] : changes) f.pixels[size_t(y * 320 + x)] = uint8_t(f.pixels[size_t(y * 320 + x)] + 1);
+    renderer.Render(f.View(), out);
+    EXPECT_EQ(WrongMeans(renderer, c.palette, f), 0) << size << ", pixels changed";
+    f.palette[3 * f.pixels[0]] = uint8_t((f.palette[3 * f.pixels[0]] + 9) % 64);
+    renderer.Render(f.View(), out);
+    EXPECT_EQ(WrongMeans(renderer, c.palette, f), 0) << size << ", colours changed";
   }
 }
 

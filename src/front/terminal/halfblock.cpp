@@ -1,6 +1,7 @@
 #include "front/terminal/halfblock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@ constexpr int kSourceWidth = 320;
 constexpr int kSourceHeight = 200;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;  // no colour code is this
 constexpr int kDivideShift = 40;
+constexpr uint64_t kChannelMask = (uint64_t(1) << 21) - 1;
 
 // U+2580 upper half, U+2584 lower half.
 constexpr char kUpper[] = "\xE2\x96\x80";
@@ -33,6 +35,20 @@ int NearestCubeStep(int v) {
 int Distance(int r, int g, int b, uint32_t rgb) {
   int dr = r - int(rgb >> 16 & 0xFF), dg = g - int(rgb >> 8 & 0xFF), db = b - int(rgb & 0xFF);
   return dr * dr + dg * dg + db * db;
+}
+
+uint64_t Word(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+// The first `count` bytes of a word read from memory.
+uint64_t FirstBytes(int count) {
+  const uint64_t ones = ~uint64_t(0);
+  if (count <= 0) return 0;
+  if (count >= 8) return ones;
+  return std::endian::native == std::endian::little ? ones >> (64 - 8 * count) : ones << (64 - 8 * count);
 }
 
 }  // namespace
@@ -120,6 +136,16 @@ void HalfBlockRenderer::BuildColumnMap() {
   divideBy_ = ((uint64_t(1) << kDivideShift) + weightTotal_ - 1) / weightTotal_;
   argb_.assign(size_t(kFrameBytes), 0);
   columns_.assign(size_t(4 * kSourceWidth), 0);
+  spanStart_.assign(width, 0);
+  spanLength_.assign(width, 0);
+  spanMask_.assign(width, 0);
+  for (size_t x = 0; x < width; ++x) {
+    const int first = xTaps_[size_t(xStart_[x])].source, last = xTaps_[size_t(xStart_[x + 1] - 1)].source;
+    spanStart_[x] = uint16_t(first);
+    spanLength_[x] = uint16_t(last - first + 1);
+    spanMask_[x] = FirstBytes(spanLength_[x]);
+  }
+  differ_.assign(size_t(kSourceWidth) + 8, 0);
 }
 
 void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
@@ -132,6 +158,7 @@ void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
   BuildColumnMap();
   pixels_.assign(size_t(layout_.width) * size_t(layout_.height), 0);
   valid_ = false;
+  scaled_ = false;
 }
 
 namespace {
@@ -161,8 +188,6 @@ void HalfBlockRenderer::SumColumns(int y) {
 // and alpha in that order.
 void HalfBlockRenderer::SumRow(uint32_t* out) const {
   const size_t taps = size_t(columnTaps_);
-  const uint64_t half = weightTotal_ / 2;
-  auto divide = [&](uint32_t sum) { return uint8_t(((sum + half) * divideBy_) >> kDivideShift); };
   for (size_t x = 0; x < size_t(layout_.width); ++x) {
     uint32_t b = 0, g = 0, r = 0;
     for (size_t t = 0; t < taps; ++t) {
@@ -172,9 +197,82 @@ void HalfBlockRenderer::SumRow(uint32_t* out) const {
       g += c[1] * w;
       r += c[2] * w;
     }
-    const uint8_t r8 = divide(r), g8 = divide(g), b8 = divide(b);
-    out[x] = palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
-                                            : uint32_t(NearestXterm256(r8, g8, b8));
+    out[x] = Code(r, g, b);
+  }
+}
+
+// A pixel's sums divided out, as its colour code.
+uint32_t HalfBlockRenderer::Code(uint32_t red, uint32_t green, uint32_t blue) const {
+  const uint64_t half = weightTotal_ / 2;
+  auto divide = [&](uint32_t sum) { return uint8_t(((sum + half) * divideBy_) >> kDivideShift); };
+  const uint8_t r8 = divide(red), g8 = divide(green), b8 = divide(blue);
+  return palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
+                                        : uint32_t(NearestXterm256(r8, g8, b8));
+}
+
+// One output pixel on its own, from the colours with their three channels
+// side by side in one integer, 21 bits apart: a row's sum of a channel
+// across a column's taps is at most 255 x 320, under 2^17.
+uint32_t HalfBlockRenderer::PixelAt(const uint8_t* frame, const uint64_t spread[256], int x, int y) const {
+  const size_t taps = size_t(columnTaps_), first = size_t(x) * taps;
+  uint32_t r = 0, g = 0, b = 0;
+  for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+    const Tap& vy = yTaps_[size_t(ty)];
+    const uint8_t* row = frame + vy.source * kSourceWidth;
+    uint64_t sum = 0;
+    for (size_t t = first; t < first + taps; ++t) sum += spread[row[columnSource_[t]]] * columnWeight_[t];
+    r += uint32_t(sum >> 42) * vy.weight;
+    g += uint32_t(sum >> 21 & kChannelMask) * vy.weight;
+    b += uint32_t(sum & kChannelMask) * vy.weight;
+  }
+  return Code(r, g, b);
+}
+
+namespace {
+
+// Whether any of the `count` bytes from `from` is not 0, a word at a time.
+bool AnyNonZero(const uint8_t* bytes, int from, int count) {
+  for (; count > 0; from += 8, count -= 8) {
+    if ((Word(bytes + from) & FirstBytes(count)) != 0) return true;
+  }
+  return false;
+}
+
+// differ = now ^ before (or |= for the rows after the first), byte by
+// byte: apart, so that the compiler can do sixteen at once.
+void MarkDifferences(uint8_t* __restrict differ, const uint8_t* __restrict now, const uint8_t* __restrict before,
+                     bool first) {
+  if (first) {
+    for (int j = 0; j < kSourceWidth; ++j) differ[j] = uint8_t(now[j] ^ before[j]);
+  } else {
+    for (int j = 0; j < kSourceWidth; ++j) differ[j] = uint8_t(differ[j] | (now[j] ^ before[j]));
+  }
+}
+
+}  // namespace
+
+// The colours as the last frame's: only the pixels over source pixels that
+// changed since then are worked out again, each on its own.
+void HalfBlockRenderer::ResampleChanged(const FrameView& frame) {
+  uint32_t lut[256];
+  PaletteToArgb(frame, lut);
+  uint64_t spread[256];
+  for (int i = 0; i < 256; ++i) {
+    spread[i] = uint64_t(lut[i] >> 16 & 0xFF) << 42 | uint64_t(lut[i] >> 8 & 0xFF) << 21 | (lut[i] & 0xFF);
+  }
+  const size_t width = size_t(layout_.width);
+  for (int y = 0; y < layout_.height; ++y) {
+    for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+      const size_t start = size_t(yTaps_[size_t(ty)].source) * kSourceWidth;
+      MarkDifferences(differ_.data(), frame.pixels + start, lastFrame_.data() + start, ty == yStart_[size_t(y)]);
+    }
+    if (!AnyNonZero(differ_.data(), 0, kSourceWidth)) continue;
+    for (size_t x = 0; x < width; ++x) {
+      const bool changed = spanLength_[x] <= 8 ? (Word(differ_.data() + spanStart_[x]) & spanMask_[x]) != 0
+                                               : AnyNonZero(differ_.data(), spanStart_[x], spanLength_[x]);
+      if (!changed) continue;
+      pixels_[size_t(y) * width + x] = PixelAt(frame.pixels, spread, int(x), y);
+    }
   }
 }
 
@@ -217,16 +315,19 @@ void HalfBlockRenderer::EmitColours(std::string& out, uint32_t fg, bool setFg, u
   out += 'm';
 }
 
-bool HalfBlockRenderer::SameAsLast(const FrameView& frame) {
-  size_t frameBytes = size_t(kFrameBytes) + size_t(kPaletteBytes) + 1;
-  if (lastFrame_.size() != frameBytes) lastFrame_.assign(frameBytes, 0);
-  bool same = valid_ && std::memcmp(lastFrame_.data(), frame.pixels, size_t(kFrameBytes)) == 0 &&
-              std::memcmp(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes)) == 0 &&
-              lastFrame_[frameBytes - 1] == uint8_t(frame.blanked);
+// The same colour table, and blanked or not, as the frame pixels_ were
+// scaled from.
+bool HalfBlockRenderer::SameColoursAsLast(const FrameView& frame) const {
+  return scaled_ && std::memcmp(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes)) == 0 &&
+         lastFrame_.back() == uint8_t(frame.blanked);
+}
+
+void HalfBlockRenderer::Keep(const FrameView& frame) {
+  lastFrame_.resize(size_t(kFrameBytes) + size_t(kPaletteBytes) + 1);
   std::memcpy(lastFrame_.data(), frame.pixels, size_t(kFrameBytes));
   std::memcpy(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes));
-  lastFrame_[frameBytes - 1] = uint8_t(frame.blanked);
-  return same;
+  lastFrame_.back() = uint8_t(frame.blanked);
+  scaled_ = true;
 }
 
 uint32_t HalfBlockRenderer::Black() const { return palette_ == Palette::TrueColor ? 0 : 16; }
@@ -324,15 +425,21 @@ void HalfBlockRenderer::MoveToCell(std::string& out, int cell) {
 
 void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
   if (layout_.width <= 0 || layout_.height <= 0) return;
-  // A frame like the last one changes nothing on the terminal.
-  if (SameAsLast(frame)) return;
-  Resample(frame);
+  if (SameColoursAsLast(frame)) {
+    // A frame like the last one changes nothing on the terminal.
+    if (valid_ && std::memcmp(lastFrame_.data(), frame.pixels, size_t(kFrameBytes)) == 0) return;
+    ResampleChanged(frame);
+  } else {
+    Resample(frame);
+  }
+  Keep(frame);
   Encode(out);
 }
 
 void HalfBlockRenderer::RenderPixels(const std::vector<uint32_t>& pixels, std::string& out) {
   if (layout_.width <= 0 || layout_.height <= 0 || pixels.size() != pixels_.size()) return;
   pixels_ = pixels;
+  scaled_ = false;
   Encode(out);
 }
 
