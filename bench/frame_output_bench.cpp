@@ -73,4 +73,28 @@ void BM_TerminalFrame(benchmark::State& state, yex::Effect effect) {
 BENCHMARK_CAPTURE(BM_TerminalFrame, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TerminalFrame, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
 
+// The half-block encoding alone: the same 64 frames, each already at the
+// terminal's size (as the renderer scaled them), encoded in turn, so that
+// the same cells change and the same bytes go out.
+void BM_TerminalFrameLimit(benchmark::State& state, yex::Effect effect) {
+  const std::vector<Frame>& frames = Frames(effect);
+  yex::term::HalfBlockRenderer renderer(yex::term::Palette::TrueColor);
+  renderer.Resize(160, 50);
+  std::vector<std::vector<uint32_t>> scaled;
+  std::string bytes;
+  for (const Frame& f : frames) {
+    renderer.Render(yex::FrameView{f.pixels.data(), f.palette.data(), false}, bytes);
+    scaled.push_back(renderer.Pixels());
+  }
+  size_t i = 0, total = 0;
+  for (auto _ : state) {
+    bytes.clear();
+    renderer.RenderPixels(scaled[i++ % scaled.size()], bytes);
+    total += bytes.size();
+  }
+  state.counters["bytes"] = benchmark::Counter(double(total) / double(state.iterations()));
+}
+BENCHMARK_CAPTURE(BM_TerminalFrameLimit, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TerminalFrameLimit, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -36,11 +36,14 @@ routines=(
   "BM_Present/avx512vbmi|the same by AVX-512 VBMI byte permutes|3x"
   "BM_Present/avx2|the same by AVX2, for a processor without AVX-512|4x"
   "BM_Present/plain|the same in plain C++, for a processor without either|4x"
+  "BM_TerminalFrame/trail|one terminal frame of the trail, 160x50 half blocks in 24-bit colour|2x"
+  "BM_TerminalFrame/wave|the same of the wave-lines|2x"
 )
 limits=(
   "BM_WaveFrameLimit|the two 64,000-byte copies, the frame's points painted from a list, its 8 new sines"
   "BM_TrailFrameLimit|the path's three sines and the 768 increments, 16 bytes at a time"
   "BM_PresentLimit|the 64,000 indices read and 256,000 bytes written, nothing looked up"
+  "BM_TerminalFrameLimit|the half-block encoding alone of the same frames, already at the terminal's size"
 )
 # name|what it is|the counter given instead of the time
 parts=(
@@ -117,7 +120,7 @@ block() {
   local json times line name what goal limit_name limit_what counter t lt
   json=$(taskset -c "$cpu" "$bench" --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=json \
-    --benchmark_filter='^BM_(WaveFrame|TrailFrame|Present|TrailPath|TrailIncrements|DrawLine|FadeStep|RetraceWait)' 2>/dev/null)
+    --benchmark_filter='^BM_(WaveFrame|TrailFrame|Present|TrailPath|TrailIncrements|DrawLine|FadeStep|RetraceWait|TerminalFrame)' 2>/dev/null)
   times=$(medians <<<"$json")
   get() { awk -v n="$1" '$1 == n { print $2 }' <<<"$times"; }
   counter() { awk -v n="$1" -v c="$2" '$1 == n { for (i = 3; i <= NF; i++) if (index($i, c "=") == 1) print substr($i, length(c) + 2) }' <<<"$times"; }
@@ -139,7 +142,7 @@ block() {
     [[ $name == */* ]] && limit_name+=/${name#*/}
     lt=$(get "$limit_name")
     limit_what=$(printf '%s\n' "${limits[@]}" | awk -F'|' -v n="${limit_name%%/*}" '$1 == n { print $2 }')
-    [[ $name == */* ]] && limit_what="the same, in the widest vectors of a processor with that path"
+    [[ $name == BM_Present/* ]] && limit_what="the same, in the widest vectors of a processor with that path"
     echo "| \`$name\`: $what | $(duration "$t") | \`$limit_name\`: $limit_what | $(duration "$lt") | $(ratio "$t" "$lt") | $goal |"
   done
   echo

@@ -38,13 +38,9 @@ static inline void IncrementPixel(int16_t x, int16_t y, ScreenBuffer display) {
   PutPixel(x, y, (uint8_t)(GetPixel(x, y, display) + 1), display);
 }
 
-// The four tiles of the block, a column and a row at a time; the columns
-// BlockX + 12..15 lie in two tiles and gain 2. The block's place and the
-// display are read once: a byte written could otherwise be any of them, and
-// each would be read again after every increment.
-void IncrementTrailBlock() {
-  ScreenBuffer display = DisplayMemory;
-  int16_t x = BlockX, y = BlockY;
+// The four tiles of the block whose corner is (x, y), a column and a row at
+// a time; the columns x + 12..15 lie in two tiles and gain 2.
+static inline void IncrementBlockAt(int16_t x, int16_t y, ScreenBuffer display) {
   for (int16_t c = 0; c < 16; ++c) {
     for (int16_t r = 0; r < 12; ++r) {
       IncrementPixel((int16_t)(x + c), (int16_t)(y + r), display);
@@ -52,6 +48,22 @@ void IncrementTrailBlock() {
       IncrementPixel((int16_t)(x + c + 12), (int16_t)(y + r + 12), display);
       IncrementPixel((int16_t)(x + c + 12), (int16_t)(y + r), display);
     }
+  }
+}
+
+// The block's place and the display are read once: a byte written could
+// otherwise be any of them, and each would be read again after every
+// increment. Where the block lies wholly on the screen, no address wraps and
+// every point passes its test, so the same points are taken from the block's
+// corner: each is then a fixed distance from it, which lets the compiler
+// add to several neighbours at once.
+void IncrementTrailBlock() {
+  ScreenBuffer display = DisplayMemory;
+  int16_t x = BlockX, y = BlockY;
+  if (x >= 0 && x <= (int16_t)(ScreenWidth - 28) && y >= 0 && y <= (int16_t)(ScreenHeight - 24)) {
+    IncrementBlockAt(0, 0, display + PixelAddress(x, y));
+  } else {
+    IncrementBlockAt(x, y, display);
   }
 }
 

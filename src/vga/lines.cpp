@@ -33,10 +33,15 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, Sc
   int16_t n = (int16_t)a;
   int16_t x = x1, y = y1;
   for (int32_t i = 0; i <= n; ++i) {
+#if defined(YEX_FREESTANDING)
+    // On the PC a jump costs less than the store it saves.
+    if (GetPixel(x, y, target) == 0) PutPixel(x, y, colour, target);
+#else
     // Behind the picture, whose pixels no branch can foretell: the old
     // value is written back where it is not 0.
     uint8_t old = GetPixel(x, y, target);
     PutPixel(x, y, old == 0 ? colour : old, target);
+#endif
     e += b;
     if (a > e) {
       x = (int16_t)(x + ax);

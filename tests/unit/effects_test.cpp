@@ -1,6 +1,7 @@
 // The trail and the wave-lines, frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -148,6 +149,43 @@ TEST(Trail, RowsOffTheScreenChangeNothing) {
       for (int i = 0; i < ScreenBytes; ++i) ASSERT_EQ(Offscreen1[i], 0);
     });
   }
+}
+
+// Each of the block's 768 points gains one where its 16-bit address falls
+// in the buffer, whether the block lies wholly on the screen (its corner at
+// 0..292, 0..176) or reaches past an edge, wraps round the address space or
+// has its place wrap at 16 bits.
+TEST(Trail, EveryPlaceOfTheBlockGainsWhatItsPointsGain) {
+  struct Corner {
+    int16_t x, y;
+  };
+  const Corner corners[] = {
+      {0, 0},     {292, 176}, {148, 88},  {293, 176},  {292, 177}, {-1, 0},     {0, -1},        {5, -4},
+      {291, 180}, {300, 199}, {-28, -24}, {319, 100},  {-20, 50},  {100, 203},  {0, 204},       {320, 0},
+      {-1, -1},   {10, 223},  {30000, 7}, {-32768, 3}, {4, 32767}, {32767, -3}, {-32768, -32768}};
+  yextest::RunInGraphics([&] {
+    for (const Corner& corner : corners) {
+      std::vector<uint8_t> expected(ScreenBytes);
+      for (int i = 0; i < ScreenBytes; ++i) expected[size_t(i)] = uint8_t(i * 13 + i / 320);
+      std::memcpy(DisplayMemory, expected.data(), ScreenBytes);
+      for (int tile = 0; tile < 4; ++tile) {
+        const int tx = corner.x + (tile >= 2 ? 12 : 0), ty = corner.y + (tile == 1 || tile == 2 ? 12 : 0);
+        for (int c = 0; c < 16; ++c) {
+          for (int r = 0; r < 12; ++r) {
+            const uint16_t a = uint16_t(uint16_t(ty + r) * 320u + uint16_t(tx + c));
+            if (a < ScreenBytes) ++expected[a];
+          }
+        }
+      }
+      BlockX = corner.x;
+      BlockY = corner.y;
+      IncrementTrailBlock();
+      EXPECT_EQ(std::memcmp(DisplayMemory, expected.data(), ScreenBytes), 0) << corner.x << "," << corner.y;
+      // Nothing behind the frame.
+      const uint8_t* behind = model::TheAdapter.frame + ScreenBytes;
+      EXPECT_EQ(std::count(behind, behind + 65536 - ScreenBytes, 0), 65536 - ScreenBytes) << corner.x << "," << corner.y;
+    }
+  });
 }
 
 TEST(Trail, TakesTwoMillisecondsAFrame) {

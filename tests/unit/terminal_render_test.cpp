@@ -3,6 +3,7 @@
 // show exactly the frame, however the frames before it went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "front/terminal/keys.h"
 #include "front/terminal/tty.h"
 #include "render/ansi_text.h"
+#include "render/present.h"
 
 namespace {
 
@@ -273,6 +275,97 @@ TEST(HalfBlockRenderer, AveragesTheAreaItCovers) {
   std::string out;
   renderer.Render(f.View(), out);
   for (uint32_t code : renderer.Pixels()) EXPECT_EQ(code, 0x808080u);
+}
+
+// Along one axis, how much of source pixel j output pixel i covers, and in
+// how many parts a whole output pixel is counted: scaling down, the overlap
+// of [i*from, (i+1)*from) with [j*to, (j+1)*to) out of `from`; scaling up,
+// the source pixel under the output pixel's centre.
+struct Axis {
+  int from, to;
+  long Weight(int i, int j) const {
+    if (to > from) return j == int(long(2 * i + 1) * from / (2L * to)) ? 1 : 0;
+    long lo = std::max(long(i) * from, long(j) * to), hi = std::min(long(i + 1) * from, long(j + 1) * to);
+    return hi > lo ? hi - lo : 0;
+  }
+  long Parts() const { return to > from ? 1 : from; }
+  // The first and last source pixel that output pixel i may cover.
+  std::pair<int, int> Span(int i) const {
+    if (to > from) return {0, from - 1};  // Weight picks the one
+    return {int(long(i) * from / to), int(std::min<long>(from - 1, (long(i + 1) * from - 1) / to))};
+  }
+};
+
+// How many of the renderer's pixels are not the area-weighted mean of what
+// they cover in `f`, rounded to nearest.
+int WrongMeans(const HalfBlockRenderer& renderer, Palette palette, const Frame& f) {
+  const auto& l = renderer.layout();
+  const Axis ax{320, l.width}, ay{200, l.height};
+  const long parts = ax.Parts() * ay.Parts();
+  int wrong = 0;
+  for (int y = 0; y < l.height; ++y) {
+    for (int x = 0; x < l.width; ++x) {
+      long sum[3] = {0, 0, 0};
+      const auto [top, bottom] = ay.Span(y);
+      const auto [left, right] = ax.Span(x);
+      for (int j = top; j <= bottom; ++j) {
+        const long wy = ay.Weight(y, j);
+        for (int i = left; wy != 0 && i <= right; ++i) {
+          const long w = wy * ax.Weight(x, i);
+          const uint8_t* rgb = f.palette.data() + 3 * f.pixels[size_t(j * 320 + i)];
+          for (int k = 0; k < 3; ++k) sum[k] += w * yex::Level8(rgb[k]);
+        }
+      }
+      uint8_t v[3];
+      for (int k = 0; k < 3; ++k) v[k] = uint8_t((sum[k] + parts / 2) / parts);
+      const uint32_t expected = palette == Palette::TrueColor ? uint32_t(v[0]) << 16 | uint32_t(v[1]) << 8 | v[2]
+                                                              : uint32_t(yex::term::NearestXterm256(v[0], v[1], v[2]));
+      wrong += renderer.Pixels()[size_t(y * l.width + x)] != expected;
+    }
+  }
+  return wrong;
+}
+
+// Every pixel the area-weighted mean of what it covers, rounded to nearest,
+// at sizes that scale down, up, each axis its own way, by whole and uneven
+// steps, one pixel to a cell and two; and so again after pixels change
+// under the same colours (only what they lie under is worked out again: at
+// the edges, between two output pixels, one byte of a word) and after the
+// colours change.
+TEST(HalfBlockRenderer, EachPixelIsTheRoundedMeanOfWhatItCovers) {
+  using yex::term::Glyphs;
+  struct Case {
+    int columns, rows;
+    Glyphs glyphs;
+    Palette palette;
+  };
+  const Case cases[] = {
+      {160, 50, Glyphs::HalfBlocks, Palette::TrueColor}, {80, 25, Glyphs::HalfBlocks, Palette::TrueColor},
+      {37, 11, Glyphs::HalfBlocks, Palette::TrueColor},  {1, 1, Glyphs::HalfBlocks, Palette::TrueColor},
+      {400, 150, Glyphs::HalfBlocks, Palette::TrueColor}, {500, 90, Glyphs::HalfBlocks, Palette::TrueColor},
+      {250, 120, Glyphs::HalfBlocks, Palette::TrueColor}, {133, 67, Glyphs::Spaces, Palette::TrueColor},
+      {160, 50, Glyphs::HalfBlocks, Palette::Cube256},    {97, 200, Glyphs::Spaces, Palette::Cube256},
+  };
+  const std::pair<int, int> changes[] = {{0, 0},     {319, 0},   {0, 199},   {319, 199}, {160, 100},
+                                         {161, 101}, {7, 50},    {8, 50},    {12, 3},    {313, 198}};
+  for (const Case& c : cases) {
+    std::mt19937 random(11);
+    Frame f;
+    for (auto& v : f.palette) v = uint8_t(random() % 64);
+    for (auto& v : f.pixels) v = uint8_t(random());
+    HalfBlockRenderer renderer(c.palette, c.glyphs);
+    renderer.Resize(c.columns, c.rows);
+    std::string out;
+    renderer.Render(f.View(), out);
+    const std::string size = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    EXPECT_EQ(WrongMeans(renderer, c.palette, f), 0) << size;
+    for (auto [x, y] : changes) f.pixels[size_t(y * 320 + x)] = uint8_t(f.pixels[size_t(y * 320 + x)] + 1);
+    renderer.Render(f.View(), out);
+    EXPECT_EQ(WrongMeans(renderer, c.palette, f), 0) << size << ", pixels changed";
+    f.palette[3 * f.pixels[0]] = uint8_t((f.palette[3 * f.pixels[0]] + 9) % 64);
+    renderer.Render(f.View(), out);
+    EXPECT_EQ(WrongMeans(renderer, c.palette, f), 0) << size << ", colours changed";
+  }
 }
 
 TEST(Xterm256, NearestEntry) {

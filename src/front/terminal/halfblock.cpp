@@ -1,6 +1,7 @@
 #include "front/terminal/halfblock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr int kSourceWidth = 320;
 constexpr int kSourceHeight = 200;
 constexpr uint32_t kNothing = 0xFFFFFFFFu;  // no colour code is this
+constexpr int kDivideShift = 40;
+constexpr uint64_t kChannelMask = (uint64_t(1) << 21) - 1;
 
 // U+2580 upper half, U+2584 lower half.
 constexpr char kUpper[] = "\xE2\x96\x80";
@@ -32,6 +35,20 @@ int NearestCubeStep(int v) {
 int Distance(int r, int g, int b, uint32_t rgb) {
   int dr = r - int(rgb >> 16 & 0xFF), dg = g - int(rgb >> 8 & 0xFF), db = b - int(rgb & 0xFF);
   return dr * dr + dg * dg + db * db;
+}
+
+uint64_t Word(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+// The first `count` bytes of a word read from memory.
+uint64_t FirstBytes(int count) {
+  const uint64_t ones = ~uint64_t(0);
+  if (count <= 0) return 0;
+  if (count >= 8) return ones;
+  return std::endian::native == std::endian::little ? ones >> (64 - 8 * count) : ones << (64 - 8 * count);
 }
 
 }  // namespace
@@ -99,6 +116,38 @@ void HalfBlockRenderer::BuildTaps(int from, int to, std::vector<int>& start, std
   start[size_t(to)] = int(taps.size());
 }
 
+// Each column's taps in a row of columnTaps_, so that every column sums the
+// same way; and 2^40 / weightTotal_ rounded up, which divides exactly every
+// sum a pixel can have (under 256 x weightTotal_, weightTotal_ at most
+// 64,000: the error of the rounding stays below one over weightTotal_).
+void HalfBlockRenderer::BuildColumnMap() {
+  const size_t width = size_t(layout_.width);
+  columnTaps_ = 1;
+  for (size_t x = 0; x < width; ++x) columnTaps_ = std::max(columnTaps_, xStart_[x + 1] - xStart_[x]);
+  columnSource_.assign(width * size_t(columnTaps_), 0);
+  columnWeight_.assign(width * size_t(columnTaps_), 0);
+  for (size_t x = 0; x < width; ++x) {
+    for (int t = xStart_[x]; t < xStart_[x + 1]; ++t) {
+      const size_t slot = x * size_t(columnTaps_) + size_t(t - xStart_[x]);
+      columnSource_[slot] = uint16_t(xTaps_[size_t(t)].source);
+      columnWeight_[slot] = xTaps_[size_t(t)].weight;
+    }
+  }
+  divideBy_ = ((uint64_t(1) << kDivideShift) + weightTotal_ - 1) / weightTotal_;
+  argb_.assign(size_t(kFrameBytes), 0);
+  columns_.assign(size_t(4 * kSourceWidth), 0);
+  spanStart_.assign(width, 0);
+  spanLength_.assign(width, 0);
+  spanMask_.assign(width, 0);
+  for (size_t x = 0; x < width; ++x) {
+    const int first = xTaps_[size_t(xStart_[x])].source, last = xTaps_[size_t(xStart_[x + 1] - 1)].source;
+    spanStart_[x] = uint16_t(first);
+    spanLength_[x] = uint16_t(last - first + 1);
+    spanMask_[x] = FirstBytes(spanLength_[x]);
+  }
+  differ_.assign(size_t(kSourceWidth) + 8, 0);
+}
+
 void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
   layout_ = LayoutFor(columns, rows, glyphs_, cellAspect);
   BuildTaps(kSourceWidth, layout_.width, xStart_, xTaps_);
@@ -106,39 +155,134 @@ void HalfBlockRenderer::Resize(int columns, int rows, double cellAspect) {
   uint32_t sumX = layout_.width <= kSourceWidth ? kSourceWidth : 1;
   uint32_t sumY = layout_.height <= kSourceHeight ? kSourceHeight : 1;
   weightTotal_ = sumX * sumY;
+  BuildColumnMap();
   pixels_.assign(size_t(layout_.width) * size_t(layout_.height), 0);
   valid_ = false;
+  scaled_ = false;
 }
 
-void HalfBlockRenderer::Resample(const FrameView& frame) {
+namespace {
+
+// sum += row x weight, byte by byte: apart, so that the compiler can do
+// sixteen at once.
+void AddWeighted(uint16_t* __restrict sum, const uint8_t* __restrict row, uint16_t weight) {
+  for (int i = 0; i < 4 * kSourceWidth; ++i) sum[i] = uint16_t(sum[i] + row[i] * weight);
+}
+
+}  // namespace
+
+// The source rows under output row y, summed down each byte of each pixel:
+// the row weights add up to at most 200, so a sum stays under 2^16.
+void HalfBlockRenderer::SumColumns(int y) {
+  uint16_t* sum = columns_.data();
+  std::fill(columns_.begin(), columns_.end(), 0);
+  for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+    const Tap& vy = yTaps_[size_t(ty)];
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(argb_.data() + vy.source * kSourceWidth);
+    AddWeighted(sum, row, uint16_t(vy.weight));
+  }
+}
+
+// Those column sums across each output column's taps, divided out and
+// coded. The pixels are 0xAARRGGBB, so a pixel's bytes are blue, green, red
+// and alpha in that order.
+void HalfBlockRenderer::SumRow(uint32_t* out) const {
+  const size_t taps = size_t(columnTaps_);
+  for (size_t x = 0; x < size_t(layout_.width); ++x) {
+    uint32_t b = 0, g = 0, r = 0;
+    for (size_t t = 0; t < taps; ++t) {
+      const uint16_t* c = columns_.data() + 4 * size_t(columnSource_[x * taps + t]);
+      const uint32_t w = columnWeight_[x * taps + t];
+      b += c[0] * w;
+      g += c[1] * w;
+      r += c[2] * w;
+    }
+    out[x] = Code(r, g, b);
+  }
+}
+
+// A pixel's sums divided out, as its colour code.
+uint32_t HalfBlockRenderer::Code(uint32_t red, uint32_t green, uint32_t blue) const {
+  const uint64_t half = weightTotal_ / 2;
+  auto divide = [&](uint32_t sum) { return uint8_t(((sum + half) * divideBy_) >> kDivideShift); };
+  const uint8_t r8 = divide(red), g8 = divide(green), b8 = divide(blue);
+  return palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
+                                        : uint32_t(NearestXterm256(r8, g8, b8));
+}
+
+// One output pixel on its own, from the colours with their three channels
+// side by side in one integer, 21 bits apart: a row's sum of a channel
+// across a column's taps is at most 255 x 320, under 2^17.
+uint32_t HalfBlockRenderer::PixelAt(const uint8_t* frame, const uint64_t spread[256], int x, int y) const {
+  const size_t taps = size_t(columnTaps_), first = size_t(x) * taps;
+  uint32_t r = 0, g = 0, b = 0;
+  for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+    const Tap& vy = yTaps_[size_t(ty)];
+    const uint8_t* row = frame + vy.source * kSourceWidth;
+    uint64_t sum = 0;
+    for (size_t t = first; t < first + taps; ++t) sum += spread[row[columnSource_[t]]] * columnWeight_[t];
+    r += uint32_t(sum >> 42) * vy.weight;
+    g += uint32_t(sum >> 21 & kChannelMask) * vy.weight;
+    b += uint32_t(sum & kChannelMask) * vy.weight;
+  }
+  return Code(r, g, b);
+}
+
+namespace {
+
+// Whether any of the `count` bytes from `from` is not 0, a word at a time.
+bool AnyNonZero(const uint8_t* bytes, int from, int count) {
+  for (; count > 0; from += 8, count -= 8) {
+    if ((Word(bytes + from) & FirstBytes(count)) != 0) return true;
+  }
+  return false;
+}
+
+// differ = now ^ before (or |= for the rows after the first), byte by
+// byte: apart, so that the compiler can do sixteen at once.
+void MarkDifferences(uint8_t* __restrict differ, const uint8_t* __restrict now, const uint8_t* __restrict before,
+                     bool first) {
+  if (first) {
+    for (int j = 0; j < kSourceWidth; ++j) differ[j] = uint8_t(now[j] ^ before[j]);
+  } else {
+    for (int j = 0; j < kSourceWidth; ++j) differ[j] = uint8_t(differ[j] | (now[j] ^ before[j]));
+  }
+}
+
+}  // namespace
+
+// The colours as the last frame's: only the pixels over source pixels that
+// changed since then are worked out again, each on its own.
+void HalfBlockRenderer::ResampleChanged(const FrameView& frame) {
   uint32_t lut[256];
   PaletteToArgb(frame, lut);
-  const int width = layout_.width, height = layout_.height;
-  const uint32_t half = weightTotal_ / 2;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      uint32_t r = 0, g = 0, b = 0;
-      for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
-        const Tap& vy = yTaps_[size_t(ty)];
-        const uint8_t* row = frame.pixels + vy.source * kSourceWidth;
-        uint32_t rr = 0, gg = 0, bb = 0;
-        for (int tx = xStart_[size_t(x)]; tx < xStart_[size_t(x) + 1]; ++tx) {
-          const Tap& vx = xTaps_[size_t(tx)];
-          uint32_t c = lut[row[vx.source]];
-          rr += (c >> 16 & 0xFF) * vx.weight;
-          gg += (c >> 8 & 0xFF) * vx.weight;
-          bb += (c & 0xFF) * vx.weight;
-        }
-        r += rr * vy.weight;
-        g += gg * vy.weight;
-        b += bb * vy.weight;
-      }
-      uint8_t r8 = uint8_t((r + half) / weightTotal_), g8 = uint8_t((g + half) / weightTotal_),
-              b8 = uint8_t((b + half) / weightTotal_);
-      pixels_[size_t(y) * size_t(width) + size_t(x)] =
-          palette_ == Palette::TrueColor ? uint32_t(r8) << 16 | uint32_t(g8) << 8 | b8
-                                         : uint32_t(NearestXterm256(r8, g8, b8));
+  uint64_t spread[256];
+  for (int i = 0; i < 256; ++i) {
+    spread[i] = uint64_t(lut[i] >> 16 & 0xFF) << 42 | uint64_t(lut[i] >> 8 & 0xFF) << 21 | (lut[i] & 0xFF);
+  }
+  const size_t width = size_t(layout_.width);
+  for (int y = 0; y < layout_.height; ++y) {
+    for (int ty = yStart_[size_t(y)]; ty < yStart_[size_t(y) + 1]; ++ty) {
+      const size_t start = size_t(yTaps_[size_t(ty)].source) * kSourceWidth;
+      MarkDifferences(differ_.data(), frame.pixels + start, lastFrame_.data() + start, ty == yStart_[size_t(y)]);
     }
+    if (!AnyNonZero(differ_.data(), 0, kSourceWidth)) continue;
+    for (size_t x = 0; x < width; ++x) {
+      const bool changed = spanLength_[x] <= 8 ? (Word(differ_.data() + spanStart_[x]) & spanMask_[x]) != 0
+                                               : AnyNonZero(differ_.data(), spanStart_[x], spanLength_[x]);
+      if (!changed) continue;
+      pixels_[size_t(y) * width + x] = PixelAt(frame.pixels, spread, int(x), y);
+    }
+  }
+}
+
+// Down, then across: each source pixel is looked up once, and summed down
+// once for each output row it lies under.
+void HalfBlockRenderer::Resample(const FrameView& frame) {
+  PresentFrame(frame, argb_.data());
+  for (int y = 0; y < layout_.height; ++y) {
+    SumColumns(y);
+    SumRow(pixels_.data() + size_t(y) * size_t(layout_.width));
   }
 }
 
@@ -171,16 +315,19 @@ void HalfBlockRenderer::EmitColours(std::string& out, uint32_t fg, bool setFg, u
   out += 'm';
 }
 
-bool HalfBlockRenderer::SameAsLast(const FrameView& frame) {
-  size_t frameBytes = size_t(kFrameBytes) + size_t(kPaletteBytes) + 1;
-  if (lastFrame_.size() != frameBytes) lastFrame_.assign(frameBytes, 0);
-  bool same = valid_ && std::memcmp(lastFrame_.data(), frame.pixels, size_t(kFrameBytes)) == 0 &&
-              std::memcmp(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes)) == 0 &&
-              lastFrame_[frameBytes - 1] == uint8_t(frame.blanked);
+// The same colour table, and blanked or not, as the frame pixels_ were
+// scaled from.
+bool HalfBlockRenderer::SameColoursAsLast(const FrameView& frame) const {
+  return scaled_ && std::memcmp(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes)) == 0 &&
+         lastFrame_.back() == uint8_t(frame.blanked);
+}
+
+void HalfBlockRenderer::Keep(const FrameView& frame) {
+  lastFrame_.resize(size_t(kFrameBytes) + size_t(kPaletteBytes) + 1);
   std::memcpy(lastFrame_.data(), frame.pixels, size_t(kFrameBytes));
   std::memcpy(lastFrame_.data() + kFrameBytes, frame.palette, size_t(kPaletteBytes));
-  lastFrame_[frameBytes - 1] = uint8_t(frame.blanked);
-  return same;
+  lastFrame_.back() = uint8_t(frame.blanked);
+  scaled_ = true;
 }
 
 uint32_t HalfBlockRenderer::Black() const { return palette_ == Palette::TrueColor ? 0 : 16; }
@@ -278,9 +425,26 @@ void HalfBlockRenderer::MoveToCell(std::string& out, int cell) {
 
 void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
   if (layout_.width <= 0 || layout_.height <= 0) return;
-  // A frame like the last one changes nothing on the terminal.
-  if (SameAsLast(frame)) return;
-  Resample(frame);
+  if (SameColoursAsLast(frame)) {
+    // A frame like the last one changes nothing on the terminal.
+    if (valid_ && std::memcmp(lastFrame_.data(), frame.pixels, size_t(kFrameBytes)) == 0) return;
+    ResampleChanged(frame);
+  } else {
+    Resample(frame);
+  }
+  Keep(frame);
+  Encode(out);
+}
+
+void HalfBlockRenderer::RenderPixels(const std::vector<uint32_t>& pixels, std::string& out) {
+  if (layout_.width <= 0 || layout_.height <= 0 || pixels.size() != pixels_.size()) return;
+  pixels_ = pixels;
+  scaled_ = false;
+  Encode(out);
+}
+
+// The cells that differ from what the terminal shows, in reading order.
+void HalfBlockRenderer::Encode(std::string& out) {
   if (!valid_) ClearToBlack(out);
   const int cells = layout_.width * layout_.cellRows();
   for (int cell = 0; cell < cells; ++cell) {

@@ -62,6 +62,9 @@ class HalfBlockRenderer {
   // Appends to `out` what brings the terminal from the last frame to this
   // one; nothing when nothing changed.
   void Render(const FrameView& frame, std::string& out);
+  // The same for a frame already at the layout's size, as Pixels() gives
+  // one: what a frame costs apart from scaling it.
+  void RenderPixels(const std::vector<uint32_t>& pixels, std::string& out);
 
   // The last frame as pixels, `layout().width` x `layout().height`:
   // 0xRRGGBB, or the palette entry for 256 colours.
@@ -73,9 +76,17 @@ class HalfBlockRenderer {
     uint32_t weight;
   };
   void BuildTaps(int from, int to, std::vector<int>& start, std::vector<Tap>& taps);
+  void BuildColumnMap();
   void Resample(const FrameView& frame);
+  void SumColumns(int y);
+  void SumRow(uint32_t* out) const;
+  void ResampleChanged(const FrameView& frame);
+  uint32_t PixelAt(const uint8_t* frame, const uint64_t spread[256], int x, int y) const;
+  uint32_t Code(uint32_t red, uint32_t green, uint32_t blue) const;
+  void Encode(std::string& out);
   void EmitColours(std::string& out, uint32_t fg, bool setFg, uint32_t bg, bool setBg);
-  bool SameAsLast(const FrameView& frame);
+  bool SameColoursAsLast(const FrameView& frame) const;
+  void Keep(const FrameView& frame);
   uint32_t Black() const;
   void ClearToBlack(std::string& out);
   void MoveTo(std::string& out, int row, int column);
@@ -93,14 +104,33 @@ class HalfBlockRenderer {
   std::vector<int> xStart_, yStart_;
   std::vector<Tap> xTaps_, yTaps_;
   uint32_t weightTotal_ = 1;
+  // The column taps again, the same number for every column (the missing
+  // ones of weight 0), and the division by weightTotal_ as a multiply and a
+  // shift.
+  int columnTaps_ = 1;
+  std::vector<uint16_t> columnSource_;
+  std::vector<uint32_t> columnWeight_;
+  uint64_t divideBy_ = 1;
+  // The frame as pixels, and the source columns summed down over one output
+  // row: a 16-bit sum for each byte of each pixel.
+  std::vector<uint32_t> argb_;
+  std::vector<uint16_t> columns_;
+  // For each output column, the first source column under it and how many.
+  std::vector<uint16_t> spanStart_, spanLength_;
+  std::vector<uint64_t> spanMask_;  // the span's bytes of a word read from its start
+  // Where the source rows under one output row differ from the last frame
+  // (not 0), with room for a word's read past the end.
+  std::vector<uint8_t> differ_;
   std::vector<uint32_t> pixels_;   // this frame, as colour codes
   std::vector<uint32_t> shown_;    // what the terminal shows, two codes a cell
   // The colours the terminal has selected; -1 when unknown.
   int64_t fg_ = -1, bg_ = -1;
   // Where the cursor is; -1 when unknown (after the last column).
   int cursorRow_ = -1, cursorColumn_ = -1;
-  // The last frame rendered, to skip one that did not change.
+  // The last frame rendered, to skip one that did not change and to scale
+  // again only what changed; whether pixels_ are that frame scaled.
   std::vector<uint8_t> lastFrame_;
+  bool scaled_ = false;
 };
 
 }  // namespace yex::term
