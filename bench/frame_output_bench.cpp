@@ -40,7 +40,7 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
 void BM_GifFrame(benchmark::State& state, yex::Effect effect) {
   const std::vector<Frame>& frames = Frames(effect);
   yex::OutputFile out("/dev/null");
-  yex::RecordedImage image, scaled;
+  yex::RecordedImage image;
   yex::FrameView first{frames[0].pixels.data(), frames[0].palette.data(), false};
   yex::GraphicsImage(first, image);
   yex::GifWriter gif(out, 640, 480, image.table);
@@ -48,8 +48,7 @@ void BM_GifFrame(benchmark::State& state, yex::Effect effect) {
   for (auto _ : state) {
     const Frame& f = frames[i++ % frames.size()];
     yex::GraphicsImage(yex::FrameView{f.pixels.data(), f.palette.data(), false}, image);
-    yex::ScaleImage(image, 640, 480, scaled);
-    gif.AddFrame(scaled, 2);
+    gif.AddFrame(image, 2);
   }
   gif.Finish();
 }

@@ -612,8 +612,9 @@ TEST_F(RecorderTest, RefusesWhatTheUserMayNotWrite) {
   for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+// A run far longer than the second before the kill, however fast it is made.
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
-  const std::string run = " --effect wave --key-at 120";
+  const std::string run = " --effect wave --key-at 1200";
   for (std::string command : {"record --out " + Path("x.gif") + run, "record --frames " + Path("frames") + run,
                               "record --out " + Path("x.mkv") + run,
                               "dump --effect trail --frames 1000000 --out " + Path("x.dump")}) {
@@ -682,13 +683,16 @@ TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
   }
 }
 
+// The bar shows once a recording has taken a second: the run is long enough
+// for that on a fast machine (a GIF is made at some 50 times real time).
 TEST_F(RecorderTest, ProgressOnlyOnATerminal) {
   std::string gif = Path("long.gif");
-  Result quiet = Record("--out " + gif + " --effect wave --key-at 25");
+  const std::string run = " --effect wave --key-at 150 --hold-text 0";
+  Result quiet = Record("--out " + gif + run);
   EXPECT_EQ(quiet.code, 0);
   EXPECT_EQ(quiet.out, "");
   if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
-  Result shown = Sh(InTerminal(kBinary + " record --out " + gif + " --effect wave --key-at 25"));
+  Result shown = Sh(InTerminal(kBinary + " record --out " + gif + run));
   EXPECT_EQ(shown.code, 0);
   EXPECT_NE(shown.out.find(" frames, "), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("elapsed"), std::string::npos);

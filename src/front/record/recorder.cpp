@@ -10,6 +10,7 @@
 #include "files/output_file.h"
 #include "front/record/gif_writer.h"
 #include "front/record/images.h"
+#include "front/record/pipeline.h"
 #include "front/record/timeline.h"
 #include "front/record/video.h"
 
@@ -23,6 +24,10 @@ namespace {
 constexpr int kGifWidth = 640, kGifHeight = 480;
 constexpr int kGifCentiseconds = 2;
 constexpr uint64_t kTicksPerGifFrame = kTicksPerSecond * kGifCentiseconds / 100;
+
+// Packing a frame takes about as long as making and comparing one: a few
+// threads keep up with the intro.
+constexpr int kGifThreads = 4;
 
 uint64_t GifSampleRetrace(uint64_t j) { return 1 + j * kTicksPerGifFrame / kTicksPerRetrace; }
 
@@ -105,25 +110,21 @@ class GifSink final : public ViewerSink {
     if (GifSampleRetrace(next_) != k) return;
     ++next_;
     GraphicsImage(frame, image_);
-    ScaleImage(image_, kGifWidth, kGifHeight, scaled_);
-    gif_.AddFrame(scaled_, kGifCentiseconds);
+    gif_.AddFrame(image_, kGifCentiseconds);
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     progress_.Update(k);
     if (GifSampleRetrace(next_) != k) return;
     ++next_;
-    if (textScaled_.pixels.empty()) {
-      TextImage(text, image_);
-      ScaleImage(image_, kGifWidth, kGifHeight, textScaled_);
-    }
-    gif_.AddFrame(textScaled_, kGifCentiseconds);
+    if (textImage_.pixels.empty()) TextImage(text, textImage_);
+    gif_.AddFrame(textImage_, kGifCentiseconds);
   }
 
  private:
   GifWriter& gif_;
   Progress& progress_;
   uint64_t next_ = 0;
-  RecordedImage image_, scaled_, textScaled_;
+  RecordedImage image_, textImage_;
 };
 
 class VideoSink final : public ViewerSink {
@@ -245,7 +246,7 @@ int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& o
   TimelineResult counted = RunTimeline(intro, t, dry);
   if (counted.total() == 0) return NothingToRecord(counted, out.IsStdout());
   Progress progress(counted.total());
-  GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed());
+  GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed(), HelperThreads(kGifThreads));
   GifSink sink(gif, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   gif.Finish();
