@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unistd.h>
 
@@ -50,22 +51,32 @@ const std::map<std::string, RecordFormat> kFormats{
     {"rgb24", RecordFormat::Rgb24}};
 
 // Counts the retraces of a run, and tallies the colour tables its GIF frames
-// would show, so that the GIF's global table is the one used most.
+// would show, so that the GIF's global table is the one used most. A table
+// is made only where the palette (or the blanking) changed since the last
+// frame tallied; the pixels are not looked at.
 class DryRun final : public ViewerSink {
  public:
   explicit DryRun(bool tallyGif) : tally_(tallyGif) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     if (!Sampled(k)) return;
-    GraphicsImage(frame, image_);
-    Count(image_.table);
+    if (last_ != nullptr && frame.blanked == lastBlanked_ && std::memcmp(frame.palette, lastPalette_, kPaletteBytes) == 0) {
+      ++last_->count;
+      return;
+    }
+    lastBlanked_ = frame.blanked;
+    std::memcpy(lastPalette_, frame.palette, kPaletteBytes);
+    GraphicsTable(frame, table_);
+    last_ = &Count(table_);
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     if (!Sampled(k)) return;
     if (textTable_.empty()) {
-      TextImage(text, image_);
-      textTable_ = image_.table;
+      RecordedImage image;
+      TextImage(text, image);
+      textTable_ = image.table;
     }
     Count(textTable_);
+    last_ = nullptr;
   }
   std::vector<uint32_t> MostUsed() const {
     const std::vector<uint32_t>* best = nullptr;
@@ -90,16 +101,19 @@ class DryRun final : public ViewerSink {
     ++nextSample_;
     return true;
   }
-  void Count(const std::vector<uint32_t>& table) {
+  Use& Count(const std::vector<uint32_t>& table) {
     auto [it, fresh] = tables_.try_emplace(table);
     if (fresh) it->second.order = long(tables_.size());
     ++it->second.count;
+    return it->second;
   }
   bool tally_;
   uint64_t nextSample_ = 0;
-  RecordedImage image_;
-  std::vector<uint32_t> textTable_;
+  std::vector<uint32_t> table_, textTable_;
   std::map<std::vector<uint32_t>, Use> tables_;
+  Use* last_ = nullptr;  // the tally of the last graphics frame's table
+  uint8_t lastPalette_[kPaletteBytes];
+  bool lastBlanked_ = false;
 };
 
 class GifSink final : public ViewerSink {
