@@ -629,15 +629,20 @@ TEST_F(RecorderTest, KilledRunLeavesNothing) {
 
 // Killed while a write waits on a reader that never reads: the write gives
 // way, and the run ends as a killed one, not as a failed write.
+// A raw recording runs the intro on a thread of its own while it writes: the
+// intro waits for the write, and the signal still ends both.
 TEST_F(RecorderTest, KilledWhileAWriteWaitsEndsAsKilled) {
   std::string fifo = Path("fifo");
-  Result r = Sh("{ mkfifo " + fifo + "; sleep 10 < " + fifo + " & reader=$!; " + kBinary +
-                    " dump --effect trail --frames 1000 --out - > " + fifo +
-                    " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; code=$?; kill $reader; exit $code; }",
-                true);
-  EXPECT_EQ(r.code, 143) << r.out;
-  EXPECT_EQ(r.out, "\nyexintro: interrupted; nothing was written\n");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"fifo"});
+  for (std::string command : {"dump --effect trail --frames 1000 --out -", "record --format raw --out - --key-at 30"}) {
+    SCOPED_TRACE(command);
+    Result r = Sh("{ mkfifo " + fifo + "; sleep 10 < " + fifo + " & reader=$!; " + kBinary + " " + command + " > " +
+                      fifo + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; code=$?; kill $reader; rm " + fifo +
+                      "; exit $code; }",
+                  true);
+    EXPECT_EQ(r.code, 143) << r.out;
+    EXPECT_EQ(r.out, "\nyexintro: interrupted; nothing was written\n");
+    EXPECT_TRUE(Listing().empty());
+  }
 }
 
 // Ctrl-C and Ctrl-\ typed at the terminal while the bar shows: the bar is

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace yex {
 
@@ -37,6 +38,23 @@ class Channel {
   std::optional<T> Pop() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !items_.empty() || closed_; });
+    if (items_.empty()) return std::nullopt;
+    T item = std::move(items_.front());
+    items_.pop_front();
+    space_.notify_one();
+    return item;
+  }
+  // Without waiting: false where the channel is full or closed.
+  bool TryPush(T item) {
+    std::lock_guard lock(mutex_);
+    if (closed_ || items_.size() >= capacity_) return false;
+    items_.push_back(std::move(item));
+    ready_.notify_one();
+    return true;
+  }
+  // Without waiting: empty where nothing waits.
+  std::optional<T> TryPop() {
+    std::lock_guard lock(mutex_);
     if (items_.empty()) return std::nullopt;
     T item = std::move(items_.front());
     items_.pop_front();
@@ -82,6 +100,40 @@ class HelperThread {
   std::exception_ptr failure_;
   std::thread thread_;
 };
+
+// Bytes made on one thread and written on another, in large buffers: at
+// most `buffers` of `bufferBytes` filled and waiting.
+class ByteQueue {
+ public:
+  // Thrown by Write once the writing side has given up.
+  struct Stopped {};
+
+  ByteQueue(size_t bufferBytes, size_t buffers);
+
+  // The making side: appends; a buffer that fills is handed over.
+  void Write(const void* data, size_t size);
+  // Hands over what is left; nothing more will come.
+  void Close();
+
+  // The writing side: the next buffer, empty once the queue is closed and
+  // drained. Give it back with Recycle when written.
+  std::optional<std::vector<uint8_t>> Next() { return filled_.Pop(); }
+  void Recycle(std::vector<uint8_t> buffer);
+  // Gives up: Write throws Stopped from now on.
+  void Abort();
+
+ private:
+  void HandOver();
+  size_t bufferBytes_;
+  std::vector<uint8_t> current_;
+  Channel<std::vector<uint8_t>> filled_, empty_;
+};
+
+// Runs `make` on a helper thread and writes what it makes with `write` on
+// this one as it comes, so that the two overlap. Throws what either threw;
+// the writer's failure stops the maker.
+void RunOverlapped(const std::function<void(ByteQueue&)>& make,
+                   const std::function<void(const uint8_t*, size_t)>& write);
 
 // How many threads to encode on besides the one that runs the intro: the
 // cores there are but one, at least 1 and at most `most`.

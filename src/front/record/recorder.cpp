@@ -339,6 +339,7 @@ int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions
     }
   }
   OutputFile out(record.out);
+  out.OnShortWrite(CheckInterrupted);
   switch (format) {
     case RecordFormat::Raw: return RecordRaw(intro, t, out);
     case RecordFormat::Gif: return RecordGif(intro, t, out);
