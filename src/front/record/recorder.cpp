@@ -143,13 +143,13 @@ class GifSink final : public ViewerSink {
 
 class VideoSink final : public ViewerSink {
  public:
-  VideoSink(FfmpegEncoder& video, Progress& progress) : video_(video), progress_(progress) {}
+  VideoSink(ByteQueue& video, Progress& progress) : video_(video), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
     ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
     ToRgb24(scaled_, rgb_);
-    video_.WriteFrame(rgb_);
+    video_.Write(rgb_.data(), rgb_.size());
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     progress_.Update(k);
@@ -158,11 +158,11 @@ class VideoSink final : public ViewerSink {
       ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
       ToRgb24(scaled_, textRgb_);
     }
-    video_.WriteFrame(textRgb_);
+    video_.Write(textRgb_.data(), textRgb_.size());
   }
 
  private:
-  FfmpegEncoder& video_;
+  ByteQueue& video_;
   Progress& progress_;
   RecordedImage image_, scaled_;
   std::vector<uint8_t> rgb_, textRgb_;
@@ -274,8 +274,17 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   uint64_t total = CountForProgress(intro, t, false);
   FfmpegEncoder video(container, kVideoWidth, kVideoHeight, out);
   Progress progress(total);
-  VideoSink sink(video, progress);
-  TimelineResult result = RunTimeline(intro, t, sink);
+  // The frames made on a helper thread while this one hands them to ffmpeg.
+  TimelineResult result;
+  RunOverlapped(
+      [&](ByteQueue& queue) {
+        VideoSink sink(queue, progress);
+        result = RunTimeline(intro, t, sink);
+      },
+      [&](const uint8_t* data, size_t size) {
+        CheckInterrupted();
+        video.Write(data, size);
+      });
   progress.Finish();
   if (result.total() == 0) return NothingToRecord(result, false);
   video.Finish();
