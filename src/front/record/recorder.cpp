@@ -170,7 +170,7 @@ class VideoSink final : public ViewerSink {
 
 class Rgb24Sink final : public ViewerSink {
  public:
-  Rgb24Sink(OutputFile& out, int scale, Progress& progress) : out_(out), scale_(scale), progress_(progress) {}
+  Rgb24Sink(ByteQueue& out, int scale, Progress& progress) : out_(out), scale_(scale), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
@@ -184,7 +184,7 @@ class Rgb24Sink final : public ViewerSink {
   }
 
  private:
-  OutputFile& out_;
+  ByteQueue& out_;
   int scale_;
   Progress& progress_;
   RecordedImage image_, scaled_;
@@ -295,8 +295,13 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
 
 int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, int scale) {
   Progress progress(CountForProgress(intro, t, true));
-  Rgb24Sink sink(out, scale, progress);
-  TimelineResult result = RunTimeline(intro, t, sink);
+  TimelineResult result;
+  RunOverlapped(
+      [&](ByteQueue& queue) {
+        Rgb24Sink sink(queue, scale, progress);
+        result = RunTimeline(intro, t, sink);
+      },
+      [&](const uint8_t* data, size_t size) { out.Write(data, size); });
   progress.Finish();
   if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   out.Commit();
