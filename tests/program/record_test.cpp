@@ -304,6 +304,63 @@ TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
   EXPECT_EQ(LocalTables(ReadFile(gif)), (std::vector<bool>{false, false, true, true}));
 }
 
+// Our own coder against giflib's, frame sets chosen for the coder's edges:
+// a single pixel, the smallest code size, one colour for a whole frame (the
+// strings grow one pixel at a time), noise in all 256 entries (the table
+// fills and is cleared again and again), a local table of its own, pixels
+// beyond a small table's entries (cut to its bits), and rows of every
+// length from 1 to 600 pixels, whose compressed lengths end on each place
+// of a 255-byte sub-block.
+TEST_F(RecorderTest, OwnGifCoderGivesGiflibsBytes) {
+  uint32_t seed = 1;
+  auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  auto image = [&](int w, int h, int colours, std::vector<uint32_t> table) {
+    yex::RecordedImage f;
+    f.width = w, f.height = h;
+    f.table = std::move(table);
+    for (int n = 0; n < w * h; ++n) f.pixels.push_back(uint8_t(colours > 1 ? random() % colours : 0));
+    return f;
+  };
+  std::vector<uint32_t> grey, two = {0, 0xFFFFFF}, four = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  for (int i = 0; i < 256; ++i) grey.push_back(uint32_t(i) * 0x010101u);
+  std::vector<uint32_t> red;
+  for (int i = 0; i < 256; ++i) red.push_back(uint32_t(i) << 16);
+  struct Case {
+    std::string name;
+    int width, height;
+    std::vector<uint32_t> global;
+    std::vector<yex::RecordedImage> frames;
+  };
+  std::vector<Case> cases = {
+      {"one pixel", 1, 1, two, {image(1, 1, 2, two), image(1, 1, 1, {0xFFFFFF, 0})}},
+      {"two colours", 64, 48, two, {image(64, 48, 2, two), image(64, 48, 2, two)}},
+      {"one colour", 640, 480, grey, {image(640, 480, 1, grey)}},
+      {"noise", 640, 480, grey, {image(640, 480, 256, grey), image(320, 200, 256, grey), image(640, 480, 256, red)}},
+      {"a local table", 32, 32, grey, {image(32, 32, 4, grey), image(32, 32, 4, four), image(32, 32, 3, four)}},
+      {"pixels beyond the table", 16, 16, four, {image(16, 16, 256, four)}},
+  };
+  Case rows{"rows of every length", 600, 1, grey, {}};
+  for (int w = 1; w <= 600; ++w) rows.frames.push_back(image(w, 1, 256, grey));
+  cases.push_back(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes[2];
+    for (yex::GifPacking packing : {yex::GifPacking::Own, yex::GifPacking::Giflib}) {
+      std::string gif = Path("coder.gif");
+      {
+        yex::OutputFile out(gif);
+        yex::GifWriter writer(out, c.width, c.height, c.global, 3, packing);
+        for (const yex::RecordedImage& f : c.frames) writer.AddFrame(f, 2);
+        writer.Finish();
+        out.Commit();
+      }
+      bytes[packing == yex::GifPacking::Own] = ReadFile(gif);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << bytes[0].size() << " bytes by giflib, " << bytes[1].size() << " by ours";
+  }
+}
+
 TEST_F(RecorderTest, SameCommandSameBytes) {
   std::vector<std::string> names = {"a.gif", "a.png", "a.raw"};
   if (Have("ffmpeg")) names.push_back("a.mp4");

@@ -52,30 +52,176 @@ GifFileType* OpenGif(std::vector<uint8_t>& buffer, int width, int height, const 
   return gif;
 }
 
+// The control extension that gives a frame its delay and its transparent
+// entry, as giflib writes it.
+constexpr uint8_t kExtension = 0x21, kDescriptor = 0x2C;  // what begins each
+
+void PutTiming(const GifFrame& f, std::vector<uint8_t>& out) {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = std::min(f.delay, 65535);
+  gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
+  GifByteType ext[4];
+  size_t len = EGifGCBToExtension(&gcb, ext);
+  out.insert(out.end(), {kExtension, uint8_t(GRAPHICS_EXT_FUNC_CODE), uint8_t(len)});
+  out.insert(out.end(), ext, ext + len);
+  out.push_back(0);
+}
+
+void PutWord(int word, std::vector<uint8_t>& out) {
+  out.push_back(uint8_t(word));
+  out.push_back(uint8_t(word >> 8));
+}
+
+// Bits a pixel of a table: what giflib gives the table it makes of one.
+int TableBits(size_t entries) {
+  int bits = 1;
+  while ((size_t(1) << bits) < size_t(GifTableSize(int(entries)))) ++bits;
+  return bits;
+}
+
+// Codes into bytes, least significant bit first, and the bytes into
+// sub-blocks of at most 255 after their length; the last is an empty one.
+class CodeWriter {
+ public:
+  explicit CodeWriter(std::vector<uint8_t>& out) : out_(out), lengthAt_(out.size()) { out_.push_back(0); }
+  void Put(int code, int bits) {
+    bits_ |= uint64_t(code) << used_;
+    used_ += bits;
+    while (used_ >= 8) {
+      Byte(uint8_t(bits_));
+      bits_ >>= 8;
+      used_ -= 8;
+    }
+  }
+  void Finish() {
+    if (used_ > 0) Byte(uint8_t(bits_));
+    if (count_ > 0) {
+      out_[lengthAt_] = uint8_t(count_);
+      out_.push_back(0);
+    }  // else the empty block is there already
+  }
+
+ private:
+  void Byte(uint8_t b) {
+    if (count_ == 255) {
+      out_[lengthAt_] = 255;
+      lengthAt_ = out_.size();
+      out_.push_back(0);
+      count_ = 0;
+    }
+    out_.push_back(b);
+    ++count_;
+  }
+  std::vector<uint8_t>& out_;
+  size_t lengthAt_;
+  int count_ = 0;
+  uint64_t bits_ = 0;
+  int used_ = 0;
+};
+
+// giflib's compressor step for step (the same codes, the same widths, the
+// table cleared where giflib clears it: once code 4095 would be next), with
+// its dictionary looked up directly by prefix and pixel instead of through
+// a hash table and a call a pixel.
+class Lzw {
+ public:
+  Lzw() : codeOf_(size_t(1) << 20, 0) {}
+
+  void Pack(const uint8_t* pixels, size_t count, int tableBits, std::vector<uint8_t>& out) {
+    const int bits0 = std::max(tableBits, 2);
+    const int clear = 1 << bits0, end = clear + 1;
+    const uint8_t mask = uint8_t((1 << bits0) - 1);
+    out.push_back(uint8_t(bits0));
+    CodeWriter codes(out);
+    int next = end + 1, bits = bits0 + 1, limit = 1 << bits;
+    auto put = [&](int code) {
+      codes.Put(code, bits);
+      if (next >= limit && code <= kLastCode) limit = 1 << ++bits;
+    };
+    put(clear);
+    uint16_t* codeOf = codeOf_.data();
+    uint32_t* keyOf = keyOf_.data();
+    int current = pixels[0] & mask;
+    for (size_t i = 1; i < count; ++i) {
+      int pixel = pixels[i] & mask;
+      uint32_t key = uint32_t(current) << 8 | uint32_t(pixel);
+      int code = codeOf[key];
+      // A code made since the last clear, for this very string.
+      if (code > end && code < next && keyOf[code] == key) {
+        current = code;
+        continue;
+      }
+      put(current);
+      current = pixel;
+      if (next >= kLastCode) {
+        put(clear);
+        next = end + 1, bits = bits0 + 1, limit = 1 << bits;
+      } else {
+        codeOf[key] = uint16_t(next);
+        keyOf[next++] = key;
+      }
+    }
+    put(current);
+    put(end);
+    codes.Finish();
+  }
+
+ private:
+  static constexpr int kLastCode = 4095;
+  // The code last made for each string (a prefix code and a pixel), and the
+  // string each code stands for: a code is still good where the two agree,
+  // so that a clear needs no clearing.
+  std::vector<uint16_t> codeOf_;
+  std::array<uint32_t, 4096> keyOf_{};
+};
+
 // Packs frames into their bytes: the timing, the descriptor (with a local
-// table) and the compressed pixels.
+// table) and the compressed pixels, as giflib writes them.
 class FramePacker {
  public:
-  FramePacker(int width, int height, const std::vector<uint32_t>& global)
-      : gif_(OpenGif(buffer_, width, height, global)) {
-    buffer_.clear();
+  FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global)
+      : packing_(packing), globalBits_(TableBits(global.size())) {
+    if (packing_ == GifPacking::Giflib) {
+      gif_ = OpenGif(buffer_, width, height, global);
+      buffer_.clear();
+    }
   }
   ~FramePacker() {
     int error = 0;
-    EGifCloseFile(gif_, &error);
+    if (gif_ != nullptr) EGifCloseFile(gif_, &error);
   }
   FramePacker(const FramePacker&) = delete;
   FramePacker& operator=(const FramePacker&) = delete;
 
   std::vector<uint8_t> Pack(GifFrame& f) {
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = std::min(f.delay, 65535);
-    gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    size_t len = EGifGCBToExtension(&gcb, ext);
-    CheckGif(gif_, EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(len), ext), "frame timing");
+    std::vector<uint8_t> out;
+    out.reserve(f.pixels.size() / 2 + 1024);
+    PutTiming(f, out);
+    if (packing_ == GifPacking::Giflib) {
+      PackByGiflib(f);
+      out.insert(out.end(), buffer_.begin(), buffer_.end());
+      buffer_.clear();
+      return out;
+    }
+    out.push_back(kDescriptor);
+    for (int word : {f.left, f.top, f.width, f.height}) PutWord(word, out);
+    int bits = f.table.empty() ? globalBits_ : TableBits(f.table.size());
+    out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (bits - 1)));
+    if (!f.table.empty()) {
+      size_t entries = size_t(1) << bits;
+      for (size_t i = 0; i < entries; ++i) {
+        uint32_t c = i < f.table.size() ? f.table[i] : 0;
+        out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+      }
+    }
+    lzw_.Pack(f.pixels.data(), f.pixels.size(), bits, out);
+    return out;
+  }
+
+ private:
+  void PackByGiflib(GifFrame& f) {
     ColorMapObject* map = f.table.empty() ? nullptr : MakeMap(f.table);
     // giflib keeps a copy of the last local table and, given none, drops the
     // pointer to it without freeing it; free it first.
@@ -89,12 +235,12 @@ class FramePacker {
     for (int y = 0; y < f.height; ++y) {
       CheckGif(gif_, EGifPutLine(gif_, &f.pixels[size_t(y) * f.width], f.width), "pixels");
     }
-    return std::exchange(buffer_, {});
   }
-
- private:
+  GifPacking packing_;
+  int globalBits_;
+  Lzw lzw_;
   std::vector<uint8_t> buffer_;
-  GifFileType* gif_;
+  GifFileType* gif_ = nullptr;
 };
 
 }  // namespace
@@ -103,10 +249,11 @@ class FramePacker {
 // the frames in turn.
 class GifEncoders {
  public:
-  GifEncoders(int threads, int width, int height, const std::vector<uint32_t>& global, size_t waiting)
+  GifEncoders(GifPacking packing, int threads, int width, int height, const std::vector<uint32_t>& global,
+              size_t waiting)
       : jobs_(waiting) {
     for (int i = 0; i < threads; ++i) {
-      auto packer = std::make_shared<FramePacker>(width, height, global);
+      auto packer = std::make_shared<FramePacker>(packing, width, height, global);
       threads_.push_back(std::make_unique<HelperThread>([this, packer] { Work(*packer); }));
     }
   }
@@ -143,7 +290,8 @@ int GifTableSize(int entries) {
   return size;
 }
 
-GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads)
+GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads,
+                     GifPacking packing)
     : out_(out), width_(width), height_(height), global_(global), inFlight_(2 * size_t(std::max(threads, 1)) + 2) {
   for (size_t i = 0; i < global_.size(); ++i) {
     if (global_[i] == 0) {
@@ -160,7 +308,7 @@ GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<u
   Check(EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop), "loop extension");
   Check(EGifPutExtensionTrailer(gif_), "loop extension");
   Drain();
-  encoders_ = std::make_unique<GifEncoders>(std::max(threads, 1), width_, height_, global_, inFlight_ + 2);
+  encoders_ = std::make_unique<GifEncoders>(packing, std::max(threads, 1), width_, height_, global_, inFlight_ + 2);
 }
 
 GifWriter::~GifWriter() {

@@ -34,11 +34,17 @@ struct GifFrame {
 
 class GifEncoders;
 
+// How a frame's pixels are compressed: by our own coder, or by giflib's,
+// which gives the same bytes at several times the cost (kept to hold ours
+// to it).
+enum class GifPacking { Own, Giflib };
+
 class GifWriter {
  public:
   // `global` is the colour table most frames use (at most 256 entries).
   // `threads` is how many helper threads pack the frames.
-  GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads = 1);
+  GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads = 1,
+            GifPacking packing = GifPacking::Own);
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
