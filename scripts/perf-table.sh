@@ -98,9 +98,11 @@ record_options=(--blue 10 --seed 0 --key-at 25 --duration 30)
 
 pinned() { taskset -c "$cpus" "$@"; }
 
-# Milliseconds that a command (a function) takes.
+# Milliseconds that a command (a function) takes; the function NAME_ready,
+# where there is one, clears the way first, untimed.
 time_ms() {
   local start
+  if declare -F "$1_ready" >/dev/null; then "$1_ready"; fi
   start=$(now_ms)
   "$1" >/dev/null
   echo $(($(now_ms) - start))
@@ -124,29 +126,26 @@ label_of() { [ "$1" = wave ] && echo wave-lines || echo trail; }
 # A raw recording, each the same bytes as the first; dd copying the first to
 # the same folder, the file new and written through to the disk (the
 # recording's output is synced before it is renamed into place).
-raw_run() {
+raw_run_ready() {
+  if [ -f "$dir/run.raw" ]; then
+    cmp -s "$dir/run.raw" "$dir/first.raw" || fail "two raw recordings of the $effect differ"
+  fi
   rm -f "$dir/run.raw"
-  pinned "$intro" record --format raw --out "$dir/run.raw" --effect "$effect" "${record_options[@]}"
-  cmp -s "$dir/run.raw" "$dir/first.raw" || fail "two raw recordings of the $effect differ"
 }
-dd_run() {
-  rm -f "$dir/copy.raw"
-  pinned dd if="$dir/first.raw" of="$dir/copy.raw" bs=1M conv=fsync status=none
-}
+raw_run() { pinned "$intro" record --format raw --out "$dir/run.raw" --effect "$effect" "${record_options[@]}"; }
+dd_run_ready() { rm -f "$dir/copy.raw"; }
+dd_run() { pinned dd if="$dir/first.raw" of="$dir/copy.raw" bs=1M conv=fsync status=none; }
 
 # A GIF; against real time: the time its frames show, as ffprobe adds it up.
-gif_run() {
-  rm -f "$dir/run.gif"
-  pinned "$intro" record --out "$dir/run.gif" --effect "$effect" "${record_options[@]}"
-}
+gif_run_ready() { rm -f "$dir/run.gif"; }
+gif_run() { pinned "$intro" record --out "$dir/run.gif" --effect "$effect" "${record_options[@]}"; }
 gif_seconds() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" | awk '{ printf "%.1f", $1 }'; }
 
 # An MP4; against ffmpeg reading the frames it was given from a file, with
 # the same arguments. A stand-in ffmpeg on PATH keeps them.
-mp4_run() {
-  rm -f "$dir/run.mp4"
-  pinned "$intro" record --out "$dir/run.mp4" --effect "$effect" "${record_options[@]}"
-}
+mp4_run_ready() { rm -f "$dir/run.mp4"; }
+mp4_run() { pinned "$intro" record --out "$dir/run.mp4" --effect "$effect" "${record_options[@]}"; }
+ffmpeg_run_ready() { rm -f "$dir/alone.mp4"; }
 ffmpeg_run() { pinned "${ffmpeg_alone[@]}"; }
 capture_frames() {
   mkdir -p "$dir/stand-in"
@@ -167,7 +166,7 @@ EOF
 }
 
 recordings() {
-  local effect r rec other
+  local effect r rec other times
   mkdir -p "$dir"
   echo "Recordings (\`record --effect E ${record_options[*]}\`) against what"
   echo "bounds them, taken in turn on the same cores (\`taskset -c $cpus\`), medians of $runs:"
@@ -180,13 +179,15 @@ recordings() {
   for effect in wave trail; do
     rm -f "$dir/first.raw"
     pinned "$intro" record --format raw --out "$dir/first.raw" --effect "$effect" "${record_options[@]}" >/dev/null
-    read -r rec other <<<"$(alternately raw_run dd_run)"
+    times=$(alternately raw_run dd_run) || exit 2
+    read -r rec other <<<"$times"
+    raw_run_ready
     r=$(ratio "$rec" "$other")
     echo "| raw, $(label_of "$effect") | $(mb "$dir/first.raw") | $rec ms | dd | $other ms | $r | at most 1.5x |"
     rm -f "$dir/first.raw" "$dir/run.raw" "$dir/copy.raw"
   done
   for effect in wave trail; do
-    rec=$(alternately gif_run)
+    rec=$(alternately gif_run) || exit 2
     local shown
     shown=$(gif_seconds "$dir/run.gif")
     r=$(awk -v s="$shown" -v t="$rec" 'BEGIN { printf "%.0fx", s * 1000 / t }')
@@ -195,7 +196,8 @@ recordings() {
   done
   effect=wave
   capture_frames
-  read -r rec other <<<"$(alternately mp4_run ffmpeg_run)"
+  times=$(alternately mp4_run ffmpeg_run) || exit 2
+  read -r rec other <<<"$times"
   cmp -s "$dir/run.mp4" "$dir/alone.mp4" || fail "ffmpeg alone made another MP4 from the same frames"
   r=$(ratio "$rec" "$other")
   echo "| MP4, $(label_of "$effect") | $(mb "$dir/run.mp4") | $rec ms | ffmpeg alone | $other ms | $r | at most 1.3x |"

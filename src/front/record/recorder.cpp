@@ -59,7 +59,8 @@ class DryRun final : public ViewerSink {
   explicit DryRun(bool tallyGif) : tally_(tallyGif) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     if (!Sampled(k)) return;
-    if (last_ != nullptr && frame.blanked == lastBlanked_ && std::memcmp(frame.palette, lastPalette_, kPaletteBytes) == 0) {
+    if (last_ != nullptr && frame.blanked == lastBlanked_ &&
+        std::memcmp(frame.palette, lastPalette_, kPaletteBytes) == 0) {
       ++last_->count;
       return;
     }
