@@ -123,12 +123,9 @@ class CodeWriter {
 
 // giflib's compressor step for step (the same codes, the same widths, the
 // table cleared where giflib clears it: once code 4095 would be next), with
-// its dictionary looked up directly by prefix and pixel instead of through
-// a hash table and a call a pixel.
+// its dictionary in an open hash table of our own, looked up inline.
 class Lzw {
  public:
-  Lzw() : codeOf_(size_t(1) << 20, 0) {}
-
   void Pack(const uint8_t* pixels, size_t count, int tableBits, std::vector<uint8_t>& out) {
     const int bits0 = std::max(tableBits, 2);
     const int clear = 1 << bits0, end = clear + 1;
@@ -141,16 +138,16 @@ class Lzw {
       if (next >= limit && code <= kLastCode) limit = 1 << ++bits;
     };
     put(clear);
-    uint16_t* codeOf = codeOf_.data();
-    uint32_t* keyOf = keyOf_.data();
+    Clear();
+    uint32_t* slots = slots_.data();
     int current = pixels[0] & mask;
     for (size_t i = 1; i < count; ++i) {
       int pixel = pixels[i] & mask;
       uint32_t key = uint32_t(current) << 8 | uint32_t(pixel);
-      int code = codeOf[key];
-      // A code made since the last clear, for this very string.
-      if (code > end && code < next && keyOf[code] == key) {
-        current = code;
+      uint32_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+      while (slots[slot] != kEmpty && slots[slot] >> 12 != key) slot = (slot + 1) & kSlotMask;
+      if (slots[slot] != kEmpty) {
+        current = int(slots[slot] & kLastCode);
         continue;
       }
       put(current);
@@ -158,9 +155,9 @@ class Lzw {
       if (next >= kLastCode) {
         put(clear);
         next = end + 1, bits = bits0 + 1, limit = 1 << bits;
+        Clear();
       } else {
-        codeOf[key] = uint16_t(next);
-        keyOf[next++] = key;
+        slots[slot] = key << 12 | uint32_t(next++);
       }
     }
     put(current);
@@ -170,11 +167,13 @@ class Lzw {
 
  private:
   static constexpr int kLastCode = 4095;
-  // The code last made for each string (a prefix code and a pixel), and the
-  // string each code stands for: a code is still good where the two agree,
-  // so that a clear needs no clearing.
-  std::vector<uint16_t> codeOf_;
-  std::array<uint32_t, 4096> keyOf_{};
+  // A string (a prefix code and a pixel, 20 bits) and its code in each
+  // slot; at most 4094 of them, so the table is at most a quarter full.
+  static constexpr int kSlotBits = 14;
+  static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr uint32_t kEmpty = ~0u;  // no prefix is code 4095
+  void Clear() { slots_.assign(size_t(1) << kSlotBits, kEmpty); }
+  std::vector<uint32_t> slots_;
 };
 
 // Packs frames into their bytes: the timing, the descriptor (with a local
