@@ -361,6 +361,83 @@ TEST_F(RecorderTest, OwnGifCoderGivesGiflibsBytes) {
   }
 }
 
+// The writer compares frames at the size they come in: a GIF of 320x200
+// frames is byte for byte the GIF of the same frames scaled to 640x480
+// first (as the writer once compared them). The changes sit where a box
+// maps wrongly: the first and last rows and columns (a row is shown 2 or 3
+// times), a single pixel, the colours alone, a change back, a frame of
+// another size (the 640x400 text screen), and frames larger than the GIF
+// (some of their pixels never shown).
+TEST_F(RecorderTest, GifFramesComparedAtTheirOwnSize) {
+  uint32_t seed = 7;
+  auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  auto frame = [&](int w, int h) {
+    yex::RecordedImage f;
+    f.width = w, f.height = h;
+    for (int i = 0; i < 256; ++i) f.table.push_back(uint32_t(i) * 0x010101u);
+    for (int n = 0; n < w * h; ++n) f.pixels.push_back(uint8_t(random() % 200));
+    return f;
+  };
+  auto changed = [&](yex::RecordedImage f, std::vector<std::pair<int, int>> at) {
+    for (auto [x, y] : at) f.pixels[size_t(y) * f.width + x] = uint8_t(200 + random() % 56);
+    return f;
+  };
+  yex::RecordedImage base = frame(320, 200);
+  yex::RecordedImage recoloured = base;
+  for (int i = 0; i < 256; ++i) recoloured.table[i] = uint32_t(i) << 8;
+  recoloured.table[3] = base.table[3];
+  struct Case {
+    std::string name;
+    std::vector<yex::RecordedImage> frames;
+  };
+  std::vector<Case> cases = {
+      {"corners", {base, changed(base, {{0, 0}}), changed(base, {{319, 199}}), changed(base, {{319, 0}, {0, 199}})}},
+      {"edges", {base, changed(base, {{5, 0}, {6, 0}}), changed(base, {{0, 77}, {319, 78}}), changed(base, {{100, 199}})}},
+      {"a row shown three times", {base, changed(base, {{10, 2}}), changed(base, {{10, 2}, {11, 4}})}},
+      {"the same pixels in other colours", {base, recoloured, base}},
+      {"back as it was", {base, changed(base, {{50, 50}}), base, base}},
+      {"another size", {base, changed(base, {{1, 1}}), frame(640, 400), frame(640, 400), base}},
+      {"larger than the GIF", {frame(800, 600), frame(800, 600), base, frame(800, 600)}},
+  };
+  // Scaled down to 640x480, column and row 4 of 800x600 are never shown.
+  yex::RecordedImage big = frame(800, 600);
+  cases.push_back({"larger, changed where it is not seen", {big, changed(big, {{4, 4}}), changed(big, {{9, 3}})}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes[2];
+    for (bool scaledFirst : {false, true}) {
+      std::string gif = Path("sizes.gif");
+      {
+        yex::OutputFile out(gif);
+        yex::GifWriter writer(out, 640, 480, base.table, 2);
+        for (const yex::RecordedImage& f : c.frames) {
+          yex::RecordedImage scaled;
+          yex::ScaleImage(f, 640, 480, scaled);
+          writer.AddFrame(scaledFirst ? scaled : f, 2);
+        }
+        writer.Finish();
+        out.Commit();
+      }
+      bytes[scaledFirst] = ReadFile(gif);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << bytes[0].size() << " bytes from the frames as they are, " << bytes[1].size()
+                                      << " from them scaled";
+  }
+  // In a table that holds a colour twice, a pixel that moves to the other
+  // entry of its colour changed nothing to see: the frame is merged.
+  yex::RecordedImage twice = base;
+  twice.table[250] = twice.table[5];
+  twice.pixels[0] = 5;
+  yex::RecordedImage moved = twice;
+  moved.pixels[0] = 250;
+  yex::OutputFile out(Path("twice.gif"));
+  yex::GifWriter writer(out, 640, 480, twice.table);
+  for (const yex::RecordedImage* f : {&twice, &moved, &twice}) writer.AddFrame(*f, 2);
+  writer.Finish();
+  EXPECT_EQ(writer.framesWritten(), 1);
+}
+
 TEST_F(RecorderTest, SameCommandSameBytes) {
   std::vector<std::string> names = {"a.gif", "a.png", "a.raw"};
   if (Have("ffmpeg")) names.push_back("a.mp4");
