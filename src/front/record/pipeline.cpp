@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
-#include <pthread.h>
 #include <utility>
+#ifndef _WIN32
+#include <pthread.h>
+#endif
 
 namespace yex {
 
@@ -11,8 +13,10 @@ namespace {
 
 // The stopping signals blocked on this thread while it lives, for a thread
 // started meanwhile to inherit; the only system calls of the pipeline.
+// Windows has no such signals to block.
 class SignalsBlocked {
  public:
+#ifndef _WIN32
   SignalsBlocked() {
     sigset_t stops;
     sigemptyset(&stops);
@@ -20,11 +24,16 @@ class SignalsBlocked {
     pthread_sigmask(SIG_BLOCK, &stops, &previous_);
   }
   ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+#else
+  SignalsBlocked() = default;
+#endif
   SignalsBlocked(const SignalsBlocked&) = delete;
   SignalsBlocked& operator=(const SignalsBlocked&) = delete;
 
  private:
+#ifndef _WIN32
   sigset_t previous_;
+#endif
 };
 
 }  // namespace
