@@ -37,24 +37,30 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
   return out;
 }
 
-void BM_GifFrame(benchmark::State& state, yex::Effect effect) {
+// A frame through the writer with one helper thread packing: the packing
+// takes longest, so this is what a frame's packing costs, by our own coder
+// or by giflib's (the same bytes).
+void BM_GifFrame(benchmark::State& state, yex::Effect effect, yex::GifPacking packing) {
   const std::vector<Frame>& frames = Frames(effect);
   yex::OutputFile out("/dev/null");
-  yex::RecordedImage image, scaled;
+  yex::RecordedImage image;
   yex::FrameView first{frames[0].pixels.data(), frames[0].palette.data(), false};
   yex::GraphicsImage(first, image);
-  yex::GifWriter gif(out, 640, 480, image.table);
+  yex::GifWriter gif(out, 640, 480, image.table, 1, packing);
   size_t i = 0;
   for (auto _ : state) {
     const Frame& f = frames[i++ % frames.size()];
     yex::GraphicsImage(yex::FrameView{f.pixels.data(), f.palette.data(), false}, image);
-    yex::ScaleImage(image, 640, 480, scaled);
-    gif.AddFrame(scaled, 2);
+    gif.AddFrame(image, 2);
   }
   gif.Finish();
 }
-BENCHMARK_CAPTURE(BM_GifFrame, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GifFrame, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, trail, yex::Effect::Trail, yex::GifPacking::Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, wave, yex::Effect::Wave, yex::GifPacking::Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, trail_giflib, yex::Effect::Trail, yex::GifPacking::Giflib)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, wave_giflib, yex::Effect::Wave, yex::GifPacking::Giflib)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_TerminalFrame(benchmark::State& state, yex::Effect effect) {
   const std::vector<Frame>& frames = Frames(effect);

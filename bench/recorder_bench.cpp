@@ -1,7 +1,9 @@
 // Recordings of a 30-second run: how many times faster than real time each
 // format is made, and how large the result is. Each effect runs until a key
 // at 25 s, then fades out and holds the information screen; the recording
-// stops at 30 s. rgb24 and the PNG frames hold only the graphics retraces.
+// stops at 30 s. rgb24, raw and the PNG frames hold only the graphics
+// retraces. GIFs are packed, and the other formats written, on helper
+// threads: give the benchmark several cores.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,7 +23,7 @@ class Counter final : public yex::ViewerSink {
   void OnGraphics(uint64_t, const yex::FrameView&) override {}
 };
 
-enum Kind { kGif, kFrames, kRgb24 };
+enum Kind { kGif, kFrames, kRgb24, kRaw };
 
 void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
   yex::IntroOptions intro;
@@ -42,13 +44,15 @@ void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
 
   char tmpl[] = "/tmp/yex-bench-XXXXXX";
   fs::path dir = mkdtemp(tmpl);
-  fs::path target = dir / (kind == kGif ? "run.gif" : kind == kFrames ? "frames" : "run.rgb");
+  fs::path target =
+      dir / (kind == kGif ? "run.gif" : kind == kFrames ? "frames" : kind == kRaw ? "run.raw" : "run.rgb");
   if (kind == kFrames) {
     record.framesDir = target.string();
   } else {
     record.out = target.string();
   }
   if (kind == kRgb24) record.format = "rgb24";
+  if (kind == kRaw) record.format = "raw";
 
   double seconds = 0;
   uintmax_t bytes = 0;
@@ -77,5 +81,7 @@ BENCHMARK_CAPTURE(BM_Record, frames_trail, kFrames, yex::Effect::Trail)->UseManu
 BENCHMARK_CAPTURE(BM_Record, frames_wave, kFrames, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Record, rgb24_trail, kRgb24, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(BM_Record, rgb24_wave, kRgb24, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, raw_trail, kRaw, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, raw_wave, kRaw, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -3,22 +3,26 @@
 # routine against its limit (yex-bench, medians, one core, the routines in
 # random order so that a change in the machine's load falls on all of
 # them), and a raw recording against dd writing the same bytes to the same
-# place, alternately, medians. Builds the default preset's yex-bench and
-# yexintro first.
+# place, a GIF against real time and an MP4 against ffmpeg encoding the same
+# frames from a file, alternately, medians. Builds the default preset's
+# yex-bench and yexintro first.
 #
 #   scripts/perf-table.sh            print the block
 #   scripts/perf-table.sh --update   rewrite it in docs/MEASUREMENTS.md
 #
 # In docs/MEASUREMENTS.md the block sits between `<!-- perf:begin -->` and
-# `<!-- perf:end -->`. YEX_BENCH_CPU (default 2) is the core both run on,
-# YEX_BENCH_REPETITIONS (default 9) the benchmark's repetitions and
-# YEX_RECORD_RUNS (default 5) the recordings' runs; YEX_PERF_DIR (default
-# build/default/perf) is where the recordings and the copies go.
+# `<!-- perf:end -->`. YEX_BENCH_CPU (default 2) is the core the routines
+# run on, YEX_RECORD_CPUS (default 2-6) the cores of the recordings and what
+# they are measured against (a recording shares its work with helper
+# threads), YEX_BENCH_REPETITIONS (default 9) the benchmark's repetitions
+# and YEX_RECORD_RUNS (default 5) the recordings' runs; YEX_PERF_DIR
+# (default build/default/perf) is where the recordings and the copies go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 doc=docs/MEASUREMENTS.md
 cpu=${YEX_BENCH_CPU:-2}
+cpus=${YEX_RECORD_CPUS:-2-6}
 repetitions=${YEX_BENCH_REPETITIONS:-9}
 runs=${YEX_RECORD_RUNS:-5}
 dir=${YEX_PERF_DIR:-build/default/perf}
@@ -92,28 +96,115 @@ median_of() { tr ' ' '\n' <<<"$*" | sort -n | awk '{ v[NR] = $1 } END { print v[
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Alternately: the recording, and dd copying the first recording's bytes
-# to the same folder, each with the file new and written through to the
-# disk (the recording's output is synced before it is renamed into place).
-record_vs_dd() {  # effect -> "record_ms dd_ms"
-  local effect=$1 i start rec=() copy=()
-  rm -f "$dir/$effect.raw" "$dir/copy.raw" "$dir/first.raw"
-  taskset -c "$cpu" "$intro" record --format raw --out "$dir/first.raw" --effect "$effect" --blue 10 --seed 0 \
-    --key-at 25 --duration 30 >/dev/null
+# The recordings: each effect for 30 s, the key at 25 s.
+record_options=(--blue 10 --seed 0 --key-at 25 --duration 30)
+
+pinned() { taskset -c "$cpus" "$@"; }
+
+# Milliseconds that a command (a function) takes; the function NAME_ready,
+# where there is one, clears the way first, untimed.
+time_ms() {
+  local start
+  if declare -F "$1_ready" >/dev/null; then "$1_ready"; fi
+  start=$(now_ms)
+  "$1" >/dev/null
+  echo $(($(now_ms) - start))
+}
+
+# The median time of `runs` runs of one command, or of two taken in turn
+# (each a function that runs its work pinned): "median" or "median_a median_b".
+alternately() {
+  local i ta=() tb=()
   for ((i = 0; i < runs; i++)); do
-    rm -f "$dir/$effect.raw"
-    start=$(now_ms)
-    taskset -c "$cpu" "$intro" record --format raw --out "$dir/$effect.raw" --effect "$effect" --blue 10 --seed 0 \
-      --key-at 25 --duration 30 >/dev/null
-    rec+=($(($(now_ms) - start)))
-    cmp -s "$dir/$effect.raw" "$dir/first.raw" || fail "two raw recordings of the $effect differ"
-    rm -f "$dir/copy.raw"
-    start=$(now_ms)
-    taskset -c "$cpu" dd if="$dir/first.raw" of="$dir/copy.raw" bs=1M conv=fsync status=none
-    copy+=($(($(now_ms) - start)))
+    ta+=($(time_ms "$1"))
+    [ $# -lt 2 ] || tb+=($(time_ms "$2"))
   done
-  echo "$(median_of "${rec[@]}") $(median_of "${copy[@]}") $(stat -c %s "$dir/first.raw")"
-  rm -f "$dir/$effect.raw" "$dir/copy.raw" "$dir/first.raw"
+  echo "$(median_of "${ta[@]}")${2:+ $(median_of "${tb[@]}")}"
+}
+
+mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1e6 }'; }
+
+label_of() { [ "$1" = wave ] && echo wave-lines || echo trail; }
+
+# A raw recording, each the same bytes as the first; dd copying the first to
+# the same folder, the file new and written through to the disk (the
+# recording's output is synced before it is renamed into place).
+raw_run_ready() {
+  if [ -f "$dir/run.raw" ]; then
+    cmp -s "$dir/run.raw" "$dir/first.raw" || fail "two raw recordings of the $effect differ"
+  fi
+  rm -f "$dir/run.raw"
+}
+raw_run() { pinned "$intro" record --format raw --out "$dir/run.raw" --effect "$effect" "${record_options[@]}"; }
+dd_run_ready() { rm -f "$dir/copy.raw"; }
+dd_run() { pinned dd if="$dir/first.raw" of="$dir/copy.raw" bs=1M conv=fsync status=none; }
+
+# A GIF; against real time: the time its frames show, as ffprobe adds it up.
+gif_run_ready() { rm -f "$dir/run.gif"; }
+gif_run() { pinned "$intro" record --out "$dir/run.gif" --effect "$effect" "${record_options[@]}"; }
+gif_seconds() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1" | awk '{ printf "%.1f", $1 }'; }
+
+# An MP4; against ffmpeg reading the frames it was given from a file, with
+# the same arguments. A stand-in ffmpeg on PATH keeps them.
+mp4_run_ready() { rm -f "$dir/run.mp4"; }
+mp4_run() { pinned "$intro" record --out "$dir/run.mp4" --effect "$effect" "${record_options[@]}"; }
+ffmpeg_run_ready() { rm -f "$dir/alone.mp4"; }
+ffmpeg_run() { pinned "${ffmpeg_alone[@]}"; }
+capture_frames() {
+  mkdir -p "$dir/stand-in"
+  cat >"$dir/stand-in/ffmpeg" <<EOF
+#!/bin/sh
+printf '%s\\n' "\$@" >"$dir/frames.args"
+exec cat >"$dir/frames.rgb"
+EOF
+  chmod +x "$dir/stand-in/ffmpeg"
+  PATH="$(realpath "$dir/stand-in"):$PATH" "$intro" record --out "$dir/stand-in.mp4" --effect "$effect" \
+    "${record_options[@]}" >/dev/null
+  local args=() a
+  while IFS= read -r a; do args+=("$a"); done <"$dir/frames.args"
+  [ "${args[-1]}" = /dev/fd/3 ] || fail "ffmpeg was not given /dev/fd/3 as its output"
+  args[-1]=$dir/alone.mp4
+  ffmpeg_alone=(ffmpeg)
+  for a in "${args[@]}"; do ffmpeg_alone+=("${a/#pipe:0/$dir/frames.rgb}"); done
+}
+
+recordings() {
+  local effect r rec other times
+  mkdir -p "$dir"
+  echo "Recordings (\`record --effect E ${record_options[*]}\`) against what"
+  echo "bounds them, taken in turn on the same cores (\`taskset -c $cpus\`), medians of $runs:"
+  echo "raw against \`dd bs=1M conv=fsync\` of the same bytes into the same folder,"
+  echo "a GIF against the time it shows, an MP4 against ffmpeg encoding the same"
+  echo "frames from a file with the same arguments."
+  echo
+  echo "| recording | size | made in | against | its time | ratio | goal |"
+  echo "|---|---|---|---|---|---|---|"
+  for effect in wave trail; do
+    rm -f "$dir/first.raw"
+    pinned "$intro" record --format raw --out "$dir/first.raw" --effect "$effect" "${record_options[@]}" >/dev/null
+    times=$(alternately raw_run dd_run) || exit 2
+    read -r rec other <<<"$times"
+    raw_run_ready
+    r=$(ratio "$rec" "$other")
+    echo "| raw, $(label_of "$effect") | $(mb "$dir/first.raw") | $rec ms | dd | $other ms | $r | at most 1.5x |"
+    rm -f "$dir/first.raw" "$dir/run.raw" "$dir/copy.raw"
+  done
+  for effect in wave trail; do
+    rec=$(alternately gif_run) || exit 2
+    local shown
+    shown=$(gif_seconds "$dir/run.gif")
+    r=$(awk -v s="$shown" -v t="$rec" 'BEGIN { printf "%.0fx", s * 1000 / t }')
+    echo "| GIF, $(label_of "$effect") | $(mb "$dir/run.gif") | $rec ms | real time | $shown s | $r | at least 30x |"
+    rm -f "$dir/run.gif"
+  done
+  effect=wave
+  capture_frames
+  times=$(alternately mp4_run ffmpeg_run) || exit 2
+  read -r rec other <<<"$times"
+  cmp -s "$dir/run.mp4" "$dir/alone.mp4" || fail "ffmpeg alone made another MP4 from the same frames"
+  r=$(ratio "$rec" "$other")
+  echo "| MP4, $(label_of "$effect") | $(mb "$dir/run.mp4") | $rec ms | ffmpeg alone | $other ms | $r | at most 1.3x |"
+  rm -rf "$dir/stand-in" "$dir/stand-in.mp4" "$dir/frames.rgb" "$dir/frames.args" "$dir/run.mp4" "$dir/alone.mp4"
 }
 
 block() {
@@ -155,20 +246,7 @@ block() {
     echo "| \`$name\`: $what | $(duration "$t") |"
   done
   echo
-  echo "Raw recordings (\`record --format raw --effect E --blue 10 --seed 0 --key-at 25 --duration 30\`)"
-  echo "against \`dd bs=1M conv=fsync\` of the same bytes into the same folder, taken"
-  echo "in turn on the same core, medians of $runs:"
-  echo
-  echo "| recording | size | made in | dd | ratio | goal |"
-  echo "|---|---|---|---|---|---|"
-  mkdir -p "$dir"
-  local effect label r rec copy size
-  for effect in wave trail; do
-    label=$([ "$effect" = wave ] && echo wave-lines || echo trail)
-    read -r rec copy size <<<"$(record_vs_dd "$effect")"
-    r=$(ratio "$rec" "$copy")
-    echo "| raw, $label | $(awk -v b="$size" 'BEGIN { printf "%.1f MB", b / 1e6 }') | $rec ms | $copy ms | $r | 1.5x |"
-  done
+  recordings
 }
 
 # The document with the block replaced.
@@ -186,6 +264,7 @@ case "${1:-}" in
   *) fail "unknown argument '$1' (--update or none)" ;;
 esac
 command -v taskset >/dev/null || fail "taskset (util-linux) is needed to pin the runs to one core"
+command -v ffprobe >/dev/null || fail "ffmpeg and ffprobe are needed for the GIF's length and the MP4"
 cmake --preset default >/dev/null
 cmake --build --preset default --target yex-bench yexintro >/dev/null
 out=$(block)

@@ -168,7 +168,37 @@ void OutputFile::Fail() const {
 }
 
 void OutputFile::Write(const void* data, size_t size) {
-  if (std::fwrite(data, 1, size, file_) != size) Fail();
+  if (size < kDirectBytes) {
+    if (std::fwrite(data, 1, size, file_) != size) Fail();
+  } else {
+    if (std::fflush(file_) != 0) Fail();
+    WriteAll(static_cast<const uint8_t*>(data), size);
+  }
+  written_ += size;
+  if (!direct_ && !toStdout_ && written_ - startedOut_ >= kWriteBackBytes) StartWriteBack();
+}
+
+// A blocking write that a signal cuts short has written part of its bytes;
+// one taken up again waits on, signal or no. Hence the owner's say first.
+void OutputFile::WriteAll(const uint8_t* p, size_t size) {
+  int fd = fileno(file_);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) Fail();
+    p += n;
+    size -= size_t(n);
+    if (size > 0 && onShortWrite_) onShortWrite_();
+  }
+}
+
+// The file goes to the disk as it is written, not all at once at Commit:
+// the sync there then waits for little more than the last stretch.
+void OutputFile::StartWriteBack() {
+#ifdef __linux__
+  if (std::fflush(file_) != 0) Fail();
+  (void)sync_file_range(fileno(file_), off_t(startedOut_), off_t(written_ - startedOut_), SYNC_FILE_RANGE_WRITE);
+#endif
+  startedOut_ = written_;
 }
 
 void OutputFile::Commit() {

@@ -9,7 +9,9 @@
 #define YEX_FILES_OUTPUT_FILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <sys/types.h>
@@ -46,6 +48,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void Write(const void* data, size_t size);     // throws FileError
+  // Called where a signal cut a write short, before the rest is written;
+  // it may throw, to stop there.
+  void OnShortWrite(std::function<void()> check) { onShortWrite_ = std::move(check); }
   void Commit();                                 // throws FileError
   std::FILE* stream() { return file_; }
   bool IsStdout() const { return toStdout_; }
@@ -53,6 +58,8 @@ class OutputFile {
 
  private:
   [[noreturn]] void Fail() const;
+  void WriteAll(const uint8_t* p, size_t size);
+  void StartWriteBack();
   void OpenInPlace();
   void OpenTemporary(const std::string& target);
 
@@ -64,6 +71,11 @@ class OutputFile {
   bool committed_ = false;
   bool direct_ = false;  // written in place
   bool replaces_ = false;  // a file is there: its owner and mode are kept
+  static constexpr size_t kDirectBytes = 4096;  // larger writes bypass stdio's buffer
+  static constexpr size_t kWriteBackBytes = size_t(8) << 20;
+  std::function<void()> onShortWrite_;
+  size_t written_ = 0;
+  size_t startedOut_ = 0;  // bytes on their way to the disk
   uid_t owner_ = 0;
   gid_t group_ = 0;
   mode_t mode_ = 0;

@@ -304,6 +304,140 @@ TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
   EXPECT_EQ(LocalTables(ReadFile(gif)), (std::vector<bool>{false, false, true, true}));
 }
 
+// Our own coder against giflib's, frame sets chosen for the coder's edges:
+// a single pixel, the smallest code size, one colour for a whole frame (the
+// strings grow one pixel at a time), noise in all 256 entries (the table
+// fills and is cleared again and again), a local table of its own, pixels
+// beyond a small table's entries (cut to its bits), and rows of every
+// length from 1 to 600 pixels, whose compressed lengths end on each place
+// of a 255-byte sub-block.
+TEST_F(RecorderTest, OwnGifCoderGivesGiflibsBytes) {
+  uint32_t seed = 1;
+  auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  auto image = [&](int w, int h, int colours, std::vector<uint32_t> table) {
+    yex::RecordedImage f;
+    f.width = w, f.height = h;
+    f.table = std::move(table);
+    for (int n = 0; n < w * h; ++n) f.pixels.push_back(uint8_t(colours > 1 ? random() % colours : 0));
+    return f;
+  };
+  std::vector<uint32_t> grey, two = {0, 0xFFFFFF}, four = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  for (int i = 0; i < 256; ++i) grey.push_back(uint32_t(i) * 0x010101u);
+  std::vector<uint32_t> red;
+  for (int i = 0; i < 256; ++i) red.push_back(uint32_t(i) << 16);
+  struct Case {
+    std::string name;
+    int width, height;
+    std::vector<uint32_t> global;
+    std::vector<yex::RecordedImage> frames;
+  };
+  std::vector<Case> cases = {
+      {"one pixel", 1, 1, two, {image(1, 1, 2, two), image(1, 1, 1, {0xFFFFFF, 0})}},
+      {"two colours", 64, 48, two, {image(64, 48, 2, two), image(64, 48, 2, two)}},
+      {"one colour", 640, 480, grey, {image(640, 480, 1, grey)}},
+      {"noise", 640, 480, grey, {image(640, 480, 256, grey), image(320, 200, 256, grey), image(640, 480, 256, red)}},
+      {"a local table", 32, 32, grey, {image(32, 32, 4, grey), image(32, 32, 4, four), image(32, 32, 3, four)}},
+      {"pixels beyond the table", 16, 16, four, {image(16, 16, 256, four)}},
+  };
+  Case rows{"rows of every length", 600, 1, grey, {}};
+  for (int w = 1; w <= 600; ++w) rows.frames.push_back(image(w, 1, 256, grey));
+  cases.push_back(rows);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes[2];
+    for (yex::GifPacking packing : {yex::GifPacking::Own, yex::GifPacking::Giflib}) {
+      std::string gif = Path("coder.gif");
+      {
+        yex::OutputFile out(gif);
+        yex::GifWriter writer(out, c.width, c.height, c.global, 3, packing);
+        for (const yex::RecordedImage& f : c.frames) writer.AddFrame(f, 2);
+        writer.Finish();
+        out.Commit();
+      }
+      bytes[packing == yex::GifPacking::Own] = ReadFile(gif);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << bytes[0].size() << " bytes by giflib, " << bytes[1].size() << " by ours";
+  }
+}
+
+// The writer compares frames at the size they come in: a GIF of 320x200
+// frames is byte for byte the GIF of the same frames scaled to 640x480
+// first (as the writer once compared them). The changes sit where a box
+// maps wrongly: the first and last rows and columns (a row is shown 2 or 3
+// times), a single pixel, the colours alone, a change back, a frame of
+// another size (the 640x400 text screen), and frames larger than the GIF
+// (some of their pixels never shown).
+TEST_F(RecorderTest, GifFramesComparedAtTheirOwnSize) {
+  uint32_t seed = 7;
+  auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  auto frame = [&](int w, int h) {
+    yex::RecordedImage f;
+    f.width = w, f.height = h;
+    for (int i = 0; i < 256; ++i) f.table.push_back(uint32_t(i) * 0x010101u);
+    for (int n = 0; n < w * h; ++n) f.pixels.push_back(uint8_t(random() % 200));
+    return f;
+  };
+  auto changed = [&](yex::RecordedImage f, std::vector<std::pair<int, int>> at) {
+    for (auto [x, y] : at) f.pixels[size_t(y) * f.width + x] = uint8_t(200 + random() % 56);
+    return f;
+  };
+  yex::RecordedImage base = frame(320, 200);
+  yex::RecordedImage recoloured = base;
+  for (int i = 0; i < 256; ++i) recoloured.table[i] = uint32_t(i) << 8;
+  recoloured.table[3] = base.table[3];
+  struct Case {
+    std::string name;
+    std::vector<yex::RecordedImage> frames;
+  };
+  std::vector<Case> cases = {
+      {"corners", {base, changed(base, {{0, 0}}), changed(base, {{319, 199}}), changed(base, {{319, 0}, {0, 199}})}},
+      {"edges", {base, changed(base, {{5, 0}, {6, 0}}), changed(base, {{0, 77}, {319, 78}}), changed(base, {{100, 199}})}},
+      {"a row shown three times", {base, changed(base, {{10, 2}}), changed(base, {{10, 2}, {11, 4}})}},
+      {"the same pixels in other colours", {base, recoloured, base}},
+      {"back as it was", {base, changed(base, {{50, 50}}), base, base}},
+      {"another size", {base, changed(base, {{1, 1}}), frame(640, 400), frame(640, 400), base}},
+      {"larger than the GIF", {frame(800, 600), frame(800, 600), base, frame(800, 600)}},
+  };
+  // Scaled down to 640x480, column and row 4 of 800x600 are never shown.
+  yex::RecordedImage big = frame(800, 600);
+  cases.push_back({"larger, changed where it is not seen", {big, changed(big, {{4, 4}}), changed(big, {{9, 3}})}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes[2];
+    for (bool scaledFirst : {false, true}) {
+      std::string gif = Path("sizes.gif");
+      {
+        yex::OutputFile out(gif);
+        yex::GifWriter writer(out, 640, 480, base.table, 2);
+        for (const yex::RecordedImage& f : c.frames) {
+          yex::RecordedImage scaled;
+          yex::ScaleImage(f, 640, 480, scaled);
+          writer.AddFrame(scaledFirst ? scaled : f, 2);
+        }
+        writer.Finish();
+        out.Commit();
+      }
+      bytes[scaledFirst] = ReadFile(gif);
+    }
+    EXPECT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << bytes[0].size() << " bytes from the frames as they are, " << bytes[1].size()
+                                      << " from them scaled";
+  }
+  // In a table that holds a colour twice, a pixel that moves to the other
+  // entry of its colour changed nothing to see: the frame is merged.
+  yex::RecordedImage twice = base;
+  twice.table[250] = twice.table[5];
+  twice.pixels[0] = 5;
+  yex::RecordedImage moved = twice;
+  moved.pixels[0] = 250;
+  yex::OutputFile out(Path("twice.gif"));
+  yex::GifWriter writer(out, 640, 480, twice.table);
+  for (const yex::RecordedImage* f : {&twice, &moved, &twice}) writer.AddFrame(*f, 2);
+  writer.Finish();
+  EXPECT_EQ(writer.framesWritten(), 1);
+}
+
 TEST_F(RecorderTest, SameCommandSameBytes) {
   std::vector<std::string> names = {"a.gif", "a.png", "a.raw"};
   if (Have("ffmpeg")) names.push_back("a.mp4");
@@ -612,8 +746,9 @@ TEST_F(RecorderTest, RefusesWhatTheUserMayNotWrite) {
   for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+// A run far longer than the second before the kill, however fast it is made.
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
-  const std::string run = " --effect wave --key-at 120";
+  const std::string run = " --effect wave --key-at 1200";
   for (std::string command : {"record --out " + Path("x.gif") + run, "record --frames " + Path("frames") + run,
                               "record --out " + Path("x.mkv") + run,
                               "dump --effect trail --frames 1000000 --out " + Path("x.dump")}) {
@@ -628,15 +763,20 @@ TEST_F(RecorderTest, KilledRunLeavesNothing) {
 
 // Killed while a write waits on a reader that never reads: the write gives
 // way, and the run ends as a killed one, not as a failed write.
+// A raw recording runs the intro on a thread of its own while it writes: the
+// intro waits for the write, and the signal still ends both.
 TEST_F(RecorderTest, KilledWhileAWriteWaitsEndsAsKilled) {
   std::string fifo = Path("fifo");
-  Result r = Sh("{ mkfifo " + fifo + "; sleep 10 < " + fifo + " & reader=$!; " + kBinary +
-                    " dump --effect trail --frames 1000 --out - > " + fifo +
-                    " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; code=$?; kill $reader; exit $code; }",
-                true);
-  EXPECT_EQ(r.code, 143) << r.out;
-  EXPECT_EQ(r.out, "\nyexintro: interrupted; nothing was written\n");
-  EXPECT_EQ(Listing(), std::vector<std::string>{"fifo"});
+  for (std::string command : {"dump --effect trail --frames 1000 --out -", "record --format raw --out - --key-at 30"}) {
+    SCOPED_TRACE(command);
+    Result r = Sh("{ mkfifo " + fifo + "; sleep 10 < " + fifo + " & reader=$!; " + kBinary + " " + command + " > " +
+                      fifo + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; code=$?; kill $reader; rm " + fifo +
+                      "; exit $code; }",
+                  true);
+    EXPECT_EQ(r.code, 143) << r.out;
+    EXPECT_EQ(r.out, "\nyexintro: interrupted; nothing was written\n");
+    EXPECT_TRUE(Listing().empty());
+  }
 }
 
 // Ctrl-C and Ctrl-\ typed at the terminal while the bar shows: the bar is
@@ -682,13 +822,16 @@ TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
   }
 }
 
+// The bar shows once a recording has taken a second: the run is long enough
+// for that on a fast machine (a GIF is made at some 50 times real time).
 TEST_F(RecorderTest, ProgressOnlyOnATerminal) {
   std::string gif = Path("long.gif");
-  Result quiet = Record("--out " + gif + " --effect wave --key-at 25");
+  const std::string run = " --effect wave --key-at 150 --hold-text 0";
+  Result quiet = Record("--out " + gif + run);
   EXPECT_EQ(quiet.code, 0);
   EXPECT_EQ(quiet.out, "");
   if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";
-  Result shown = Sh(InTerminal(kBinary + " record --out " + gif + " --effect wave --key-at 25"));
+  Result shown = Sh(InTerminal(kBinary + " record --out " + gif + run));
   EXPECT_EQ(shown.code, 0);
   EXPECT_NE(shown.out.find(" frames, "), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("elapsed"), std::string::npos);

@@ -1,9 +1,12 @@
 #include "front/record/gif_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <gif_lib.h>
 #include <string>
+
+#include "front/record/pipeline.h"
 
 namespace yex {
 
@@ -24,7 +27,261 @@ ColorMapObject* MakeMap(const std::vector<uint32_t>& table) {
   return GifMakeMapObject(size, colors.data());
 }
 
+void CheckGif(GifFileType* gif, int status, const char* what) {
+  if (status != GIF_OK) {
+    throw FileError(std::string("cannot write the GIF's ") + what + ": " + GifErrorString(gif->Error));
+  }
+}
+
+// A giflib writer whose bytes are collected in `buffer`, begun with the
+// GIF's header and screen: each frame's bytes depend on the screen's table
+// and on nothing written before them.
+GifFileType* OpenGif(std::vector<uint8_t>& buffer, int width, int height, const std::vector<uint32_t>& global) {
+  int error = 0;
+  GifFileType* gif = EGifOpen(&buffer, Collect, &error);
+  if (gif == nullptr) throw FileError(std::string("cannot start a GIF: ") + GifErrorString(error));
+  EGifSetGifVersion(gif, true);
+  ColorMapObject* map = MakeMap(global);
+  int status = EGifPutScreenDesc(gif, width, height, 8, 0, map);
+  GifFreeMapObject(map);
+  if (status != GIF_OK) {
+    int why = gif->Error;
+    EGifCloseFile(gif, &error);
+    throw FileError(std::string("cannot write the GIF's screen descriptor: ") + GifErrorString(why));
+  }
+  return gif;
+}
+
+// The control extension that gives a frame its delay and its transparent
+// entry, as giflib writes it.
+constexpr uint8_t kExtension = 0x21, kDescriptor = 0x2C;  // what begins each
+
+void PutTiming(const GifFrame& f, std::vector<uint8_t>& out) {
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSE_DO_NOT;
+  gcb.UserInputFlag = false;
+  gcb.DelayTime = std::min(f.delay, 65535);
+  gcb.TransparentColor = f.transparent >= 0 ? f.transparent : NO_TRANSPARENT_COLOR;
+  GifByteType ext[4];
+  size_t len = EGifGCBToExtension(&gcb, ext);
+  out.insert(out.end(), {kExtension, uint8_t(GRAPHICS_EXT_FUNC_CODE), uint8_t(len)});
+  out.insert(out.end(), ext, ext + len);
+  out.push_back(0);
+}
+
+void PutWord(int word, std::vector<uint8_t>& out) {
+  out.push_back(uint8_t(word));
+  out.push_back(uint8_t(word >> 8));
+}
+
+// Bits a pixel of a table: what giflib gives the table it makes of one.
+int TableBits(size_t entries) {
+  int bits = 1;
+  while ((size_t(1) << bits) < size_t(GifTableSize(int(entries)))) ++bits;
+  return bits;
+}
+
+// Codes into bytes, least significant bit first, and the bytes into
+// sub-blocks of at most 255 after their length; the last is an empty one.
+class CodeWriter {
+ public:
+  explicit CodeWriter(std::vector<uint8_t>& out) : out_(out), lengthAt_(out.size()) { out_.push_back(0); }
+  void Put(int code, int bits) {
+    bits_ |= uint64_t(code) << used_;
+    used_ += bits;
+    while (used_ >= 8) {
+      Byte(uint8_t(bits_));
+      bits_ >>= 8;
+      used_ -= 8;
+    }
+  }
+  void Finish() {
+    if (used_ > 0) Byte(uint8_t(bits_));
+    if (count_ > 0) {
+      out_[lengthAt_] = uint8_t(count_);
+      out_.push_back(0);
+    }  // else the empty block is there already
+  }
+
+ private:
+  void Byte(uint8_t b) {
+    if (count_ == 255) {
+      out_[lengthAt_] = 255;
+      lengthAt_ = out_.size();
+      out_.push_back(0);
+      count_ = 0;
+    }
+    out_.push_back(b);
+    ++count_;
+  }
+  std::vector<uint8_t>& out_;
+  size_t lengthAt_;
+  int count_ = 0;
+  uint64_t bits_ = 0;
+  int used_ = 0;
+};
+
+// giflib's compressor step for step (the same codes, the same widths, the
+// table cleared where giflib clears it: once code 4095 would be next), with
+// its dictionary in an open hash table of our own, looked up inline.
+class Lzw {
+ public:
+  void Pack(const uint8_t* pixels, size_t count, int tableBits, std::vector<uint8_t>& out) {
+    const int bits0 = std::max(tableBits, 2);
+    const int clear = 1 << bits0, end = clear + 1;
+    const uint8_t mask = uint8_t((1 << bits0) - 1);
+    out.push_back(uint8_t(bits0));
+    CodeWriter codes(out);
+    int next = end + 1, bits = bits0 + 1, limit = 1 << bits;
+    auto put = [&](int code) {
+      codes.Put(code, bits);
+      if (next >= limit && code <= kLastCode) limit = 1 << ++bits;
+    };
+    put(clear);
+    Clear();
+    uint32_t* slots = slots_.data();
+    int current = pixels[0] & mask;
+    for (size_t i = 1; i < count; ++i) {
+      int pixel = pixels[i] & mask;
+      uint32_t key = uint32_t(current) << 8 | uint32_t(pixel);
+      uint32_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
+      while (slots[slot] != kEmpty && slots[slot] >> 12 != key) slot = (slot + 1) & kSlotMask;
+      if (slots[slot] != kEmpty) {
+        current = int(slots[slot] & kLastCode);
+        continue;
+      }
+      put(current);
+      current = pixel;
+      if (next >= kLastCode) {
+        put(clear);
+        next = end + 1, bits = bits0 + 1, limit = 1 << bits;
+        Clear();
+      } else {
+        slots[slot] = key << 12 | uint32_t(next++);
+      }
+    }
+    put(current);
+    put(end);
+    codes.Finish();
+  }
+
+ private:
+  static constexpr int kLastCode = 4095;
+  // A string (a prefix code and a pixel, 20 bits) and its code in each
+  // slot; at most 4094 of them, so the table is at most a quarter full.
+  static constexpr int kSlotBits = 14;
+  static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr uint32_t kEmpty = ~0u;  // no prefix is code 4095
+  void Clear() { slots_.assign(size_t(1) << kSlotBits, kEmpty); }
+  std::vector<uint32_t> slots_;
+};
+
+// Packs frames into their bytes: the timing, the descriptor (with a local
+// table) and the compressed pixels, as giflib writes them.
+class FramePacker {
+ public:
+  FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global)
+      : packing_(packing), globalBits_(TableBits(global.size())) {
+    if (packing_ == GifPacking::Giflib) {
+      gif_ = OpenGif(buffer_, width, height, global);
+      buffer_.clear();
+    }
+  }
+  ~FramePacker() {
+    int error = 0;
+    if (gif_ != nullptr) EGifCloseFile(gif_, &error);
+  }
+  FramePacker(const FramePacker&) = delete;
+  FramePacker& operator=(const FramePacker&) = delete;
+
+  std::vector<uint8_t> Pack(GifFrame& f) {
+    std::vector<uint8_t> out;
+    out.reserve(f.pixels.size() / 2 + 1024);
+    PutTiming(f, out);
+    if (packing_ == GifPacking::Giflib) {
+      PackByGiflib(f);
+      out.insert(out.end(), buffer_.begin(), buffer_.end());
+      buffer_.clear();
+      return out;
+    }
+    out.push_back(kDescriptor);
+    for (int word : {f.left, f.top, f.width, f.height}) PutWord(word, out);
+    int bits = f.table.empty() ? globalBits_ : TableBits(f.table.size());
+    out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (bits - 1)));
+    if (!f.table.empty()) {
+      size_t entries = size_t(1) << bits;
+      for (size_t i = 0; i < entries; ++i) {
+        uint32_t c = i < f.table.size() ? f.table[i] : 0;
+        out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+      }
+    }
+    lzw_.Pack(f.pixels.data(), f.pixels.size(), bits, out);
+    return out;
+  }
+
+ private:
+  void PackByGiflib(GifFrame& f) {
+    ColorMapObject* map = f.table.empty() ? nullptr : MakeMap(f.table);
+    // giflib keeps a copy of the last local table and, given none, drops the
+    // pointer to it without freeing it; free it first.
+    if (gif_->Image.ColorMap != nullptr) {
+      GifFreeMapObject(gif_->Image.ColorMap);
+      gif_->Image.ColorMap = nullptr;
+    }
+    int status = EGifPutImageDesc(gif_, f.left, f.top, f.width, f.height, false, map);
+    if (map != nullptr) GifFreeMapObject(map);
+    CheckGif(gif_, status, "image descriptor");
+    for (int y = 0; y < f.height; ++y) {
+      CheckGif(gif_, EGifPutLine(gif_, &f.pixels[size_t(y) * f.width], f.width), "pixels");
+    }
+  }
+  GifPacking packing_;
+  int globalBits_;
+  Lzw lzw_;
+  std::vector<uint8_t> buffer_;
+  GifFileType* gif_ = nullptr;
+};
+
 }  // namespace
+
+// Packers on helper threads, each with a giflib writer of its own, taking
+// the frames in turn.
+class GifEncoders {
+ public:
+  GifEncoders(GifPacking packing, int threads, int width, int height, const std::vector<uint32_t>& global,
+              size_t waiting)
+      : jobs_(waiting) {
+    for (int i = 0; i < threads; ++i) {
+      auto packer = std::make_shared<FramePacker>(packing, width, height, global);
+      threads_.push_back(std::make_unique<HelperThread>([this, packer] { Work(*packer); }));
+    }
+  }
+  ~GifEncoders() { jobs_.Abort(); }  // then the threads end, and are waited for
+
+  std::future<std::vector<uint8_t>> Pack(GifFrame frame) {
+    Job job{std::move(frame), {}};
+    std::future<std::vector<uint8_t>> packed = job.done.get_future();
+    if (!jobs_.Push(std::move(job))) throw std::logic_error("GIF frame after the packers stopped");
+    return packed;
+  }
+
+ private:
+  struct Job {
+    GifFrame frame;
+    std::promise<std::vector<uint8_t>> done;
+  };
+  void Work(FramePacker& packer) {
+    while (std::optional<Job> job = jobs_.Pop()) {
+      try {
+        job->done.set_value(packer.Pack(job->frame));
+      } catch (...) {
+        job->done.set_exception(std::current_exception());
+      }
+    }
+  }
+  Channel<Job> jobs_;
+  std::vector<std::unique_ptr<HelperThread>> threads_;
+};
 
 int GifTableSize(int entries) {
   int size = 2;
@@ -32,22 +289,16 @@ int GifTableSize(int entries) {
   return size;
 }
 
-GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global)
-    : out_(out), width_(width), height_(height), global_(global) {
+GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads,
+                     GifPacking packing)
+    : out_(out), width_(width), height_(height), global_(global), inFlight_(2 * size_t(std::max(threads, 1)) + 2) {
   for (size_t i = 0; i < global_.size(); ++i) {
     if (global_[i] == 0) {
       globalBlack_ = int(i);
       break;
     }
   }
-  int error = 0;
-  gif_ = EGifOpen(&buffer_, Collect, &error);
-  if (gif_ == nullptr) throw FileError(std::string("cannot start a GIF: ") + GifErrorString(error));
-  EGifSetGifVersion(gif_, true);
-  ColorMapObject* map = MakeMap(global_);
-  int status = EGifPutScreenDesc(gif_, width_, height_, 8, 0, map);
-  GifFreeMapObject(map);
-  Check(status, "screen descriptor");
+  gif_ = OpenGif(buffer_, width_, height_, global_);
   // Play for ever, as shared animations do.
   static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
   static const GifByteType kLoop[] = {1, 0, 0};
@@ -56,6 +307,7 @@ GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<u
   Check(EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop), "loop extension");
   Check(EGifPutExtensionTrailer(gif_), "loop extension");
   Drain();
+  encoders_ = std::make_unique<GifEncoders>(packing, std::max(threads, 1), width_, height_, global_, inFlight_ + 2);
 }
 
 GifWriter::~GifWriter() {
@@ -65,11 +317,7 @@ GifWriter::~GifWriter() {
   }
 }
 
-void GifWriter::Check(int status, const char* what) {
-  if (status != GIF_OK) {
-    throw FileError(std::string("cannot write the GIF's ") + what + ": " + GifErrorString(gif_->Error));
-  }
-}
+void GifWriter::Check(int status, const char* what) { CheckGif(gif_, status, what); }
 
 void GifWriter::Drain() {
   if (buffer_.empty()) return;
@@ -78,7 +326,10 @@ void GifWriter::Drain() {
 }
 
 void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
-  Box box = first_ ? Box{0, 0, width_ - 1, height_ - 1} : ChangedBox(frame);
+  auto [now, was] = Compared(frame);
+  Colours used{};
+  long changed = 0;
+  Box box = first_ ? WholeBox(*now, used) : ChangedBox(*now, *was, used, changed);
   if (box.Empty()) {
     pending_.delay += centiseconds;  // nothing changed: show the last one longer
     return;
@@ -86,44 +337,96 @@ void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
   Flush();
   bool whole = first_;
   first_ = false;
-  Colours used{};
-  bool anyUnchanged = StartPending(frame, box, whole, used);
-  lastPixels_ = frame.pixels;
-  lastTable_ = frame.table;
+  uint8_t remap[256];
+  const std::vector<uint32_t>& colours = ChooseTable(now->table, used, remap);
+  long area = long(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+  // Pixels that keep their colour become transparent, so that what is
+  // stored is only what changed; it packs far better.
+  int transparent = !whole && changed < area ? TransparentEntry(used, colours.size()) : -1;
+  Store(*now, box, whole, remap, transparent);
   pending_.delay = centiseconds;
-  const std::vector<uint32_t>& colours = ChooseTable(frame.table, used);
-  pending_.transparent = anyUnchanged ? MakeUnchangedTransparent(used, colours.size()) : -1;
+  shown_ = frame;
 }
 
-// What is on the screen is always the last frame's pixels through the last
-// frame's table: every pixel that would look different was drawn. The box
-// is around every pixel whose colour differs from what is shown, and diff_
-// marks which those pixels are.
-GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame) {
+// The frame and what is shown, in pixels that correspond one to one: as
+// they come, or both scaled to the writer's size where their sizes differ
+// or the frame is larger than the writer (scaled down, some of its pixels
+// are never seen).
+std::pair<const RecordedImage*, const RecordedImage*> GifWriter::Compared(const RecordedImage& frame) {
+  bool fits = frame.width <= width_ && frame.height <= height_;
+  if (fits && (first_ || (frame.width == shown_.width && frame.height == shown_.height))) return {&frame, &shown_};
+  ScaleImage(frame, width_, height_, scaledFrame_);
+  if (!first_) ScaleImage(shown_, width_, height_, scaledShown_);
+  return {&scaledFrame_, &scaledShown_};
+}
+
+const GifWriter::Scaling& GifWriter::ScalingFrom(int width, int height) {
+  auto [it, fresh] = scalings_.try_emplace({width, height});
+  Scaling& s = it->second;
+  if (!fresh) return s;
+  auto map = [](int from, int to, std::vector<int>& source, std::vector<int>& first) {
+    source.resize(to);
+    for (int i = 0; i < to; ++i) source[i] = int(int64_t(i) * from / to);  // as ScaleImage maps them
+    first.assign(from, -1);
+    for (int i = to - 1; i >= 0; --i) first[source[i]] = i;
+  };
+  map(width, width_, s.column, s.firstOfColumn);
+  map(height, height_, s.row, s.firstOfRow);
+  return s;
+}
+
+GifWriter::Box GifWriter::WholeBox(const RecordedImage& frame, Colours& used) {
+  for (uint8_t p : frame.pixels) used[p] = true;
+  return Box{0, 0, frame.width - 1, frame.height - 1};
+}
+
+// Whether every entry of `table` holds a colour of its own, so that a pixel
+// changes its colour exactly where it changes its index.
+bool GifWriter::DistinctColours(const std::vector<uint32_t>& table) {
+  if (table == checkedTable_) return checkedDistinct_;
+  checkedTable_ = table;
+  std::vector<uint32_t> sorted = table;
+  std::sort(sorted.begin(), sorted.end());
+  checkedDistinct_ = std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  return checkedDistinct_;
+}
+
+// What is on the screen is always the shown frame's pixels through its
+// table: every pixel that would look different was drawn. The box is around
+// every pixel whose colour differs from what is shown; marks_ says which
+// those pixels are (in the rows rowMarked_ names), `used` the entries they
+// use and `changed` how many they are.
+GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame, const RecordedImage& shown, Colours& used,
+                                     long& changed) {
+  const int width = frame.width;
   const uint32_t* table = frame.table.data();
-  const uint32_t* before = lastTable_.data();
-  bool sameTable = frame.table == lastTable_;
-  Box box{width_, height_, -1, -1};
-  diff_.resize(frame.pixels.size());
-  for (int y = 0; y < height_; ++y) {
-    size_t row = size_t(y) * width_;
+  const uint32_t* before = shown.table.data();
+  bool sameTable = frame.table == shown.table;
+  bool byIndex = sameTable && DistinctColours(frame.table);
+  Box box{width, frame.height, -1, -1};
+  marks_.resize(frame.pixels.size());
+  rowMarked_.assign(frame.height, 0);
+  for (int y = 0; y < frame.height; ++y) {
+    size_t row = size_t(y) * width;
     const uint8_t* now = &frame.pixels[row];
-    const uint8_t* was = &lastPixels_[row];
-    uint8_t* mark = &diff_[row];
-    if (sameTable && std::memcmp(now, was, width_) == 0) {
-      std::memset(mark, 0, width_);
-      continue;
+    const uint8_t* was = &shown.pixels[row];
+    if (sameTable && std::memcmp(now, was, width) == 0) continue;
+    uint8_t* mark = &marks_[row];
+    if (byIndex) {
+      for (int x = 0; x < width; ++x) mark[x] = now[x] != was[x];
+    } else {
+      for (int x = 0; x < width; ++x) mark[x] = table[now[x]] != before[was[x]];
     }
-    int first = -1, last = -1;
-    for (int x = 0; x < width_; ++x) {
-      bool d = sameTable ? now[x] != was[x] && table[now[x]] != before[was[x]] : table[now[x]] != before[was[x]];
-      mark[x] = d;
-      if (d) {
-        if (first < 0) first = x;
-        last = x;
-      }
+    const void* firstMark = std::memchr(mark, 1, width);
+    if (firstMark == nullptr) continue;
+    int first = int(static_cast<const uint8_t*>(firstMark) - mark), last = width - 1;
+    while (!mark[last]) --last;
+    for (int x = first; x <= last; ++x) {
+      if (!mark[x]) continue;
+      used[now[x]] = true;
+      ++changed;
     }
-    if (first < 0) continue;
+    rowMarked_[y] = 1;
     box.x0 = std::min(box.x0, first);
     box.x1 = std::max(box.x1, last);
     box.y0 = std::min(box.y0, y);
@@ -132,58 +435,31 @@ GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame) {
   return box;
 }
 
-// The box's pixels become the pending frame; changed_ marks those that
-// differ from what is shown (all of them in a whole frame), `used` the
-// entries they use. Returns whether any pixel in the box kept its colour.
-bool GifWriter::StartPending(const RecordedImage& frame, const Box& box, bool whole, Colours& used) {
-  Pending& p = pending_;
-  p.valid = true;
-  p.left = box.x0, p.top = box.y0, p.width = box.x1 - box.x0 + 1, p.height = box.y1 - box.y0 + 1;
-  p.pixels.resize(size_t(p.width) * p.height);
-  changed_.assign(p.pixels.size(), 1);
-  bool anyUnchanged = false;
-  for (int y = 0; y < p.height; ++y) {
-    uint8_t* dst = &p.pixels[size_t(y) * p.width];
-    uint8_t* mark = &changed_[size_t(y) * p.width];
-    size_t row = size_t(box.y0 + y) * width_ + box.x0;
-    std::memcpy(dst, &frame.pixels[row], p.width);
-    for (int x = 0; x < p.width; ++x) {
-      if (!whole && !diff_[row + x]) {
-        mark[x] = 0;
-        anyUnchanged = true;
-      } else {
-        used[dst[x]] = true;
-      }
-    }
-  }
-  return anyUnchanged;
-}
-
 // The frame's own table only when the global one cannot show its pixels;
-// otherwise the changed pixels are renumbered into the global table and
+// otherwise `remap` renumbers the changed pixels into the global table and
 // `used` then names global entries. Returns the table the pending frame is
 // drawn through.
-const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used) {
-  Pending& p = pending_;
-  p.table.clear();
+const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used,
+                                                    uint8_t* remap) {
+  for (int i = 0; i < 256; ++i) remap[i] = uint8_t(i);
+  pending_.table.clear();
   bool same = table.size() <= global_.size() && std::equal(table.begin(), table.end(), global_.begin());
   if (same) return global_;
-  uint8_t remap[256];
+  uint8_t entries[256];
   for (int i = 0; i < 256; ++i) {
     if (!used[i]) continue;
     int entry = GlobalEntryFor(table[i], i);
     if (entry < 0) {
-      p.table = table;
-      return p.table;
+      pending_.table = table;
+      return pending_.table;
     }
-    remap[i] = uint8_t(entry);
+    entries[i] = uint8_t(entry);
   }
   Colours remapped{};
   for (int i = 0; i < 256; ++i) {
-    if (used[i]) remapped[remap[i]] = true;
-  }
-  for (size_t n = 0; n < p.pixels.size(); ++n) {
-    if (changed_[n]) p.pixels[n] = remap[p.pixels[n]];
+    if (!used[i]) continue;
+    remapped[entries[i]] = true;
+    remap[i] = entries[i];
   }
   used = remapped;
   return global_;
@@ -199,55 +475,83 @@ int GifWriter::GlobalEntryFor(uint32_t colour, int index) const {
   return it == global_.end() ? -1 : int(it - global_.begin());
 }
 
-// Pixels that keep their colour become transparent, so that what is stored
-// is only what changed; it packs far better. Needs an entry of the table
-// (of `entries`, as written) that no changed pixel uses; returns it, or -1.
-int GifWriter::MakeUnchangedTransparent(const Colours& used, size_t entries) {
+// An entry of the table (of `entries`, as written) that no changed pixel
+// uses, or -1.
+int GifWriter::TransparentEntry(const Colours& used, size_t entries) const {
   int size = GifTableSize(int(entries));
-  int transparent = -1;
-  for (int i = 0; i < size && transparent < 0; ++i) {
-    if (!used[i]) transparent = i;
+  for (int i = 0; i < size; ++i) {
+    if (!used[i]) return i;
   }
-  if (transparent < 0) return -1;
-  Pending& p = pending_;
-  for (size_t n = 0; n < p.pixels.size(); ++n) {
-    if (!changed_[n]) p.pixels[n] = uint8_t(transparent);
+  return -1;
+}
+
+// The box's pixels, at the writer's size, become the pending frame: the
+// changed ones renumbered by `remap`, the others `transparent` (kept as
+// they are where there is no such entry).
+void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, const uint8_t* remap,
+                      int transparent) {
+  const Scaling& s = ScalingFrom(frame.width, frame.height);
+  auto last = [](const std::vector<int>& first, int i, int end) {
+    return i + 1 < int(first.size()) ? first[i + 1] - 1 : end - 1;
+  };
+  GifFrame& p = pending_;
+  p.left = s.firstOfColumn[box.x0];
+  p.top = s.firstOfRow[box.y0];
+  p.width = last(s.firstOfColumn, box.x1, width_) - p.left + 1;
+  p.height = last(s.firstOfRow, box.y1, height_) - p.top + 1;
+  p.transparent = transparent;
+  p.pixels.resize(size_t(p.width) * p.height);
+  uint8_t kept[256];
+  for (int i = 0; i < 256; ++i) kept[i] = transparent >= 0 ? uint8_t(transparent) : uint8_t(i);
+  const int* column = &s.column[p.left];
+  int previous = -1;
+  for (int y = 0; y < p.height; ++y) {
+    uint8_t* dst = &p.pixels[size_t(y) * p.width];
+    int from = s.row[p.top + y];
+    if (from == previous) {
+      std::memcpy(dst, dst - p.width, p.width);  // a repeated row
+      continue;
+    }
+    previous = from;
+    const uint8_t* src = &frame.pixels[size_t(from) * frame.width];
+    const uint8_t* mark = &marks_[size_t(from) * frame.width];
+    if (whole) {
+      for (int x = 0; x < p.width; ++x) dst[x] = remap[src[column[x]]];
+    } else if (!rowMarked_[from]) {
+      for (int x = 0; x < p.width; ++x) dst[x] = kept[src[column[x]]];
+    } else {
+      for (int x = 0; x < p.width; ++x) {
+        int c = column[x];
+        dst[x] = mark[c] ? remap[src[c]] : kept[src[c]];
+      }
+    }
   }
-  return transparent;
+  pendingValid_ = true;
 }
 
 void GifWriter::Flush() {
-  if (!pending_.valid) return;
-  Pending& p = pending_;
-  GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSE_DO_NOT;
-  gcb.UserInputFlag = false;
-  gcb.DelayTime = std::min(p.delay, 65535);
-  gcb.TransparentColor = p.transparent >= 0 ? p.transparent : NO_TRANSPARENT_COLOR;
-  GifByteType ext[4];
-  size_t len = EGifGCBToExtension(&gcb, ext);
-  Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(len), ext), "frame timing");
-  ColorMapObject* map = p.table.empty() ? nullptr : MakeMap(p.table);
-  // giflib keeps a copy of the last local table and, given none, drops the
-  // pointer to it without freeing it; free it first.
-  if (gif_->Image.ColorMap != nullptr) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
-  int status = EGifPutImageDesc(gif_, p.left, p.top, p.width, p.height, false, map);
-  if (map != nullptr) GifFreeMapObject(map);
-  Check(status, "image descriptor");
-  for (int y = 0; y < p.height; ++y) {
-    Check(EGifPutLine(gif_, &p.pixels[size_t(y) * p.width], p.width), "pixels");
-    if (buffer_.size() > (1 << 16)) Drain();
-  }
-  Drain();
-  p.valid = false;
+  if (!pendingValid_) return;
+  packed_.push_back(encoders_->Pack(std::exchange(pending_, GifFrame{})));
+  pendingValid_ = false;
   ++written_;
+  WriteDone(inFlight_);
+}
+
+// Writes the packed frames at the front that are done, and waits for more
+// of them until no more than `waiting` are left.
+void GifWriter::WriteDone(size_t waiting) {
+  using namespace std::chrono_literals;
+  while (!packed_.empty() &&
+         (packed_.size() > waiting || packed_.front().wait_for(0s) == std::future_status::ready)) {
+    std::vector<uint8_t> bytes = packed_.front().get();
+    packed_.pop_front();
+    out_.Write(bytes.data(), bytes.size());
+  }
 }
 
 void GifWriter::Finish() {
   Flush();
+  WriteDone(0);
   int error = 0;
   int status = EGifCloseFile(gif_, &error);
   gif_ = nullptr;

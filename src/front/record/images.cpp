@@ -10,15 +10,19 @@
 
 namespace yex {
 
+void GraphicsTable(const FrameView& frame, std::vector<uint32_t>& table) {
+  table.resize(256);
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t* c = frame.palette + 3 * i;
+    table[i] = frame.blanked ? 0 : uint32_t(Level8(c[0])) << 16 | uint32_t(Level8(c[1])) << 8 | Level8(c[2]);
+  }
+}
+
 void GraphicsImage(const FrameView& frame, RecordedImage& out) {
   out.width = 320;
   out.height = 200;
   out.pixels.assign(frame.pixels, frame.pixels + kFrameBytes);
-  out.table.resize(256);
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t* c = frame.palette + 3 * i;
-    out.table[i] = frame.blanked ? 0 : uint32_t(Level8(c[0])) << 16 | uint32_t(Level8(c[1])) << 8 | Level8(c[2]);
-  }
+  GraphicsTable(frame, out.table);
 }
 
 void TextImage(const TextPicture& text, RecordedImage& out) {

@@ -21,6 +21,8 @@ struct RecordedImage {
 // A graphics frame as a viewer saw it, 320x200: the frame's indices, and the
 // colour table at 8 bits a level, all black while blanked.
 void GraphicsImage(const FrameView& frame, RecordedImage& out);
+// Its colour table alone.
+void GraphicsTable(const FrameView& frame, std::vector<uint32_t>& table);
 
 // The information screen as indices into the colours it uses.
 void TextImage(const TextPicture& text, RecordedImage& out);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "files/output_file.h"
+#include "front/record/pipeline.h"
 #include "pc/adapter.h"
 #include "pc/effect_frames.h"
 #include "render/ansi_text.h"
@@ -15,7 +16,7 @@ namespace {
 
 class RawSink final : public ViewerSink {
  public:
-  explicit RawSink(OutputFile& out) : out_(out) {}
+  explicit RawSink(ByteQueue& out) : out_(out) {}
   void OnGraphics(uint64_t, const FrameView& frame) override {
     out_.Write(frame.pixels, kFrameBytes);
     out_.Write(frame.palette, kPaletteBytes);
@@ -24,7 +25,7 @@ class RawSink final : public ViewerSink {
   }
 
  private:
-  OutputFile& out_;
+  ByteQueue& out_;
 };
 
 }  // namespace
@@ -36,12 +37,20 @@ void RefuseTerminalOutput(const std::string& out) {
 }
 
 int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out) {
-  RawSink sink(out);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment());
   TimelineOptions t = timeline;
   t.holdText = 0;
   if (!out.IsStdout()) t.text = &text;
-  TimelineResult result = RunTimeline(intro, t, sink);
+  // The run on a helper thread, the writes on this one, in large buffers.
+  TimelineResult result;
+  RunOverlapped(
+      [&](ByteQueue& queue) {
+        RawSink sink(queue);
+        result = RunTimeline(intro, t, sink);
+        // What failed in writing the text is known on this thread.
+        if (t.text != nullptr) FlushStandardOutput();
+      },
+      [&](const uint8_t* data, size_t size) { out.Write(data, size); });
   if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   out.Commit();
   PassOnRuntimeOutput(result, out.IsStdout());
@@ -52,6 +61,7 @@ int DumpFrames(const DumpOptions& dump) {
   RefuseTerminalOutput(dump.out);
   return RunInterruptible([&] {
     OutputFile out(dump.out);
+    out.OnShortWrite(CheckInterrupted);
     IntroOptions intro;
     intro.effect = dump.effect;
     intro.blue = dump.blue;

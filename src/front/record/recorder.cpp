@@ -4,12 +4,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unistd.h>
 
 #include "files/output_file.h"
 #include "front/record/gif_writer.h"
 #include "front/record/images.h"
+#include "front/record/pipeline.h"
 #include "front/record/timeline.h"
 #include "front/record/video.h"
 
@@ -23,6 +25,10 @@ namespace {
 constexpr int kGifWidth = 640, kGifHeight = 480;
 constexpr int kGifCentiseconds = 2;
 constexpr uint64_t kTicksPerGifFrame = kTicksPerSecond * kGifCentiseconds / 100;
+
+// Packing a frame takes about as long as making and comparing one: a few
+// threads keep up with the intro.
+constexpr int kGifThreads = 4;
 
 uint64_t GifSampleRetrace(uint64_t j) { return 1 + j * kTicksPerGifFrame / kTicksPerRetrace; }
 
@@ -45,22 +51,33 @@ const std::map<std::string, RecordFormat> kFormats{
     {"rgb24", RecordFormat::Rgb24}};
 
 // Counts the retraces of a run, and tallies the colour tables its GIF frames
-// would show, so that the GIF's global table is the one used most.
+// would show, so that the GIF's global table is the one used most. A table
+// is made only where the palette (or the blanking) changed since the last
+// frame tallied; the pixels are not looked at.
 class DryRun final : public ViewerSink {
  public:
   explicit DryRun(bool tallyGif) : tally_(tallyGif) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     if (!Sampled(k)) return;
-    GraphicsImage(frame, image_);
-    Count(image_.table);
+    if (last_ != nullptr && frame.blanked == lastBlanked_ &&
+        std::memcmp(frame.palette, lastPalette_, kPaletteBytes) == 0) {
+      ++last_->count;
+      return;
+    }
+    lastBlanked_ = frame.blanked;
+    std::memcpy(lastPalette_, frame.palette, kPaletteBytes);
+    GraphicsTable(frame, table_);
+    last_ = &Count(table_);
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     if (!Sampled(k)) return;
     if (textTable_.empty()) {
-      TextImage(text, image_);
-      textTable_ = image_.table;
+      RecordedImage image;
+      TextImage(text, image);
+      textTable_ = image.table;
     }
     Count(textTable_);
+    last_ = nullptr;
   }
   std::vector<uint32_t> MostUsed() const {
     const std::vector<uint32_t>* best = nullptr;
@@ -85,16 +102,19 @@ class DryRun final : public ViewerSink {
     ++nextSample_;
     return true;
   }
-  void Count(const std::vector<uint32_t>& table) {
+  Use& Count(const std::vector<uint32_t>& table) {
     auto [it, fresh] = tables_.try_emplace(table);
     if (fresh) it->second.order = long(tables_.size());
     ++it->second.count;
+    return it->second;
   }
   bool tally_;
   uint64_t nextSample_ = 0;
-  RecordedImage image_;
-  std::vector<uint32_t> textTable_;
+  std::vector<uint32_t> table_, textTable_;
   std::map<std::vector<uint32_t>, Use> tables_;
+  Use* last_ = nullptr;  // the tally of the last graphics frame's table
+  uint8_t lastPalette_[kPaletteBytes];
+  bool lastBlanked_ = false;
 };
 
 class GifSink final : public ViewerSink {
@@ -105,36 +125,32 @@ class GifSink final : public ViewerSink {
     if (GifSampleRetrace(next_) != k) return;
     ++next_;
     GraphicsImage(frame, image_);
-    ScaleImage(image_, kGifWidth, kGifHeight, scaled_);
-    gif_.AddFrame(scaled_, kGifCentiseconds);
+    gif_.AddFrame(image_, kGifCentiseconds);
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     progress_.Update(k);
     if (GifSampleRetrace(next_) != k) return;
     ++next_;
-    if (textScaled_.pixels.empty()) {
-      TextImage(text, image_);
-      ScaleImage(image_, kGifWidth, kGifHeight, textScaled_);
-    }
-    gif_.AddFrame(textScaled_, kGifCentiseconds);
+    if (textImage_.pixels.empty()) TextImage(text, textImage_);
+    gif_.AddFrame(textImage_, kGifCentiseconds);
   }
 
  private:
   GifWriter& gif_;
   Progress& progress_;
   uint64_t next_ = 0;
-  RecordedImage image_, scaled_, textScaled_;
+  RecordedImage image_, textImage_;
 };
 
 class VideoSink final : public ViewerSink {
  public:
-  VideoSink(FfmpegEncoder& video, Progress& progress) : video_(video), progress_(progress) {}
+  VideoSink(ByteQueue& video, Progress& progress) : video_(video), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
     ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
     ToRgb24(scaled_, rgb_);
-    video_.WriteFrame(rgb_);
+    video_.Write(rgb_.data(), rgb_.size());
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     progress_.Update(k);
@@ -143,11 +159,11 @@ class VideoSink final : public ViewerSink {
       ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
       ToRgb24(scaled_, textRgb_);
     }
-    video_.WriteFrame(textRgb_);
+    video_.Write(textRgb_.data(), textRgb_.size());
   }
 
  private:
-  FfmpegEncoder& video_;
+  ByteQueue& video_;
   Progress& progress_;
   RecordedImage image_, scaled_;
   std::vector<uint8_t> rgb_, textRgb_;
@@ -155,7 +171,7 @@ class VideoSink final : public ViewerSink {
 
 class Rgb24Sink final : public ViewerSink {
  public:
-  Rgb24Sink(OutputFile& out, int scale, Progress& progress) : out_(out), scale_(scale), progress_(progress) {}
+  Rgb24Sink(ByteQueue& out, int scale, Progress& progress) : out_(out), scale_(scale), progress_(progress) {}
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
@@ -169,7 +185,7 @@ class Rgb24Sink final : public ViewerSink {
   }
 
  private:
-  OutputFile& out_;
+  ByteQueue& out_;
   int scale_;
   Progress& progress_;
   RecordedImage image_, scaled_;
@@ -245,7 +261,7 @@ int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& o
   TimelineResult counted = RunTimeline(intro, t, dry);
   if (counted.total() == 0) return NothingToRecord(counted, out.IsStdout());
   Progress progress(counted.total());
-  GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed());
+  GifWriter gif(out, kGifWidth, kGifHeight, dry.MostUsed(), HelperThreads(kGifThreads));
   GifSink sink(gif, progress);
   TimelineResult result = RunTimeline(intro, t, sink);
   gif.Finish();
@@ -259,8 +275,17 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   uint64_t total = CountForProgress(intro, t, false);
   FfmpegEncoder video(container, kVideoWidth, kVideoHeight, out);
   Progress progress(total);
-  VideoSink sink(video, progress);
-  TimelineResult result = RunTimeline(intro, t, sink);
+  // The frames made on a helper thread while this one hands them to ffmpeg.
+  TimelineResult result;
+  RunOverlapped(
+      [&](ByteQueue& queue) {
+        VideoSink sink(queue, progress);
+        result = RunTimeline(intro, t, sink);
+      },
+      [&](const uint8_t* data, size_t size) {
+        CheckInterrupted();
+        video.Write(data, size);
+      });
   progress.Finish();
   if (result.total() == 0) return NothingToRecord(result, false);
   video.Finish();
@@ -271,8 +296,13 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
 
 int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, int scale) {
   Progress progress(CountForProgress(intro, t, true));
-  Rgb24Sink sink(out, scale, progress);
-  TimelineResult result = RunTimeline(intro, t, sink);
+  TimelineResult result;
+  RunOverlapped(
+      [&](ByteQueue& queue) {
+        Rgb24Sink sink(queue, scale, progress);
+        result = RunTimeline(intro, t, sink);
+      },
+      [&](const uint8_t* data, size_t size) { out.Write(data, size); });
   progress.Finish();
   if (result.total() == 0) return NothingToRecord(result, out.IsStdout());
   out.Commit();
@@ -324,6 +354,7 @@ int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions
     }
   }
   OutputFile out(record.out);
+  out.OnShortWrite(CheckInterrupted);
   switch (format) {
     case RecordFormat::Raw: return RecordRaw(intro, t, out);
     case RecordFormat::Gif: return RecordGif(intro, t, out);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
@@ -116,6 +117,12 @@ FfmpegEncoder::FfmpegEncoder(const std::string& container, int width, int height
   }
   pid_ = pid;
   pipe_ = fds[1];
+#ifdef F_SETPIPE_SZ
+  // A pipe of 64 KB wakes ffmpeg for every twelfth of a frame; one of 1 MiB
+  // lets both sides work in long stretches. Where it cannot grow, it works
+  // as it is.
+  (void)fcntl(pipe_, F_SETPIPE_SZ, 1 << 20);
+#endif
 }
 
 FfmpegEncoder::~FfmpegEncoder() { Stop(); }
@@ -132,9 +139,9 @@ void FfmpegEncoder::Stop() {
   }
 }
 
-void FfmpegEncoder::WriteFrame(const std::vector<uint8_t>& rgb) {
-  const uint8_t* p = rgb.data();
-  size_t left = rgb.size();
+void FfmpegEncoder::Write(const uint8_t* data, size_t size) {
+  const uint8_t* p = data;
+  size_t left = size;
   while (left > 0) {
     ssize_t n = ::write(pipe_, p, left);
     if (n < 0 && errno == EINTR) continue;

@@ -27,8 +27,9 @@ class FfmpegEncoder {
   FfmpegEncoder(const FfmpegEncoder&) = delete;
   FfmpegEncoder& operator=(const FfmpegEncoder&) = delete;
 
-  void WriteFrame(const std::vector<uint8_t>& rgb);  // throws FileError
-  void Finish();                                     // throws FileError
+  // Frames' bytes, whole frames or not.
+  void Write(const uint8_t* data, size_t size);  // throws FileError
+  void Finish();                                 // throws FileError
 
  private:
   void Stop();
