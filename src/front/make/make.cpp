@@ -101,7 +101,7 @@ std::string ReadmeText(const IntroOptions& intro, bool withSite) {
       "    dosbox -conf dosbox.conf\n"
       "\n"
       "(dosbox.conf mounts the folder as C: and starts INTRO; it sets\n"
-      "cycles=fixed 23000 on the dynamic core, since with cycles=auto a real-mode\n"
+      "cycles=fixed 22500 on the dynamic core, since with cycles=auto a real-mode\n"
       "program gets too few cycles for full-screen effects.)\n"
       "\n"
       "On a real PC or in FreeDOS: copy INTRO.EXE to the machine and type INTRO.\n"
