@@ -50,6 +50,9 @@ class OutputFile {
   std::FILE* stream() { return file_; }
   bool IsStdout() const { return toStdout_; }
   const std::string& path() const { return path_; }
+  // The file that Commit renames (empty when written in place), for a
+  // program that writes it by name.
+  const std::string& temporaryPath() const { return temp_; }
 
  private:
   [[noreturn]] void Fail() const;
@@ -64,9 +67,9 @@ class OutputFile {
   bool committed_ = false;
   bool direct_ = false;  // written in place
   bool replaces_ = false;  // a file is there: its owner and mode are kept
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-  mode_t mode_ = 0;
+  unsigned owner_ = 0;  // uid_t, gid_t and mode_t, which not every system has
+  unsigned group_ = 0;
+  unsigned mode_ = 0;
 };
 
 class OutputFolder {
@@ -87,7 +90,7 @@ class OutputFolder {
   std::string target_;
   std::string temp_;
   std::vector<std::string> files_;
-  mode_t mode_ = 0;
+  unsigned mode_ = 0;
   bool committed_ = false;
 };
 
