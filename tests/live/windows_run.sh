@@ -122,6 +122,12 @@ if wid=$(window_id); then
   sleep 2.5   # the fade-in, and a little of the wave
   import -window "$wid" picture.png
   check "the window shows the picture, pixel for pixel" python3 "$here/windows_pixels.py" still.png picture.png
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key ctrl+F5
+  for _ in $(seq 50); do [ -n "$(ls yexintro-*.png 2>/dev/null)" ] && break; sleep 0.1; done
+  shot=$(ls yexintro-*.png 2>/dev/null | head -1)
+  check "Ctrl+F5 saves a screenshot of the window's size" test "$(identify -format %wx%h "${shot:-none}" 2>/dev/null)" = 640x480
+  check "  and says where" grep -q "^yexintro: screenshot saved to .*yexintro-.*\.png" window.err
   xdotool key --window "$wid" x 2>/dev/null
   check "a key ends the effect: the window shows the information screen" text_screen "$wid" text.png
   xdotool key --window "$wid" x 2>/dev/null || true

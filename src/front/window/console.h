@@ -1,8 +1,7 @@
 // The terminal (or console) the window was started from, if any: the text
 // mode the information screen comes back to, in its colours. On Windows a
 // console of its own (one opened for the program when it was started from
-// the desktop) is let go, and the window shows the text screen; a console
-// the program shares takes escape sequences for as long as this lives.
+// the desktop) is let go, and the window shows the text screen.
 #ifndef YEX_FRONT_WINDOW_CONSOLE_H
 #define YEX_FRONT_WINDOW_CONSOLE_H
 
@@ -11,7 +10,7 @@ namespace yex {
 class StartingConsole {
  public:
   StartingConsole();
-  ~StartingConsole();  // the console's modes as they were
+  ~StartingConsole();
   StartingConsole(const StartingConsole&) = delete;
   StartingConsole& operator=(const StartingConsole&) = delete;
 
@@ -19,7 +18,6 @@ class StartingConsole {
 
  private:
   bool present_ = false;
-  unsigned long savedMode_ = 0;  // Windows: the output's mode before
 };
 
 }  // namespace yex

@@ -1,6 +1,5 @@
 #include "front/window/console.h"
 
-#include <cstdio>
 #include <windows.h>
 
 namespace yex {
@@ -8,7 +7,8 @@ namespace yex {
 namespace {
 
 // Whether the console is ours alone: Windows opened it as the program
-// started from the desktop, and nobody reads it.
+// started from the desktop, and nobody reads it. (Wine's console on a Unix
+// terminal looks the same: there the window shows the text screen.)
 bool ConsoleOfOurOwn() {
   DWORD processes[2];
   return GetConsoleProcessList(processes, 2) == 1;
@@ -16,6 +16,7 @@ bool ConsoleOfOurOwn() {
 
 }  // namespace
 
+// The colours need the console's VT mode, which main's ConsoleEscapes sets.
 StartingConsole::StartingConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
@@ -24,15 +25,9 @@ StartingConsole::StartingConsole() {
     FreeConsole();
     return;
   }
-  if (!SetConsoleMode(out, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return;
-  savedMode_ = mode;
   present_ = true;
 }
 
-StartingConsole::~StartingConsole() {
-  if (!present_) return;
-  std::fflush(stdout);
-  SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), DWORD(savedMode_));
-}
+StartingConsole::~StartingConsole() = default;
 
 }  // namespace yex
