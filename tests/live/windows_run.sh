@@ -80,6 +80,26 @@ for picture in user.sc5 user.png; do
   check "--picture $picture and --info give the Linux program's records" same host-user.raw rec/user.raw
 done
 
+# Videos: a stand-in ffmpeg.exe on the PATH writes the arguments it got and
+# the bytes of frames that came; the Linux program's stand-in does the same
+# through the descriptor it is given. Both must have had the same; the
+# Windows one wrote the temporary file by name (in a folder with a space),
+# and it is in place whole.
+mkdir -p bin linux-bin "rec/my videos"
+x86_64-w64-mingw32-gcc-posix -O2 -o bin/ffmpeg.exe "$here/fake_ffmpeg.c"
+cat > linux-bin/ffmpeg <<'EOS'
+#!/bin/sh
+i=1
+for a in "$@"; do [ $i -lt $# ] && printf '%s\n' "$a"; i=$((i + 1)); done >&3
+printf 'stdin %s\n' "$(wc -c | tr -d ' ')" >&3
+EOS
+chmod +x linux-bin/ffmpeg
+PATH="$out/linux-bin:$PATH" "$host" record --effect trail --seed 7 --duration 0.3 --out host-video.mp4 >/dev/null
+WINEPATH="$(winepath -w "$out/bin")" win record --effect trail --seed 7 --duration 0.3 --out "rec/my videos/intro 1.mp4" >/dev/null
+check "ffmpeg.exe gets the Linux program's arguments and frames" same host-video.mp4 "rec/my videos/intro 1.mp4"
+check "  (and something to compare)" grep -q "^stdin [1-9]" host-video.mp4
+check "no temporary file is left beside the video" no_leftovers "rec/my videos"
+
 # --- exit codes and messages ------------------------------------------------
 check "a recording exits with 0" code_is 0 win record --effect trail --seed 7 --duration 0.2 --out rec/short.gif
 check "the heap too small: 203, and nothing written" code_is 203 win record --heap 100 --format raw --out rec/heap.raw
@@ -154,6 +174,20 @@ if wid=$(window_id); then
   check "  the run exits with 255 ($status)" test "$status" = 255
 else
   echo "FAILED: no window: $(cat window2.err)"; failures=$((failures + 1)); kill $pid 2>/dev/null
+fi
+
+# Alt+F4 asks Windows to close the window: Ctrl-Break, and it closes.
+win --effect wave > window3.out 2> window3.err &
+pid=$!
+if wid=$(window_id); then
+  sleep 1
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key alt+F4
+  check "closing the window (Alt+F4) closes it" gone $pid
+  wait $pid; status=$?
+  check "  and is Ctrl-Break: exit 255 ($status)" test "$status" = 255
+else
+  echo "FAILED: no window: $(cat window3.err)"; failures=$((failures + 1)); kill $pid 2>/dev/null
 fi
 
 # --- yex-sc5 ----------------------------------------------------------------
