@@ -111,6 +111,23 @@ check "a folder that cannot be written: 1" code_is 1 win record --out 'Z:\no\suc
 check "the terminal is not there yet: 2" code_is 2 win --terminal
 check "no ffmpeg.exe on the PATH: 1, one line" code_is 1 win record --out rec/x.mp4
 check "  (no rec/x.mp4)" test ! -e rec/x.mp4
+# What is at the target decides: a table of exit codes, what is checked, and
+# the arguments.
+mkdir -p rec/empty rec/full && touch rec/full/x
+echo keep > rec/ro.gif && chmod 444 rec/ro.gif
+while IFS='|' read -r want what args; do
+  # shellcheck disable=SC2086 # the arguments are words
+  check "$what: $want" code_is "$want" win record --duration 0.1 $args
+done <<'EOT'
+1|a read-only file is refused|--out rec/ro.gif
+0|NUL is written in place|--out NUL
+2|a folder that is not empty is refused|--frames rec/full
+0|an empty folder is filled|--frames rec/empty
+1|a folder is not a file|--out rec
+EOT
+check "  the read-only file is as it was" grep -qx keep rec/ro.gif
+check "  no file called NUL" test ! -e NUL
+check "  the empty folder has the frames" test -n "$(ls rec/empty)"
 check "no temporary file is left after the failures" no_leftovers rec
 
 # --- the window -------------------------------------------------------------
