@@ -61,11 +61,12 @@ cp build/windows/yexintro.exe build/windows/yex-sc5.exe "$win/"
 sed "s/@VERSION@/$version/g" packaging/dist/README-windows.txt >"$stage/README-windows.txt"
 crlf "$stage/README-windows.txt" "$win/README.TXT"
 for licence in build/windows/deps/prefix/licences/*.txt; do
-  crlf "$licence" "$win/LICENCES/$(basename "$licence" .txt | tr a-z A-Z).TXT"
+  crlf "$licence" "$win/LICENCES/$(basename "$licence" .txt | tr '[:lower:]' '[:upper:]').TXT"
 done
 same_time "$win"
-(cd "$win" && zip -X -q "$dist/yexintro-$version-windows-x86_64.zip" README.TXT yexintro.exe yex-sc5.exe \
-  $(find LICENCES -type f | LC_ALL=C sort))
+# The licences in a fixed order, for the same archive every time.
+(cd "$win" && find LICENCES -type f | LC_ALL=C sort |
+  zip -X -q "$dist/yexintro-$version-windows-x86_64.zip" README.TXT yexintro.exe yex-sc5.exe -@)
 
 step "the web site"
 build web

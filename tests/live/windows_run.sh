@@ -17,7 +17,7 @@ fi
 src=$(realpath "$1") host=$(realpath "$2") sc5=$(realpath "$3") out=$(realpath -m "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 
-rm -rf "$out" && mkdir -p "$out" && cd "$out"
+rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
 if ! (cd "$src" && cmake --preset windows && cmake --build --preset windows) > build.log 2>&1; then
   tail -30 build.log
   echo "FAILED: the windows preset does not build (log: $out/build.log)"
@@ -161,8 +161,12 @@ if wid=$(window_id); then
   check "the window shows the picture, pixel for pixel" python3 "$here/windows_pixels.py" still.png picture.png
   xdotool windowfocus --sync "$wid" 2>/dev/null
   xdotool key ctrl+F5
-  for _ in $(seq 50); do [ -n "$(ls yexintro-*.png 2>/dev/null)" ] && break; sleep 0.1; done
-  shot=$(ls yexintro-*.png 2>/dev/null | head -1)
+  shot=""
+  for _ in $(seq 50); do
+    shot=$(find . -maxdepth 1 -name 'yexintro-*.png' -print -quit)
+    [ -n "$shot" ] && break
+    sleep 0.1
+  done
   check "Ctrl+F5 saves a screenshot of the window's size" test "$(identify -format %wx%h "${shot:-none}" 2>/dev/null)" = 640x480
   check "  and says where" grep -q "^yexintro: screenshot saved to .*yexintro-.*\.png" window.err
   xdotool key --window "$wid" x 2>/dev/null
