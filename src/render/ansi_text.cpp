@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+
 #include "pc/textscreen.h"
 #include "render/terminal_cells.h"
 #include "screen/cp437.h"

@@ -10,8 +10,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-// Windows raises none of these: catching or ignoring one there does
-// nothing, and the code that names them stays the same on every system.
+// Windows has no such signals. SIGHUP there stands for the console closing
+// (catcher_windows.cpp); the other two never come, so catching or ignoring
+// them does nothing. The code that names them stays the same everywhere.
 #ifndef SIGHUP
 #define SIGHUP 1
 #endif
