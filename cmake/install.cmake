@@ -20,7 +20,8 @@ set(YEX_MAINTAINER "YEX Intro developers <maintainers@yexintro.org>" CACHE STRIN
 # No licence has been chosen for the program yet: all rights are reserved.
 set(YEX_PROJECT_LICENSE "LicenseRef-proprietary")
 
-if(NOT YEX_PLATFORM STREQUAL "host")
+# The Windows programs are packed by scripts/dist.sh into a zip instead.
+if(NOT YEX_PLATFORM STREQUAL "host" OR WIN32)
   return()
 endif()
 

@@ -3,6 +3,9 @@
 # CMakeLists.txt's project():
 #   yexintro_VERSION_ARCH.deb       the Debian package (CPack; see packaging/)
 #   yexintro-VERSION-dos.zip        YEXINTRO.EXE, dosbox.conf, README.TXT
+#   yexintro-VERSION-windows-x86_64.zip
+#                                   yexintro.exe, yex-sc5.exe, README.TXT and
+#                                   the linked libraries' licences
 #   yexintro-VERSION-web.tar.gz     the static site, in yexintro-VERSION-web/,
 #                                   with the version in its VERSION file
 #   SHA256SUMS                      of all of the above
@@ -49,6 +52,21 @@ sed "s/@VERSION@/$version/g" packaging/dist/README-dos.txt >"$stage/README-dos.t
 crlf "$stage/README-dos.txt" "$dos/README.TXT"
 same_time "$dos"
 (cd "$dos" && zip -X -q "$dist/yexintro-$version-dos.zip" README.TXT YEXINTRO.EXE dosbox.conf)
+
+step "the Windows programs"
+build windows
+win=$stage/windows
+mkdir -p "$win/LICENCES"
+cp build/windows/yexintro.exe build/windows/yex-sc5.exe "$win/"
+sed "s/@VERSION@/$version/g" packaging/dist/README-windows.txt >"$stage/README-windows.txt"
+crlf "$stage/README-windows.txt" "$win/README.TXT"
+for licence in build/windows/deps/prefix/licences/*.txt; do
+  crlf "$licence" "$win/LICENCES/$(basename "$licence" .txt | tr '[:lower:]' '[:upper:]').TXT"
+done
+same_time "$win"
+# The licences in a fixed order, for the same archive every time.
+(cd "$win" && find LICENCES -type f | LC_ALL=C sort |
+  zip -X -q "$dist/yexintro-$version-windows-x86_64.zip" README.TXT yexintro.exe yex-sc5.exe -@)
 
 step "the web site"
 build web

@@ -7,6 +7,7 @@ packages=(cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool
+  mingw-w64 g++-mingw-w64-x86-64 wine wine64
   xterm kitty libsixel-dev libchafa-dev
   emscripten chromium
   libclang-rt-14-dev valgrind

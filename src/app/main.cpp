@@ -23,6 +23,7 @@
 #include "front/record/record_command.h"
 #include "front/record/recorder.h"
 #include "pc/options.h"
+#include "render/console_escapes.h"
 #include "sc5/png_picture.h"
 #include "screen/info_screen.h"
 #include "intro/infoscreen.h"
@@ -196,5 +197,8 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
 }
 
 #ifndef YEX_COMMAND_LINE_ONLY
-int main(int argc, char** argv) { return IntroMain(argc, argv, false); }
+int main(int argc, char** argv) {
+  yex::ConsoleEscapes escapes;  // the information screen's colours in a Windows console
+  return IntroMain(argc, argv, false);
+}
 #endif

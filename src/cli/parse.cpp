@@ -145,7 +145,19 @@ std::string Describe(const CLI::App& app, const CLI::Error& error) {
   return what;
 }
 
+namespace {
+
+// Options are --long and -s on every system: CLI11 on Windows would take
+// /name as one too, and a file path that starts with a slash with it.
+void NoSlashOptions(CLI::App& app) {
+  app.allow_windows_style_options(false);
+  for (CLI::App* sub : app.get_subcommands({})) NoSlashOptions(*sub);
+}
+
+}  // namespace
+
 std::optional<int> Parse(CLI::App& app, std::vector<std::string> args) {
+  NoSlashOptions(app);
   app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
     return failed->get_name() + ": " + Describe(*failed, error) + "\n";
   });

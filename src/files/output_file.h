@@ -55,6 +55,9 @@ class OutputFile {
   std::FILE* stream() { return file_; }
   bool IsStdout() const { return toStdout_; }
   const std::string& path() const { return path_; }
+  // The file that Commit renames (empty when written in place), for a
+  // program that writes it by name.
+  const std::string& temporaryPath() const { return temp_; }
 
  private:
   [[noreturn]] void Fail() const;
@@ -76,9 +79,9 @@ class OutputFile {
   std::function<void()> onShortWrite_;
   size_t written_ = 0;
   size_t startedOut_ = 0;  // bytes on their way to the disk
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-  mode_t mode_ = 0;
+  unsigned owner_ = 0;  // uid_t, gid_t and mode_t, which not every system has
+  unsigned group_ = 0;
+  unsigned mode_ = 0;
 };
 
 class OutputFolder {
@@ -105,7 +108,7 @@ class OutputFolder {
   std::string temp_;
   std::vector<std::string> files_;
   std::vector<std::string> folders_;
-  mode_t mode_ = 0;
+  unsigned mode_ = 0;
   bool committed_ = false;
 };
 

@@ -1,19 +1,33 @@
 #include "pc/options.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <sys/time.h>
 
 namespace yex {
 
-uint32_t LocalTimeOfDay() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  time_t secs = tv.tv_sec;
+namespace {
+
+tm LocalTime(time_t secs) {
   tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &secs);
+#else
   localtime_r(&secs, &local);
-  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000);
+#endif
+  return local;
+}
+
+}  // namespace
+
+uint32_t LocalTimeOfDay() {
+  using namespace std::chrono;
+  auto sinceEpoch = system_clock::now().time_since_epoch();
+  auto secs = duration_cast<seconds>(sinceEpoch);
+  auto centis = duration_cast<milliseconds>(sinceEpoch - secs).count() / 10;
+  tm local = LocalTime(time_t(secs.count()));
+  return uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + centis);
 }
 
 MachineConfig ConfigFor(const IntroOptions& options) {

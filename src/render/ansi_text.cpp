@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "pc/textscreen.h"
+#include "render/terminal_cells.h"
 #include "screen/cp437.h"
 
 namespace yex {
@@ -68,12 +67,9 @@ std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgroun
 
 std::optional<AnsiTextWriter::Size> AnsiTextWriter::TerminalSize() const {
   if (fixed_) return fixed_;
-  int fd = fileno(out_);
-  winsize ws{};
-  if (fd < 0 || !isatty(fd) || ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
-    return std::nullopt;
-  }
-  return Size{ws.ws_col, ws.ws_row};
+  Size size{};
+  if (!TerminalCells(out_, &size.columns, &size.rows)) return std::nullopt;
+  return size;
 }
 
 void AnsiTextWriter::Select(uint8_t attribute) {

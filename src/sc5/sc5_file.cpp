@@ -91,11 +91,19 @@ std::vector<uint8_t> PictureFromSc5Bytes(const std::vector<uint8_t>& file, const
   return out;
 }
 
+#if defined(_WIN32)
+// No FIFO to wait on there, and nothing inherited by chance; the file reads
+// as bytes, not as text.
+constexpr int kOpenForReading = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenForReading = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 InputFile OpenInputFile(const std::string& path) {
   auto refuse = [&](const std::string& why) { return Sc5Error("cannot read '" + path + "': " + why); };
   // Without blocking: opening a FIFO that has no writer would wait for one.
   // A regular file then reads the same as ever.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(path.c_str(), kOpenForReading);
   if (fd < 0) throw refuse(std::strerror(errno));
   std::FILE* f = ::fdopen(fd, "rb");
   if (f == nullptr) {

@@ -9,6 +9,21 @@
 #include <initializer_list>
 #include <vector>
 
+#if defined(_WIN32)
+// Windows has no such signals. SIGHUP there stands for the console closing
+// (catcher_windows.cpp); the other two never come, so catching or ignoring
+// them does nothing. The code that names them stays the same everywhere.
+#ifndef SIGHUP
+#define SIGHUP 1
+#endif
+#ifndef SIGQUIT
+#define SIGQUIT 3
+#endif
+#ifndef SIGPIPE
+#define SIGPIPE 13
+#endif
+#endif
+
 namespace yex::sig {
 
 // Work that cannot wait for a loop, done in the handler itself: it must be
@@ -48,11 +63,15 @@ class Catcher {
   void Restore();
 
  private:
+#if defined(_WIN32)
+  std::vector<int> previous_;  // the console events' signals caught
+#else
   struct Previous {
     int sig;
     struct sigaction action;
   };
   std::vector<Previous> previous_;
+#endif
 };
 
 // The last signal the living catcher caught, 0 if none came (or no catcher
@@ -70,7 +89,9 @@ class Ignoring {
 
  private:
   int sig_;
+#if !defined(_WIN32)
   struct sigaction previous_{};
+#endif
 };
 
 // Ends the program by `sig` as it would have ended without a handler (its

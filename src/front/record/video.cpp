@@ -5,15 +5,20 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <sys/stat.h>
+
+// Windows starts ffmpeg its own way: video_windows.cpp.
+#if !defined(_WIN32)
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace yex {
 
+#if !defined(_WIN32)
 std::string FindProgram(const std::string& program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
@@ -31,6 +36,7 @@ std::string FindProgram(const std::string& program) {
     start = end + 1;
   }
 }
+#endif
 
 namespace {
 
@@ -88,6 +94,7 @@ std::vector<std::string> FfmpegArguments(const std::string& container, int width
   return a;
 }
 
+#if !defined(_WIN32)
 FfmpegEncoder::FfmpegEncoder(const std::string& container, int width, int height, OutputFile& out) {
   std::string program = FindProgram("ffmpeg");
   if (program.empty()) {
@@ -169,5 +176,7 @@ void FfmpegEncoder::Finish() {
                     " (see its message above)");
   }
 }
+
+#endif
 
 }  // namespace yex

@@ -33,7 +33,11 @@ class FfmpegEncoder {
 
  private:
   void Stop();
+#if defined(_WIN32)
+  void* process_ = nullptr;  // its HANDLE
+#else
   pid_t pid_ = -1;
+#endif
   int pipe_ = -1;
 };
 

@@ -24,9 +24,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 
 #else
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <atomic>
@@ -48,11 +46,13 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 #include "pc/machine.h"
 #include "files/output_file.h"
 #include "render/present.h"
+#include "front/window/console.h"
 #include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
 #include "front/window/png_writer.h"
 #include "front/window/renderer.h"
+#include "render/terminal_cells.h"
 #include "render/textscreen_render.h"
 #include "pc/textscreen.h"
 #include "signals/catcher.h"
@@ -414,10 +414,10 @@ class CursorBlink {
 // to: at least the PC's 80 columns, so that a narrower terminal shows the
 // screen cut at its edge (the writer cuts) rather than wrapped.
 void TerminalSize(MachineConfig& config) {
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return;
-  config.textColumns = uint8_t(std::clamp<int>(ws.ws_col, 80, 255));
-  config.textRows = uint8_t(std::min<int>(ws.ws_row, 255));
+  int columns = 0, rows = 0;
+  if (!TerminalCells(stdout, &columns, &rows)) return;
+  config.textColumns = uint8_t(std::clamp<int>(columns, 80, 255));
+  config.textRows = uint8_t(std::min<int>(rows, 255));
 }
 
 // Started from a terminal, the terminal is the text mode the intro returns
@@ -433,7 +433,7 @@ MachineConfig WindowMachineConfig(const IntroOptions& intro, bool terminal) {
 class WindowSession {
  public:
   WindowSession(const IntroOptions& intro, Presenter& presenter, FrameLog* log)
-      : terminal_(isatty(STDOUT_FILENO) != 0),
+      : terminal_(console_.present()),
         presenter_(presenter),
         machine_(MakeRealClock(), WindowMachineConfig(intro, terminal_)),
         frames_(box_),
@@ -589,6 +589,7 @@ class WindowSession {
     sig::DieOf(sig);
   }
 
+  StartingConsole console_;
   const bool terminal_;  // started from a terminal
   Presenter& presenter_;
   Mailbox box_;

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# The Windows programs under Wine, against this build's: builds the windows
+# preset (its libraries once per build tree), then checks recordings of each
+# effect byte for byte, files replaced whole, exit codes, a user's picture
+# and information screen, the window on a virtual X display (its picture
+# pixel for pixel against a PNG still, the text screen, a key, Ctrl+C) and
+# the SC5 tool's round trip. One Wine prefix for the run, in OUT.
+# Usage: windows_run.sh SOURCE_DIR HOST_YEXINTRO HOST_YEX_SC5 OUT
+# Exits 77 (skipped) only when Wine, the cross compiler or an X tool is missing.
+set -uo pipefail
+for tool in wine x86_64-w64-mingw32-g++-posix Xvfb xdotool import convert python3; do
+  command -v $tool >/dev/null || { echo "$tool is not installed (scripts/install-deps.sh): skipped"; exit 77; }
+done
+if [ -z "${YEX_IN_XVFB:-}" ]; then
+  exec env YEX_IN_XVFB=1 "$(dirname "$0")/xvfb.sh" 1024x768x24 "$0" "$@"
+fi
+src=$(realpath "$1") host=$(realpath "$2") sc5=$(realpath "$3") out=$(realpath -m "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
+if ! (cd "$src" && cmake --preset windows && cmake --build --preset windows) > build.log 2>&1; then
+  tail -30 build.log
+  echo "FAILED: the windows preset does not build (log: $out/build.log)"
+  exit 1
+fi
+exe="$src/build/windows/yexintro.exe" tool="$src/build/windows/yex-sc5.exe"
+
+# Mono and Gecko are not needed, and asking for them is most of a new
+# prefix's start. The server stays up across the checks.
+export WINEPREFIX="$out/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
+wineserver -p 2>/dev/null || true
+
+failures=0
+check() {  # what, then the command that must succeed
+  local what=$1; shift
+  if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+}
+same() { cmp -s "$1" "$2"; }
+code_is() {  # expected, then the command
+  local want=$1; shift
+  "$@" >/dev/null 2>last.err
+  local got=$?
+  [ "$got" = "$want" ] || { echo "  exit code $got, not $want: $(cat last.err)"; return 1; }
+}
+no_leftovers() { [ -z "$(find "$1" -maxdepth 1 -name '.*.*' ! -name '.' -print -quit)" ]; }
+win() { wine "$exe" "$@"; }
+
+# --- recordings -------------------------------------------------------------
+mkdir -p rec
+echo "not a GIF" > rec/trail.gif   # replaced whole
+for effect in trail wave; do
+  "$host" record --effect $effect --seed 7 --out "host-$effect.gif" >/dev/null
+  "$host" record --effect $effect --seed 7 --format raw --out "host-$effect.raw" >/dev/null
+  win record --effect $effect --seed 7 --out "rec/$effect.gif" >/dev/null
+  win record --effect $effect --seed 7 --format raw --out - > "rec/$effect.raw"
+  check "$effect: the GIF is the Linux program's, byte for byte" same "host-$effect.gif" "rec/$effect.gif"
+  check "$effect: raw records on standard output are the Linux program's" same "host-$effect.raw" "rec/$effect.raw"
+done
+"$host" record --effect wave --seed 7 --duration 0.1 --frames host-frames >/dev/null
+win record --effect wave --seed 7 --duration 0.1 --frames rec/frames >/dev/null
+check "frames into a new folder are the Linux program's" diff -r host-frames rec/frames
+"$host" record --effect trail --seed 7 --duration 0.5 --format rgb24 --out host.rgb >/dev/null
+win record --effect trail --seed 7 --duration 0.5 --format rgb24 --out rec/trail.rgb >/dev/null
+check "rgb24 frames are the Linux program's" same host.rgb rec/trail.rgb
+check "no temporary file is left beside the outputs" no_leftovers rec
+
+# A user's picture and a text file with CR LF line ends as the information
+# screen, as Windows editors write it.
+# Both kinds of picture: an SC5 file, and an indexed PNG (the asset's first
+# 200 rows).
+"$sc5" to-png "$src/assets/intro.sc5" asset.png
+convert asset.png -crop 256x200+0+0 +repage PNG8:user.png
+cp "$src/assets/intro.sc5" user.sc5
+printf 'Greetings from the other side\r\nof the modem.\r\n' > info.txt
+for picture in user.sc5 user.png; do
+  "$host" record --picture $picture --info info.txt --effect wave --seed 3 --format raw --out host-user.raw >/dev/null
+  win record --picture $picture --info info.txt --effect wave --seed 3 --format raw --out rec/user.raw >/dev/null
+  check "--picture $picture and --info give the Linux program's records" same host-user.raw rec/user.raw
+done
+
+# Videos: a stand-in ffmpeg.exe on the PATH writes the arguments it got and
+# the bytes of frames that came; the Linux program's stand-in does the same
+# through the descriptor it is given. Both must have had the same; the
+# Windows one wrote the temporary file by name (in a folder with a space),
+# and it is in place whole.
+mkdir -p bin linux-bin "rec/my videos"
+x86_64-w64-mingw32-gcc-posix -O2 -o bin/ffmpeg.exe "$here/fake_ffmpeg.c"
+cat > linux-bin/ffmpeg <<'EOS'
+#!/bin/sh
+i=1
+for a in "$@"; do [ $i -lt $# ] && printf '%s\n' "$a"; i=$((i + 1)); done >&3
+printf 'stdin %s\n' "$(wc -c | tr -d ' ')" >&3
+EOS
+chmod +x linux-bin/ffmpeg
+PATH="$out/linux-bin:$PATH" "$host" record --effect trail --seed 7 --duration 0.3 --out host-video.mp4 >/dev/null
+WINEPATH="$(winepath -w "$out/bin")" win record --effect trail --seed 7 --duration 0.3 --out "rec/my videos/intro 1.mp4" >/dev/null
+check "ffmpeg.exe gets the Linux program's arguments and frames" same host-video.mp4 "rec/my videos/intro 1.mp4"
+check "  (and something to compare)" grep -q "^stdin [1-9]" host-video.mp4
+check "no temporary file is left beside the video" no_leftovers "rec/my videos"
+
+# --- exit codes and messages ------------------------------------------------
+check "a recording exits with 0" code_is 0 win record --effect trail --seed 7 --duration 0.2 --out rec/short.gif
+check "the heap too small: 203, and nothing written" code_is 203 win record --heap 100 --format raw --out rec/heap.raw
+check "  (no rec/heap.raw)" test ! -e rec/heap.raw
+check "Ctrl-Break in the run: 255" code_is 255 win record --break-at 1 --format raw --out rec/break.raw
+check "a picture that is not there: 2" code_is 2 win --picture missing.png record --out rec/missing.gif
+check "  one line that says so" grep -q "^yexintro: .*missing.png" last.err
+check "a folder that cannot be written: 1" code_is 1 win record --out 'Z:\no\such\folder\x.gif'
+check "the terminal is not there yet: 2" code_is 2 win --terminal
+check "no ffmpeg.exe on the PATH: 1, one line" code_is 1 win record --out rec/x.mp4
+check "  (no rec/x.mp4)" test ! -e rec/x.mp4
+# What is at the target decides: a table of exit codes, what is checked, and
+# the arguments.
+mkdir -p rec/empty rec/full && touch rec/full/x
+echo keep > rec/ro.gif && chmod 444 rec/ro.gif
+while IFS='|' read -r want what args; do
+  # shellcheck disable=SC2086 # the arguments are words
+  check "$what: $want" code_is "$want" win record --duration 0.1 $args
+done <<'EOT'
+1|a read-only file is refused|--out rec/ro.gif
+0|NUL is written in place|--out NUL
+2|a folder that is not empty is refused|--frames rec/full
+0|an empty folder is filled|--frames rec/empty
+1|a folder is not a file|--out rec
+EOT
+check "  the read-only file is as it was" grep -qx keep rec/ro.gif
+check "  no file called NUL" test ! -e NUL
+check "  the empty folder has the frames" test -n "$(ls rec/empty)"
+check "no temporary file is left after the failures" no_leftovers rec
+
+# --- the window -------------------------------------------------------------
+window_id() {
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "YEX BBS #1 Intro" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+gone() { for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; return 1; }
+colours() { convert "$1" -format %c histogram:info: | grep -o '#[0-9A-F]\{6\}' | sort -u; }
+has_colour() { colours "$1" | grep -q "^$2$"; }
+# Until the window shows the information screen (its title's light green).
+text_screen() {
+  for _ in $(seq 40); do
+    import -window "$1" "$2" 2>/dev/null && has_colour "$2" "#55FF55" && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+"$host" record --effect wave --blue 10 --format png --out still.png >/dev/null
+# No console (standard output is a file): the window shows the text screen.
+win --effect wave --blue 10 --scale 2 > window.out 2> window.err &
+pid=$!
+if wid=$(window_id); then
+  sleep 2.5   # the fade-in, and a little of the wave
+  import -window "$wid" picture.png
+  check "the window shows the picture, pixel for pixel" python3 "$here/windows_pixels.py" still.png picture.png
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key ctrl+F5
+  shot=""
+  for _ in $(seq 50); do
+    shot=$(find . -maxdepth 1 -name 'yexintro-*.png' -print -quit)
+    [ -n "$shot" ] && break
+    sleep 0.1
+  done
+  check "Ctrl+F5 saves a screenshot of the window's size" test "$(identify -format %wx%h "${shot:-none}" 2>/dev/null)" = 640x480
+  check "  and says where" grep -q "^yexintro: screenshot saved to .*yexintro-.*\.png" window.err
+  xdotool key --window "$wid" x 2>/dev/null
+  check "a key ends the effect: the window shows the information screen" text_screen "$wid" text.png
+  xdotool key --window "$wid" x 2>/dev/null || true
+  check "a key closes the window" gone $pid
+  wait $pid; status=$?
+  check "the window's run exits with 0 ($status)" test "$status" = 0
+else
+  echo "FAILED: no window: $(cat window.err)"; failures=$((failures + 1)); kill $pid 2>/dev/null
+fi
+
+win --effect trail > window2.out 2> window2.err &
+pid=$!
+if wid=$(window_id); then
+  sleep 1
+  # Wine takes modifiers from the keyboard's state, not from a sent event:
+  # the keys are typed into the focused window.
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key ctrl+c
+  # The break leaves the text screen with its ^C; a key then closes it.
+  check "Ctrl+C in the window brings the text screen" text_screen "$wid" break.png
+  xdotool key --window "$wid" x 2>/dev/null || true
+  check "  and a key closes the window" gone $pid
+  wait $pid; status=$?
+  check "  the run exits with 255 ($status)" test "$status" = 255
+else
+  echo "FAILED: no window: $(cat window2.err)"; failures=$((failures + 1)); kill $pid 2>/dev/null
+fi
+
+# Alt+F4 asks Windows to close the window: Ctrl-Break, and it closes.
+win --effect wave > window3.out 2> window3.err &
+pid=$!
+if wid=$(window_id); then
+  sleep 1
+  xdotool windowfocus --sync "$wid" 2>/dev/null
+  xdotool key alt+F4
+  check "closing the window (Alt+F4) closes it" gone $pid
+  wait $pid; status=$?
+  check "  and is Ctrl-Break: exit 255 ($status)" test "$status" = 255
+else
+  echo "FAILED: no window: $(cat window3.err)"; failures=$((failures + 1)); kill $pid 2>/dev/null
+fi
+
+# --- yex-sc5 ----------------------------------------------------------------
+"$sc5" to-png "$src/assets/intro.sc5" host-asset.png
+wine "$tool" to-png "$src/assets/intro.sc5" rec/asset.png
+check "yex-sc5 to-png writes the Linux tool's PNG" same host-asset.png rec/asset.png
+wine "$tool" from-png rec/asset.png rec/asset.sc5
+check "yex-sc5 from-png gives the asset back" same "$src/assets/intro.sc5" rec/asset.sc5
+
+[ $failures -eq 0 ]
