@@ -213,6 +213,7 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
 OutputFolder::~OutputFolder() {
   if (committed_ || temp_.empty()) return;
   for (const std::string& f : files_) _unlink((temp_ + "/" + f).c_str());
+  for (auto f = folders_.rbegin(); f != folders_.rend(); ++f) _rmdir((temp_ + "/" + *f).c_str());
   _rmdir(temp_.c_str());
 }
 
@@ -229,6 +230,16 @@ void OutputFolder::Write(const std::string& name, const void* data, size_t size)
     errno = why;
     Fail();
   }
+}
+
+void OutputFolder::MakeFolder(const std::string& name) {
+  if (_mkdir((temp_ + "/" + name).c_str()) != 0) Fail();
+  folders_.push_back(name);
+}
+
+std::string OutputFolder::PathOf(const std::string& name) {
+  files_.push_back(name);
+  return temp_ + "/" + name;
 }
 
 void OutputFolder::Commit() {

@@ -110,9 +110,9 @@ void FfmpegEncoder::Stop() {
   }
 }
 
-void FfmpegEncoder::WriteFrame(const std::vector<uint8_t>& rgb) {
-  const uint8_t* p = rgb.data();
-  size_t left = rgb.size();
+void FfmpegEncoder::Write(const uint8_t* data, size_t size) {
+  const uint8_t* p = data;
+  size_t left = size;
   while (left > 0) {
     int n = _write(pipe_, p, unsigned(std::min<size_t>(left, 1 << 30)));
     if (n <= 0) {
