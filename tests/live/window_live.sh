@@ -42,6 +42,15 @@ no_window() {
 one_line_about() {
   [ "$(wc -l < "$2")" = 1 ] && grep -q "^yexintro: .*$3" "$2" || fail "$1: not one line about $3: $(cat "$2")"
 }
+# Waits for background job $1 and sets status to its exit status; one that
+# has not ended in 20 s is killed, so that a lost key fails the test rather
+# than hanging it.
+ended() {
+  for _ in $(seq 400); do kill -0 "$1" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$1" 2>/dev/null && { fail "pid $1 did not end: killed"; kill -9 "$1"; }
+  status=0
+  wait "$1" || status=$?
+}
 wait_file() { for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
 # import waits for a click when the window is not there, hence the limit.
 shot() { timeout 10 import -window "$1" "$2"; }
@@ -168,8 +177,7 @@ for sig in TERM HUP; do
   sleep 0.5
   start=$(date +%s%N)
   kill -$sig $pid
-  status=0
-  wait $pid || status=$?
+  ended $pid
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   echo "ended ${ms} ms after SIG$sig with status $status"
   [ "$status" = $((128 + $(kill -l $sig))) ] || fail "SIG$sig: status $status"
@@ -194,8 +202,7 @@ wid=$(window_id $pid) || fail "no terminal: the window closed before a key"
 press_last "$wid" Return
 for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && { fail "no terminal: the window stayed open after a key"; kill $pid; }
-status=0
-wait $pid || status=$?
+ended $pid
 [ "$status" = 0 ] || fail "no terminal: status $status"
 [ ! -s notty.out ] || fail "no terminal: wrote to standard output"
 
@@ -211,8 +218,7 @@ wid=$(window_id $pid) || fail "--scale 1: the window closed before a key"
 shot "$wid" scale1-text.png
 "$check" text wave scale1-text.png 640x480 || fail "--scale 1: the text screen not shown whole at 640x480"
 press_last "$wid" Return
-status=0
-wait $pid || status=$?
+ended $pid
 [ "$status" = 0 ] || fail "--scale 1: status $status"
 
 echo "== a frame log that cannot be written"
@@ -228,8 +234,7 @@ pid=$!
 wid=$(window_id $pid) || fail "frame log into /dev/full: no window"
 sleep 1
 "$check" close "$wid"
-status=0
-wait $pid || status=$?
+ended $pid
 [ "$status" = 1 ] || fail "frame log into /dev/full: status $status"
 one_line_about "frame log into /dev/full" full.err "'/dev/full': No space left"
 # The terminal keeps no frame log: refused before anything starts.
