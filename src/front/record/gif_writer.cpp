@@ -514,12 +514,13 @@ void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, co
     }
     previous = from;
     const uint8_t* src = &frame.pixels[size_t(from) * frame.width];
-    const uint8_t* mark = &marks_[size_t(from) * frame.width];
     if (whole) {
       for (int x = 0; x < p.width; ++x) dst[x] = remap[src[column[x]]];
     } else if (!rowMarked_[from]) {
       for (int x = 0; x < p.width; ++x) dst[x] = kept[src[column[x]]];
     } else {
+      // Only a frame stored in part has its changed pixels marked.
+      const uint8_t* mark = &marks_[size_t(from) * frame.width];
       for (int x = 0; x < p.width; ++x) {
         int c = column[x];
         dst[x] = mark[c] ? remap[src[c]] : kept[src[c]];
