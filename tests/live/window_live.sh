@@ -58,6 +58,17 @@ shot() { timeout 10 import -window "$1" "$2"; }
 # key's release, which it reports as an error. Whether the key acted is
 # checked by what the program does next.
 press_last() { xdotool key --window "$1" "$2" 2>/dev/null || true; }
+# The key that ends the information screen, sent again while process $3
+# lives: a key sent as the bare server moves the focus can be lost on its
+# way (xdotool sends to a window without the focus, not as typed), and
+# any key ends that screen.
+press_to_end() {
+  for _ in 1 2 3 4; do
+    press_last "$1" "$2"
+    for _ in $(seq 50); do kill -0 "$3" 2>/dev/null || return 0; sleep 0.05; done
+    echo "a key sent to the window did not reach it: sent again"
+  done
+}
 
 # Starts the intro in a fresh 100x30 pane; what it exits with goes to
 # NAME.exit, and a line typed ahead to NAME.typed.
@@ -199,7 +210,7 @@ kill -0 $pid 2>/dev/null || fail "no terminal: ended before a key"
 # Look the window up again: an id found while the window was being made can
 # name one that SDL has replaced since.
 wid=$(window_id $pid) || fail "no terminal: the window closed before a key"
-press_last "$wid" Return
+press_to_end "$wid" Return $pid
 for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && { fail "no terminal: the window stayed open after a key"; kill $pid; }
 ended $pid
@@ -217,7 +228,7 @@ sleep 2.5
 wid=$(window_id $pid) || fail "--scale 1: the window closed before a key"
 shot "$wid" scale1-text.png
 "$check" text wave scale1-text.png 640x480 || fail "--scale 1: the text screen not shown whole at 640x480"
-press_last "$wid" Return
+press_to_end "$wid" Return $pid
 ended $pid
 [ "$status" = 0 ] || fail "--scale 1: status $status"
 
