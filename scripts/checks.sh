@@ -2,8 +2,8 @@
 # The checks beyond scripts/test.sh, as CI runs them after it:
 #   asan      the whole test suite under AddressSanitizer + UBSan (GCC)
 #   werror    -Wall -Wextra -Werror builds under GCC and Clang, each with the
-#             whole test suite; GCC's links with LTO and -Wodr, which catches
-#             two different types of one name in one program
+#             unit and program tests; GCC's links with LTO and -Wodr, which
+#             catches two different types of one name in one program
 #   fuzz      every libFuzzer target for YEX_FUZZ_SECONDS (default 60) from
 #             its committed corpus (Clang, ASan + UBSan)
 #   memcheck  valgrind on a short headless `yexintro record`: no errors, no
@@ -24,6 +24,11 @@ step() { printf '\n=== %s\n' "$*" >&2; }
 # The package tests (the install tree, the .deb, the clean system) check
 # what is installed, not how it was compiled: scripts/test.sh runs them once.
 not_again=(-LE package)
+# The live, web and Windows tests drive the programs in windows, terminals,
+# DOSBox, Chromium and Wine, as the default and ASan suites already have;
+# another compiler's build of the same code is held to the unit and program
+# tests, where a different reading of the code would show.
+compiled_again=(-L 'unit|program|digest|soak' -LE package)
 
 build() {  # preset
   cmake --preset "$1" >/dev/null
@@ -39,9 +44,9 @@ check_asan() {
 check_werror() {
   local preset
   for preset in werror-gcc werror-clang; do
-    step "$preset: build and the whole test suite"
+    step "$preset: build and the unit and program tests"
     build "$preset"
-    ctest --preset "$preset" -j "$jobs" "${not_again[@]}"
+    ctest --preset "$preset" -j "$jobs" "${compiled_again[@]}"
   done
 }
 
