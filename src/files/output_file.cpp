@@ -260,29 +260,9 @@ OutputFolder::~OutputFolder() {
   ::rmdir(temp_.c_str());
 }
 
-void OutputFolder::Fail() const { throw FileError("cannot write into '" + path_ + "': " + Reason()); }
-
-void OutputFolder::Write(const std::string& name, const void* data, size_t size) {
-  std::string full = temp_ + "/" + name;
-  files_.push_back(name);
-  std::FILE* f = std::fopen(full.c_str(), "wb");
-  if (f == nullptr) Fail();
-  int why = std::fwrite(data, 1, size, f) == size ? 0 : errno;
-  if (std::fclose(f) != 0 && why == 0) why = errno;
-  if (why != 0) {
-    errno = why;
-    Fail();
-  }
-}
-
 void OutputFolder::MakeFolder(const std::string& name) {
   if (::mkdir((temp_ + "/" + name).c_str(), 0777) != 0) Fail();
   folders_.push_back(name);
-}
-
-std::string OutputFolder::PathOf(const std::string& name) {
-  files_.push_back(name);
-  return temp_ + "/" + name;
 }
 
 void OutputFolder::Commit() {
