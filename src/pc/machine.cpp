@@ -37,7 +37,7 @@ void Machine::Reset() {
   model::ResetTextScreen(config_.textColumns, config_.textRows);
   heap_.assign(config_.heapBytes, 0);
   heapUsed_ = 0;
-  lastRetrace_ = clock_->Now() / kTicksPerRetrace;
+  SetLastRetrace(clock_->Now() / kTicksPerRetrace);
   retraceLatch_ = false;
   nextScheduled_ = 0;
   g_signalBreak = false;
@@ -66,7 +66,7 @@ void Machine::EmitRetraces() {
   uint64_t k = clock_->Now() / kTicksPerRetrace;
   if (k <= lastRetrace_) return;
   if (!model::TheAdapter.graphics) {
-    lastRetrace_ = k;
+    SetLastRetrace(k);
     return;
   }
   FrameView view = Frame();
@@ -74,7 +74,7 @@ void Machine::EmitRetraces() {
   for (uint64_t i = first; i <= k; ++i) {
     for (FrameSink* s : frameSinks_) s->OnRetrace(i, view);
   }
-  lastRetrace_ = k;
+  SetLastRetrace(k);
 }
 
 // Time passes retrace by retrace, so that each one is seen with the state
@@ -82,7 +82,7 @@ void Machine::EmitRetraces() {
 void Machine::AdvanceTo(uint64_t tick) {
   EmitRetraces();
   for (;;) {
-    uint64_t next = (lastRetrace_ + 1) * kTicksPerRetrace;
+    uint64_t next = nextRetraceTick_;
     if (next > tick) break;
     clock_->SleepUntil(next);
     EmitRetraces();

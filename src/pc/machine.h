@@ -171,6 +171,8 @@ class Machine {
   void Delay(uint16_t ms);
   // The input-status port's retrace bit; each read takes kPortReadTicks.
   bool ReadRetrace();
+  // The same where it only moves the virtual clock: the bit, else -1.
+  int ReadRetraceQuickly();
   void PollInput();
   void WaitInput();
   void* Allocate(uint16_t size);
@@ -203,7 +205,14 @@ class Machine {
   MachineConfig config_;
   std::vector<FrameSink*> frameSinks_;
   std::vector<TextSink*> textSinks_;
-  uint64_t lastRetrace_ = 0;  // the last retrace handed to the sinks
+  void SetLastRetrace(uint64_t k) {
+    lastRetrace_ = k;
+    nextRetraceTick_ = (k + 1) * kTicksPerRetrace;
+    retraceEndTick_ = k * kTicksPerRetrace + kRetraceLength;
+  }
+  uint64_t lastRetrace_ = 0;      // the last retrace handed to the sinks
+  uint64_t nextRetraceTick_ = 0;  // where the one after it begins
+  uint64_t retraceEndTick_ = 0;   // where the last one's retrace bit ends
   bool retraceLatch_ = false; // real clock: the next status read sees a retrace
   std::vector<Scheduled> schedule_;
   size_t nextScheduled_ = 0;
@@ -217,18 +226,24 @@ class Machine {
 
 // The retrace waits read the port some 14,000 times a frame. On our virtual
 // clock a read that ends before the next retrace begins hands nothing to the
-// sinks, so it only moves the clock: what AdvanceTo does there, without its
-// division and calls.
-inline bool Machine::ReadRetrace() {
+// sinks, so it only moves the clock, and the bit it sees is whether the read
+// began within the retrace last handed on: two comparisons with bounds kept
+// beside lastRetrace_, where AdvanceTo would divide and call.
+inline int Machine::ReadRetraceQuickly() {
   if (virtualClock_ != nullptr) {
     uint64_t t = virtualClock_->Now();
     uint64_t after = t + kPortReadTicks;
-    if (after < (lastRetrace_ + 1) * kTicksPerRetrace) {
+    if (after < nextRetraceTick_) {
       virtualClock_->SleepUntil(after);
-      return t % kTicksPerRetrace < kRetraceLength;
+      return t < retraceEndTick_;
     }
   }
-  return ReadRetraceSlowly();
+  return -1;
+}
+
+inline bool Machine::ReadRetrace() {
+  int bit = ReadRetraceQuickly();
+  return bit >= 0 ? bit != 0 : ReadRetraceSlowly();
 }
 
 template <typename F>

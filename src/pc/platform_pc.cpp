@@ -12,10 +12,30 @@ void PlatformSetVideoMode(uint8_t mode, bool font8x8) { Machine::Current().Video
 
 void PortOut(uint16_t port, uint8_t value) { model::AdapterPortOut(port, value); }
 
-uint8_t PortIn(uint16_t port) {
+[[gnu::noinline]] static uint8_t PortInSlowly(uint16_t port) {
   if (port == 0x3DA) return Machine::Current().ReadRetrace() ? 0x08 : 0x00;
   return model::AdapterPortIn(port);
 }
+
+// The retrace waits spin on this read. Where the program is linked with
+// link-time optimisation (src/app), the read that only moves the virtual
+// clock is built into their loops, which keep the clock in a register; the
+// attribute asks for that across files, where GCC would weigh it otherwise.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]]
+#endif
+uint8_t PortIn(uint16_t port) {
+  if (port == 0x3DA && Machine::HasCurrent()) {
+    int bit = Machine::Current().ReadRetraceQuickly();
+    if (bit >= 0) return uint8_t(bit << 3);
+  }
+  return PortInSlowly(port);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void DisableInterrupts() { model::TheAdapter.interruptsEnabled = false; }
 void EnableInterrupts() { model::TheAdapter.interruptsEnabled = true; }
