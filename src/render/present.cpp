@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define YEX_PRESENT_X86 1
@@ -45,22 +49,31 @@ void ExpandPlain(const uint8_t* __restrict pixels, const uint32_t* __restrict lu
 
 #if YEX_PRESENT_X86
 
-// Eight lookups a step, put together in registers and stored as one 32-byte
-// write. AVX2's gather would do the lookups in one instruction, but on
-// AMD's cores it is slower than looking them up one at a time.
+// Sixteen lookups a step, each put straight into its place in a register
+// from the table, and stored as two 32-byte writes. The indices are read
+// four at a time. AVX2's gather would do the lookups in one instruction, but
+// on AMD's cores it is slower than looking them up one at a time.
 #define YEX_AVX2 __attribute__((target("avx2")))
 
-YEX_AVX2 inline __m128i LookUpPair(const uint32_t* lut, const uint8_t* p) {
-  return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(lut[p[0]])), _mm_cvtsi32_si128(int(lut[p[1]])));
+YEX_AVX2 inline __m128i LookUpFour(const uint32_t* lut, const uint8_t* p) {
+  uint32_t four;
+  std::memcpy(&four, p, 4);
+  __m128i v = _mm_cvtsi32_si128(int(lut[four & 255]));
+  v = _mm_insert_epi32(v, int(lut[(four >> 8) & 255]), 1);
+  v = _mm_insert_epi32(v, int(lut[(four >> 16) & 255]), 2);
+  return _mm_insert_epi32(v, int(lut[four >> 24]), 3);
+}
+
+YEX_AVX2 inline void StoreEight(uint32_t* argb, __m128i low, __m128i high) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(argb), _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
 }
 
 YEX_AVX2 void ExpandAvx2(const uint8_t* __restrict pixels, const uint32_t* __restrict lut, uint32_t* __restrict argb) {
-  for (int i = 0; i < kFrameBytes; i += 8) {
+  static_assert(kFrameBytes % 16 == 0);
+  for (int i = 0; i < kFrameBytes; i += 16) {
     const uint8_t* p = pixels + i;
-    __m128i low = _mm_unpacklo_epi64(LookUpPair(lut, p), LookUpPair(lut, p + 2));
-    __m128i high = _mm_unpacklo_epi64(LookUpPair(lut, p + 4), LookUpPair(lut, p + 6));
-    __m256i eight = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(argb + i), eight);
+    StoreEight(argb + i, LookUpFour(lut, p), LookUpFour(lut, p + 4));
+    StoreEight(argb + i + 8, LookUpFour(lut, p + 8), LookUpFour(lut, p + 12));
   }
 }
 
@@ -126,6 +139,58 @@ YEX_VBMI void ExpandAvx512Vbmi(const uint8_t* __restrict pixels, const uint32_t*
 
 #endif  // YEX_PRESENT_X86
 
+// While the colour table stays as it was, as it does all through an effect,
+// the plain and AVX2 paths look the pixels up two at a time, in a table of
+// every pair of entries (65,536 of them, 512 KB) made on the second frame
+// with that table. The lookups are what those paths spend their time on; a
+// fade, whose table changes every frame, is looked up a pixel at a time
+// and never pays for making one. Each thread keeps its own.
+struct PairTable {
+  uint32_t lut[256];
+  bool seen = false;   // lut is the last frame's table
+  bool built = false;  // pairs were made from it
+  std::unique_ptr<uint64_t[]> pairs;
+};
+
+thread_local PairTable tPairs;
+
+// The pairs of the frame's table, or null where it is new (or there is no
+// room for them).
+const uint64_t* PairsFor(const uint32_t* lut) {
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  PairTable& t = tPairs;
+  if (!t.seen || std::memcmp(t.lut, lut, sizeof t.lut) != 0) {
+    std::memcpy(t.lut, lut, sizeof t.lut);
+    t.seen = true;
+    t.built = false;
+    return nullptr;
+  }
+  if (!t.built) {
+    if (!t.pairs) t.pairs.reset(new (std::nothrow) uint64_t[65536]);
+    if (!t.pairs) return nullptr;
+    uint64_t* pairs = t.pairs.get();
+    for (int second = 0; second < 256; ++second) {
+      uint64_t high = uint64_t(lut[second]) << 32;
+      for (int first = 0; first < 256; ++first) pairs[second * 256 + first] = high | lut[first];
+    }
+    t.built = true;
+  }
+  return t.pairs.get();
+}
+
+// Eight pixels from one 64-bit read of their indices: each 16 bits of it
+// (little-endian: the first pixel low) index the pair table.
+void ExpandPairs(const uint8_t* __restrict pixels, const uint64_t* __restrict pairs, uint32_t* __restrict argb) {
+  static_assert(kFrameBytes % 8 == 0);
+  for (int i = 0; i < kFrameBytes; i += 8) {
+    uint64_t indices;
+    std::memcpy(&indices, pixels + i, 8);
+    const uint64_t eight[4] = {pairs[indices & 0xFFFF], pairs[indices >> 16 & 0xFFFF],
+                               pairs[indices >> 32 & 0xFFFF], pairs[indices >> 48]};
+    std::memcpy(argb + i, eight, sizeof eight);
+  }
+}
+
 bool Supported(PresentPath path) {
   switch (path) {
     case PresentPath::Plain: return true;
@@ -178,7 +243,15 @@ PresentPath ChosenPresentPath() {
 void PresentFrameWith(PresentPath path, const FrameView& frame, uint32_t* argb) {
   uint32_t lut[256];
   PaletteToArgb(frame, lut);
-  Expand(Supported(path) ? path : PresentPath::Plain, frame.pixels, lut, argb);
+  if (!Supported(path)) path = PresentPath::Plain;
+  // AVX-512 VBMI looks 64 up at once, faster than the pairs.
+  if (path != PresentPath::Avx512Vbmi) {
+    if (const uint64_t* pairs = PairsFor(lut)) {
+      ExpandPairs(frame.pixels, pairs, argb);
+      return;
+    }
+  }
+  Expand(path, frame.pixels, lut, argb);
 }
 
 void PresentFrame(const FrameView& frame, uint32_t* argb) { PresentFrameWith(ChosenPresentPath(), frame, argb); }

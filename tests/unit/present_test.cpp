@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "render/present.h"
@@ -17,7 +18,8 @@ struct Frame {
 
 // Every index in every place of a 64-pixel step (the widest path looks 64 up
 // at once and puts them back in order), levels with their two unused bits
-// set, and the screen blanked.
+// set, and the screen blanked. Two frames in a row share a table, which the
+// paths that look pixels up in pairs then use as it is.
 std::vector<Frame> Frames() {
   std::mt19937 random(7);
   std::vector<Frame> frames;
@@ -28,6 +30,7 @@ std::vector<Frame> Frames() {
     frames.push_back(std::move(f));
   };
   make("indices in order", [](int i) { return i; }, [](int i) { return i % 64; }, false);
+  make("random indices, the same table", [&](int) { return random(); }, [](int i) { return i % 64; }, false);
   make("indices shifted by their step", [](int i) { return i + i / 64; }, [](int i) { return 63 - i % 64; }, false);
   make("random", [&](int) { return random(); }, [&](int) { return random() % 64; }, false);
   make("unused level bits set", [&](int) { return random(); }, [&](int) { return random(); }, false);
@@ -47,15 +50,19 @@ TEST(Present, EveryPathGivesTheTableColours) {
   EXPECT_EQ(yex::ChosenPresentPath(), paths.back());
   for (const Frame& f : Frames()) {
     yex::FrameView view{f.pixels.data(), f.palette.data(), f.blanked};
+    // A frame's table met for the first time, then again: looked up alone,
+    // then by the pairs made from it, then by the pairs kept.
     for (yex::PresentPath path : paths) {
-      SCOPED_TRACE(std::string(f.name) + ", " + yex::PresentPathName(path));
-      std::vector<uint32_t> out(yex::kFrameBytes, 0x12345678u);
-      yex::PresentFrameWith(path, view, out.data());
-      int wrong = 0;
-      for (int i = 0; i < yex::kFrameBytes && wrong < 3; ++i) {
-        if (out[size_t(i)] != Expected(f, i)) {
-          ADD_FAILURE() << "pixel " << i << ": " << std::hex << out[size_t(i)] << " instead of " << Expected(f, i);
-          ++wrong;
+      for (int time = 1; time <= 3; ++time) {
+        SCOPED_TRACE(std::string(f.name) + ", " + yex::PresentPathName(path) + ", time " + std::to_string(time));
+        std::vector<uint32_t> out(yex::kFrameBytes, 0x12345678u);
+        yex::PresentFrameWith(path, view, out.data());
+        int wrong = 0;
+        for (int i = 0; i < yex::kFrameBytes && wrong < 3; ++i) {
+          if (out[size_t(i)] != Expected(f, i)) {
+            ADD_FAILURE() << "pixel " << i << ": " << std::hex << out[size_t(i)] << " instead of " << Expected(f, i);
+            ++wrong;
+          }
         }
       }
     }
