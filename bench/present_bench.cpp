@@ -30,6 +30,28 @@ void Present(benchmark::State& state, yex::PresentPath path) {
 void BM_Present(benchmark::State& state) { Present(state, yex::ChosenPresentPath()); }
 BENCHMARK(BM_Present);
 
+// The same while the colour table changes every frame, as in a fade: the
+// paths that keep a table of pairs look each pixel up alone there.
+void PresentFading(benchmark::State& state, yex::PresentPath path) {
+  std::vector<uint8_t> pixels(yex::kFrameBytes);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  std::vector<uint8_t> palettes[2] = {std::vector<uint8_t>(yex::kPaletteBytes), std::vector<uint8_t>(yex::kPaletteBytes)};
+  for (size_t i = 0; i < yex::kPaletteBytes; ++i) {
+    palettes[0][i] = uint8_t(i % 64);
+    palettes[1][i] = uint8_t(63 - i % 64);
+  }
+  std::vector<uint32_t> out(yex::kFrameBytes);
+  int step = 0;
+  for (auto _ : state) {
+    yex::FrameView frame{pixels.data(), palettes[step].data(), false};
+    yex::PresentFrameWith(path, frame, out.data());
+    step ^= 1;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(yex::PresentPathName(path));
+}
+
 // What presenting cannot do without: each of the 64,000 indices read and
 // each 32-bit pixel written, with nothing looked up between (the index
 // widened to a pixel), in the widest vectors the path's processor has.
@@ -77,6 +99,8 @@ const bool registered = [] {
                                  [path](benchmark::State& state) { Present(state, path); });
     benchmark::RegisterBenchmark(("BM_PresentLimit/" + name).c_str(),
                                  [path](benchmark::State& state) { PresentLimit(state, path); });
+    benchmark::RegisterBenchmark(("BM_PresentFading/" + name).c_str(),
+                                 [path](benchmark::State& state) { PresentFading(state, path); });
   }
   return true;
 }();

@@ -56,6 +56,8 @@ parts=(
   "BM_DrawLine/length:40/rise:0|\`DrawLine\`, per point, 40 points in a row|per_pixel"
   "BM_DrawLine/length:40/rise:39|\`DrawLine\`, per point, 40 points rising 39 rows|per_pixel"
   "BM_DrawLine/length:1/rise:0|\`DrawLine\`, a single point|"
+  "BM_PresentFading/avx2|\`BM_Present/avx2\` while the colour table changes every frame, as in a fade|"
+  "BM_PresentFading/plain|the same of \`BM_Present/plain\`|"
   "BM_FadeStep|one fade step, 256 entries through the adapter's ports|"
   "BM_RetraceWait|a retrace wait on the virtual clock, per status read|per_read"
 )
