@@ -19,6 +19,7 @@
 #include "front/make/art_area.h"
 #include "make_fixtures.h"
 #include "screen/info_screen.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -77,16 +78,8 @@ class MakeTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   Result Sh(const std::string& cmd) {
-    std::string err = dir_.string() + ".err";
-    std::FILE* p = popen((cmd + " 2>" + err).c_str(), "r");
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out, ReadFile(err)};
-    fs::remove(err);
-    return r;
+    yextest::ProcessResult r = yextest::RunProcess({"/bin/sh", "-c", cmd});
+    return {r.exitCode, r.out, r.err};
   }
   Result Yex(const std::string& args) { return Sh("NO_COLOR=1 " + kBinary + " " + args); }
   Result Make(const std::string& args) { return Yex("make --site " + Path("site") + " " + args); }

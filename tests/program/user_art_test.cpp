@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "pc/textscreen.h"
@@ -19,6 +16,7 @@
 #include "sc5/png_picture.h"
 #include "sc5/sc5_file.h"
 #include "screen/info_screen.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -60,16 +58,8 @@ class UserArtTest : public ::testing::Test {
 
   // A shell command; standard error apart.
   Result Sh(const std::string& cmd) {
-    std::string err = dir_.string() + ".err";
-    std::FILE* p = popen((cmd + " 2>" + err).c_str(), "r");
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out, ReadFile(err)};
-    fs::remove(err);
-    return r;
+    yextest::ProcessResult r = yextest::RunProcess({"/bin/sh", "-c", cmd});
+    return {r.exitCode, r.out, r.err};
   }
   Result Yex(const std::string& args) { return Sh("NO_COLOR=1 " + kBinary + " " + args); }
   std::string Raw(const std::string& options) {
