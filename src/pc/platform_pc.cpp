@@ -18,9 +18,10 @@ void PortOut(uint16_t port, uint8_t value) { model::AdapterPortOut(port, value);
 }
 
 // The retrace waits spin on this read. Where the program is linked with
-// link-time optimisation (src/app), the read that only moves the virtual
-// clock is built into their loops, which keep the clock in a register; the
-// attribute asks for that across files, where GCC would weigh it otherwise.
+// link-time optimisation (src/CMakeLists.txt), the read that only moves the
+// virtual clock is built into their loops, which keep the clock in a
+// register; the attribute asks for that across files, where GCC would weigh
+// it otherwise.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
