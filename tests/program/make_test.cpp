@@ -6,9 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <csignal>
 #include <sys/wait.h>
@@ -29,26 +27,13 @@ const std::string kBinary = YEX_BINARY;
 const std::string kDosProgram = YEX_DOS_PROGRAM;
 const std::string kEmptyTag = "<meta name=\"yex-art\" content=\"\">";
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using Result = yextest::ProcessResult;
+using yextest::ReadFile;
+using yextest::WriteFile;
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::string s = ReadFile(path);
   return {s.begin(), s.end()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
 }
 
 // Every file and folder under `dir`, relative, folders ending in '/'.
@@ -77,10 +62,7 @@ class MakeTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  Result Sh(const std::string& cmd) {
-    yextest::ProcessResult r = yextest::RunProcess({"/bin/sh", "-c", cmd});
-    return {r.exitCode, r.out, r.err};
-  }
+  Result Sh(const std::string& cmd) { return yextest::RunProcess({"/bin/sh", "-c", cmd}); }
   Result Yex(const std::string& args) { return Sh("NO_COLOR=1 " + kBinary + " " + args); }
   Result Make(const std::string& args) { return Yex("make --site " + Path("site") + " " + args); }
   std::string Art() const { return "--picture " + Path("picture.png") + " --info " + Path("info.ans"); }
@@ -91,7 +73,7 @@ class MakeTest : public ::testing::Test {
 TEST_F(MakeTest, WritesTheProgramTheGifTheSiteAndTheReadme) {
   if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
   Result r = Make(Art() + " --out " + Path("out"));
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Listing(dir_ / "out"),
             (std::set<std::string>{"INTRO.EXE", "README.TXT", "dosbox.conf", "intro.gif", "site/", "site/index.html",
@@ -151,7 +133,7 @@ TEST_F(MakeTest, TheProgramDiffersFromTheBuiltOneOnlyInsideItsArtArea) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_ / "out");
     Result r = Yex("make --no-site " + c.args + " --out " + Path("out"));
-    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err;
     std::vector<uint8_t> made = ReadBytes(Path("out/INTRO.EXE"));
     ASSERT_EQ(made.size(), stock.size());
     EXPECT_TRUE(std::equal(stock.begin(), stock.begin() + std::ptrdiff_t(area), made.begin())) << "before the area";
@@ -179,14 +161,14 @@ TEST_F(MakeTest, TheProgramDiffersFromTheBuiltOneOnlyInsideItsArtArea) {
 
 TEST_F(MakeTest, TheGifIsRecordsOfTheWaveLinesEndingOnTheScreen) {
   if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
-  ASSERT_EQ(Make(Art() + " --out " + Path("out")).code, 0);
+  ASSERT_EQ(Make(Art() + " --out " + Path("out")).exitCode, 0);
   Result record = Yex("record --effect wave --key-at 10 " + Art() + " --out " + Path("record.gif"));
-  ASSERT_EQ(record.code, 0) << record.err;
+  ASSERT_EQ(record.exitCode, 0) << record.err;
   EXPECT_TRUE(ReadFile(Path("out/intro.gif")) == ReadFile(Path("record.gif"))) << "the GIFs differ";
 
   // Its last frame, against a still of the held screen.
   Result still = Yex("record --effect wave --key-at 1 --at 4 " + Art() + " --out " + Path("text.png"));
-  ASSERT_EQ(still.code, 0) << still.err;
+  ASSERT_EQ(still.exitCode, 0) << still.err;
   Result last = Sh("convert '" + Path("out/intro.gif") + "' -coalesce -delete 0--2 -depth 8 rgb:-");
   Result text = Sh("convert '" + Path("text.png") + "' -depth 8 rgb:-");
   ASSERT_EQ(last.out.size(), size_t(640 * 480 * 3));
@@ -199,24 +181,24 @@ TEST_F(MakeTest, TheGifIsRecordsOfTheWaveLinesEndingOnTheScreen) {
 
 TEST_F(MakeTest, TheSiteNamesOnlyTheFilesGivenAndNoSiteLeavesItOut) {
   if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
-  ASSERT_EQ(Make("--info " + Path("info.ans") + " --out " + Path("info-only")).code, 0);
+  ASSERT_EQ(Make("--info " + Path("info.ans") + " --out " + Path("info-only")).exitCode, 0);
   EXPECT_NE(ReadFile(Path("info-only/site/index.html")).find("<meta name=\"yex-art\" content=\"info=info.ans\">"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "info-only/site/picture.png"));
 
   std::string sc5 = std::string(YEX_SOURCE_DIR) + "/assets/intro.sc5";
-  ASSERT_EQ(Make("--picture " + sc5 + " --out " + Path("sc5")).code, 0);
+  ASSERT_EQ(Make("--picture " + sc5 + " --out " + Path("sc5")).exitCode, 0);
   EXPECT_NE(ReadFile(Path("sc5/site/index.html")).find("content=\"picture=picture.sc5\""), std::string::npos);
   EXPECT_EQ(ReadFile(Path("sc5/site/picture.sc5")), ReadFile(sc5));
 
   Result r = Yex("make --no-site " + Art() + " --out " + Path("bare"));
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Listing(dir_ / "bare"), (std::set<std::string>{"INTRO.EXE", "README.TXT", "dosbox.conf", "intro.gif"}));
   EXPECT_EQ(ReadFile(Path("bare/README.TXT")).find("site/"), std::string::npos);
 
   // An empty folder that is there is taken, as `record --frames` takes one.
   fs::create_directory(dir_ / "empty");
-  EXPECT_EQ(Yex("make --no-site " + Art() + " --out " + Path("empty")).code, 0);
+  EXPECT_EQ(Yex("make --no-site " + Art() + " --out " + Path("empty")).exitCode, 0);
   EXPECT_TRUE(fs::exists(dir_ / "empty/INTRO.EXE"));
 }
 
@@ -224,14 +206,14 @@ TEST_F(MakeTest, TheSiteNamesOnlyTheFilesGivenAndNoSiteLeavesItOut) {
 // an indexed PNG that shows as the quantized one does.
 TEST_F(MakeTest, AQuantizedPictureGoesToTheSiteAsMade) {
   if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
-  if (Sh("command -v convert").code != 0) GTEST_SKIP() << "no ImageMagick to make a truecolour PNG";
-  ASSERT_EQ(Sh("convert " + Path("picture.png") + " -type TrueColor PNG24:" + Path("rgb.png")).code, 0);
+  if (Sh("command -v convert").exitCode != 0) GTEST_SKIP() << "no ImageMagick to make a truecolour PNG";
+  ASSERT_EQ(Sh("convert " + Path("picture.png") + " -type TrueColor PNG24:" + Path("rgb.png")).exitCode, 0);
   Result r = Make("--picture " + Path("rgb.png") + " --quantize --out " + Path("out"));
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   Result given = Yex("dump --effect wave --frames 2 --picture " + Path("rgb.png") + " --quantize --out -");
   Result site = Yex("dump --effect wave --frames 2 --picture " + Path("out/site/picture.png") + " --out -");
-  ASSERT_EQ(given.code, 0) << given.err;
-  ASSERT_EQ(site.code, 0) << site.err;
+  ASSERT_EQ(given.exitCode, 0) << given.err;
+  ASSERT_EQ(site.exitCode, 0) << site.err;
   EXPECT_EQ(site.out, given.out);
 }
 
@@ -242,14 +224,14 @@ TEST_F(MakeTest, WithoutSiteTakesTheInstalledOne) {
   fs::create_directories(dir_ / "prefix/bin");
   fs::copy_file(kBinary, dir_ / "prefix/bin/yexintro");
   Result none = Sh(Path("prefix/bin/yexintro") + " make " + Art() + " --out " + Path("out"));
-  EXPECT_EQ(none.code, 2);
+  EXPECT_EQ(none.exitCode, 2);
   EXPECT_EQ(none.err.rfind("yexintro: no web site to copy: name a built one with --site DIR", 0), 0u) << none.err;
   EXPECT_FALSE(fs::exists(dir_ / "out"));
 
   fs::create_directories(dir_ / "prefix/share/yexintro");
   fs::copy(dir_ / "site", dir_ / "prefix/share/yexintro/site", fs::copy_options::recursive);
   Result r = Sh(Path("prefix/bin/yexintro") + " make " + Art() + " --out " + Path("out"));
-  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadFile(Path("out/site/page.js")), ReadFile(Path("site/page.js")));
   EXPECT_TRUE(fs::exists(dir_ / "out/site/fonts/font.woff2"));
 }
@@ -321,7 +303,7 @@ TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     Result r = Yex("make " + c.args);
-    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
     EXPECT_EQ(r.err.rfind("yexintro: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

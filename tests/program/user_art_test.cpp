@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,22 +23,9 @@ namespace {
 const std::string kBinary = YEX_BINARY;
 const std::string kSourceDir = YEX_SOURCE_DIR;
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using Result = yextest::ProcessResult;
+using yextest::ReadFile;
+using yextest::WriteFile;
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   WriteFile(path, std::string(bytes.begin(), bytes.end()));
@@ -57,14 +42,11 @@ class UserArtTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // A shell command; standard error apart.
-  Result Sh(const std::string& cmd) {
-    yextest::ProcessResult r = yextest::RunProcess({"/bin/sh", "-c", cmd});
-    return {r.exitCode, r.out, r.err};
-  }
+  Result Sh(const std::string& cmd) { return yextest::RunProcess({"/bin/sh", "-c", cmd}); }
   Result Yex(const std::string& args) { return Sh("NO_COLOR=1 " + kBinary + " " + args); }
   std::string Raw(const std::string& options) {
     Result r = Yex("record --format raw --out - " + options);
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
   }
 
@@ -108,7 +90,7 @@ TEST_F(UserArtTest, APngAndAnSc5OfOnePictureGiveTheSameRecordings) {
   // The whole screen as a still of the run, its 256-entry colour table for
   // a palette: the picture's 15 colours, and white in entry 15.
   Result still = Yex("record --out " + Path("wide.png") + " --effect trail --key-at 1 --at 2.5 --picture " + kPicture);
-  ASSERT_EQ(still.code, 0) << still.err;
+  ASSERT_EQ(still.exitCode, 0) << still.err;
   for (std::string effect : {"--effect trail --key-at 2", "--effect wave --blue 7 --key-at 2"}) {
     SCOPED_TRACE(effect);
     std::string sc5 = Raw(effect + " --picture " + kPicture);
@@ -121,8 +103,8 @@ TEST_F(UserArtTest, APngAndAnSc5OfOnePictureGiveTheSameRecordings) {
   Result a = Yex("record --out " + Path("a.gif") + " --effect wave --key-at 1 --hold-text 0.5 --picture " + kPicture);
   Result b = Yex("record --out " + Path("b.gif") + " --effect wave --key-at 1 --hold-text 0.5 --picture " +
                  Path("narrow.png"));
-  ASSERT_EQ(a.code, 0);
-  ASSERT_EQ(b.code, 0);
+  ASSERT_EQ(a.exitCode, 0);
+  ASSERT_EQ(b.exitCode, 0);
   EXPECT_TRUE(ReadFile(Path("a.gif")) == ReadFile(Path("b.gif")));
 }
 
@@ -163,14 +145,14 @@ TEST_F(UserArtTest, TheRecordingsEndOnTheUsersScreen) {
 
   // A still on the held text screen: the screen as our font draws it.
   Result still = Yex("record --out " + Path("text.png") + " --effect wave --key-at 1 --at 4 --info " + Path("info.ans"));
-  ASSERT_EQ(still.code, 0) << still.err;
+  ASSERT_EQ(still.exitCode, 0) << still.err;
   EXPECT_TRUE(Decoded(Path("text.png")) == want) << "the still differs from the screen";
 
   // The GIF's last frame: the same at 640x480, the first of every five rows
   // repeated.
   Result gif = Yex("record --out " + Path("run.gif") + " --effect wave --key-at 1 --hold-text 1 --info " +
                    Path("info.ans"));
-  ASSERT_EQ(gif.code, 0) << gif.err;
+  ASSERT_EQ(gif.exitCode, 0) << gif.err;
   Result coalesced = Sh("convert '" + Path("run.gif") + "' -coalesce -delete 0--2 -depth 8 rgb:-");
   ASSERT_EQ(coalesced.out.size(), size_t(640 * 480 * 3));
   for (int y = 0; y < 480; ++y) {
@@ -184,7 +166,7 @@ TEST_F(UserArtTest, TheRecordingsEndOnTheUsersScreen) {
 
   // The text a raw recording leaves on standard output.
   Result raw = Yex("record --out " + Path("run.raw") + " --effect wave --key-at 1 --info " + Path("info.ans"));
-  ASSERT_EQ(raw.code, 0) << raw.err;
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
   std::string bar;
   for (int i = 0; i < 80; ++i) bar += "\u2591";
   EXPECT_EQ(raw.out, "\x1b[2J\x1b[H YEX  board\r\n" + bar + "\r\n\u250c\u2500\u2500\u2510\r\n\u2514\u2500\u2500\u2518 call us");
@@ -193,7 +175,7 @@ TEST_F(UserArtTest, TheRecordingsEndOnTheUsersScreen) {
 TEST_F(UserArtTest, CtrlBreakStopsTheUsersScreenAfterItsFirstRow) {
   WriteFile(Path("info.ans"), TestScreen());
   Result r = Yex("record --out " + Path("run.raw") + " --effect trail --break-at 1 --info " + Path("info.ans"));
-  EXPECT_EQ(r.code, 255) << r.err;
+  EXPECT_EQ(r.exitCode, 255) << r.err;
   EXPECT_EQ(r.out, "\x1b[2J\x1b[H YEX  board\r\n^C\r\n");
 }
 
@@ -208,10 +190,10 @@ TEST_F(UserArtTest, VerboseSaysWhatWasMadeOfTheFiles) {
   std::string args = "record --out " + Path("run.raw") + " --effect wave --key-at 1 --info " + Path("info.ans") +
                      " --picture " + Path("grey.png");
   Result quiet = Yex(args);
-  ASSERT_EQ(quiet.code, 0);
+  ASSERT_EQ(quiet.exitCode, 0);
   EXPECT_EQ(quiet.err, "");
   Result verbose = Yex(args + " --verbose");
-  ASSERT_EQ(verbose.code, 0);
+  ASSERT_EQ(verbose.exitCode, 0);
   EXPECT_NE(verbose.err.find("yexintro: '" + Path("grey.png") + "': colours the VGA's 6-bit levels cannot show exactly, "
                                                                 "taken to the nearest: 1 (100,100,100) as (101,101,101)\n"),
             std::string::npos)
@@ -243,7 +225,7 @@ TEST_F(UserArtTest, BadFilesGetOneLineAndExitCode2BeforeAnythingIsWritten) {
     SCOPED_TRACE(c.args);
     std::string args = c.args.find("--out") == std::string::npos ? c.args + " --out " + Path("out.gif") : c.args;
     Result r = Yex("record " + args);
-    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err.rfind("yexintro: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -46,6 +46,11 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
 static std::string Slurp(int fd) {
   std::string s;
   char buf[65536];

@@ -29,6 +29,8 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& stdinText = "");
 
 std::string ReadFile(const std::string& path);
+// The file as `bytes`, made or replaced.
+void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace yextest
 
