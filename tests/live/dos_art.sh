@@ -43,11 +43,7 @@ status=$?
 set -e
 if [ $status -ne 0 ]; then echo "dosbox failed ($status); see $out/dosbox.log"; exit 1; fi
 
-failures=0
-check() {  # what, ok or not
-  if [ "$2" = ok ]; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
-code() { tr -d '\r\n ' < "$out/$1" 2>/dev/null; }
+source "$(dirname "$0")/dos_checks.sh"
 
 "$host" dump --effect wave --blue $blue --frames $frames --picture "$out/picture.png" --out "$out/host_wave.bin"
 "$host" dump --effect wave --blue $blue --frames 1 --out "$out/host_own.bin"

@@ -38,10 +38,7 @@ dosbox_colours() {
       echo
     done | sort -u
 }
-failures=0
-check() {  # what, ok or not
-  if [ "$2" = ok ]; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
+source "$src/tests/live/dos_checks.sh"
 want=$(dosbox_colours "$art/picture.png")
 shown=$(comm -12 <(echo "$want") <(colours "$art/wave-picture.png") | wc -l)
 # The wave-lines draw over colour 0, so that one may be hidden.

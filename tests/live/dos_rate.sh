@@ -21,10 +21,7 @@ for cycles in $low $high; do
   "$src/dos/rate.sh" "$out" dynamic $cycles trail 300 "$work/run" > "$work/trail-$cycles.txt"
 done
 
-failures=0
-check() {  # what, "ok" or anything else
-  if [ "$2" = ok ]; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
+source "$src/tests/live/dos_checks.sh"
 source "$src/dos/rate_fields.sh"
 holds() { awk "BEGIN { exit !($1) }" && echo ok || echo no; }
 

@@ -60,11 +60,7 @@ status=$?
 set -e
 if [ $status -ne 0 ]; then echo "dosbox failed ($status); see $out/dosbox.log"; exit 1; fi
 
-failures=0
-check() {  # name, condition result
-  if [ "$2" = ok ]; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
-}
-code() { tr -d '\r\n ' < "$out/$1" 2>/dev/null; }
+source "$src/tests/live/dos_checks.sh"
 same() { cmp -s "$1" "$2" && echo ok || echo no; }
 
 "$host" dump --effect trail --frames $frames --out "$out/host_trail.bin"
