@@ -170,9 +170,10 @@ class Machine {
   static bool HasCurrent() { return current_ != nullptr; }
   void Delay(uint16_t ms);
   // The input-status port's retrace bit; each read takes kPortReadTicks.
-  bool ReadRetrace();
-  // The same where it only moves the virtual clock: the bit, else -1.
+  // The read that only moves the virtual clock: the bit, else -1, where
+  // the read must be made slowly.
   int ReadRetraceQuickly();
+  bool ReadRetraceSlowly();
   void PollInput();
   void WaitInput();
   void* Allocate(uint16_t size);
@@ -190,7 +191,6 @@ class Machine {
     uint16_t keystroke;
   };
   [[noreturn]] static void NoMachine();
-  bool ReadRetraceSlowly();
   void Reset();
   void AdvanceTo(uint64_t tick);
   void EmitRetraces();
@@ -239,11 +239,6 @@ inline int Machine::ReadRetraceQuickly() {
     }
   }
   return -1;
-}
-
-inline bool Machine::ReadRetrace() {
-  int bit = ReadRetraceQuickly();
-  return bit >= 0 ? bit != 0 : ReadRetraceSlowly();
 }
 
 template <typename F>

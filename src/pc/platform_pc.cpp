@@ -13,7 +13,7 @@ void PlatformSetVideoMode(uint8_t mode, bool font8x8) { Machine::Current().Video
 void PortOut(uint16_t port, uint8_t value) { model::AdapterPortOut(port, value); }
 
 [[gnu::noinline]] static uint8_t PortInSlowly(uint16_t port) {
-  if (port == 0x3DA) return Machine::Current().ReadRetrace() ? 0x08 : 0x00;
+  if (port == 0x3DA) return Machine::Current().ReadRetraceSlowly() ? 0x08 : 0x00;
   return model::AdapterPortIn(port);
 }
 
