@@ -146,8 +146,9 @@ YEX_VBMI void ExpandAvx512Vbmi(const uint8_t* __restrict pixels, const uint32_t*
 // fade, whose table changes every frame, is looked up a pixel at a time
 // and never pays for making one. Each thread keeps its own.
 struct PairTable {
-  uint32_t lut[256];
-  bool seen = false;   // lut is the last frame's table
+  // The last frame's table: all 0 before the first, which no table is,
+  // since every entry has alpha 255.
+  uint32_t lut[256] = {};
   bool built = false;  // pairs were made from it
   std::unique_ptr<uint64_t[]> pairs;
 };
@@ -159,9 +160,8 @@ thread_local PairTable tPairs;
 const uint64_t* PairsFor(const uint32_t* lut) {
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   PairTable& t = tPairs;
-  if (!t.seen || std::memcmp(t.lut, lut, sizeof t.lut) != 0) {
+  if (std::memcmp(t.lut, lut, sizeof t.lut) != 0) {
     std::memcpy(t.lut, lut, sizeof t.lut);
-    t.seen = true;
     t.built = false;
     return nullptr;
   }
