@@ -12,10 +12,16 @@
 
 namespace {
 
-void Present(benchmark::State& state, yex::PresentPath path) {
+// The indices every benchmark here presents: each of the 256 in turn, 7 apart.
+std::vector<uint8_t> Pixels() {
   std::vector<uint8_t> pixels(yex::kFrameBytes);
-  std::vector<uint8_t> palette(yex::kPaletteBytes);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  return pixels;
+}
+
+void Present(benchmark::State& state, yex::PresentPath path) {
+  std::vector<uint8_t> pixels = Pixels();
+  std::vector<uint8_t> palette(yex::kPaletteBytes);
   for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 64);
   std::vector<uint32_t> out(yex::kFrameBytes);
   yex::FrameView frame{pixels.data(), palette.data(), false};
@@ -33,8 +39,7 @@ BENCHMARK(BM_Present);
 // The same while the colour table changes every frame, as in a fade: the
 // paths that keep a table of pairs look each pixel up alone there.
 void PresentFading(benchmark::State& state, yex::PresentPath path) {
-  std::vector<uint8_t> pixels(yex::kFrameBytes);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  std::vector<uint8_t> pixels = Pixels();
   std::vector<uint8_t> palettes[2] = {std::vector<uint8_t>(yex::kPaletteBytes), std::vector<uint8_t>(yex::kPaletteBytes)};
   for (size_t i = 0; i < yex::kPaletteBytes; ++i) {
     palettes[0][i] = uint8_t(i % 64);
@@ -78,8 +83,7 @@ WidenFunction WidenFor(yex::PresentPath path) {
 }
 
 void PresentLimit(benchmark::State& state, yex::PresentPath path) {
-  std::vector<uint8_t> pixels(yex::kFrameBytes);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  std::vector<uint8_t> pixels = Pixels();
   std::vector<uint32_t> out(yex::kFrameBytes);
   WidenFunction widen = WidenFor(path);
   for (auto _ : state) {
