@@ -324,6 +324,15 @@ function checkPictureColours(rgba, nativeRecord) {
   }
 }
 
+// Waits out the fade in (64 retraces, 0.9 s; longer on a loaded machine,
+// where the page falls behind) until the frame shown is one of `frames`.
+async function waitForNativeFrame(page, frames) {
+  await page.waitForTimeout(1200);
+  for (let tries = 0; tries < 40 && dumpFrameOf(await canvasRgba(page), frames) <= 0; ++tries) {
+    await page.waitForTimeout(100);
+  }
+}
+
 async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   const native = record(['--effect', effect, ...nativeArgs, '--key-at', '4']);
   const frames = dump(['--effect', effect, ...dumpArgs]);
@@ -333,14 +342,10 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   const first = await page.evaluate(() => window.presents.find((p) => p.max > 0));
   assert.ok(first.min >= 240, `the first frame is white (darkest level ${first.min})`);
 
-  // After the fade in (64 retraces, 0.9 s; longer on a loaded machine,
-  // where the page falls behind), every frame shown is one the native
-  // build draws, in order.
+  // After the fade in, every frame shown is one the native build draws,
+  // in order.
   const drawn = [];
-  await page.waitForTimeout(1200);
-  for (let tries = 0; tries < 40 && dumpFrameOf(await canvasRgba(page), frames) <= 0; ++tries) {
-    await page.waitForTimeout(100);
-  }
+  await waitForNativeFrame(page, frames);
   for (const wait of [0, 300, 500]) {
     await page.waitForTimeout(wait);
     const rgba = await canvasRgba(page);
@@ -631,12 +636,17 @@ async function refusedAt(page, query) {
   return state.notice;
 }
 
+// The native trail frames with that picture, made before the page runs so
+// that a loaded machine's page is not already past them.
+function trailFrames(file) {
+  return dump(['--effect', 'trail', '--frames', '1500', '--picture', path.join(artDir, file)]);
+}
+
 // The trail with that picture: a frame the native build draws with it;
 // then, once a key ends the trail, the picture held on the screen in its
 // colours.
-async function checkShownPicture(page, file) {
-  const frames = dump(['--effect', 'trail', '--frames', '400', '--picture', path.join(artDir, file)]);
-  await page.waitForTimeout(1200);
+async function checkShownPicture(page, frames, file) {
+  await waitForNativeFrame(page, frames);
   const n = dumpFrameOf(await canvasRgba(page), frames);
   assert.ok(n > 0, `the frame shown is one of the native trail frames with ${file}`);
   await page.keyboard.press('Enter');
@@ -695,13 +705,14 @@ const kScreens = [
 for (const { file, picture, secondRow } of kScreens) {
   test(`?picture=${picture}&info=${file}: the picture's colours, then the screen's cells`, kLimit, async () => {
     const native = nativeScreen(['--picture', path.join(artDir, picture), '--info', path.join(artDir, file)]);
+    const frames = trailFrames(picture);
     const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.addInitScript(watchPresents);
     await page.goto(`${artBase}?effect=trail&seed=7&picture=${picture}&info=${file}`);
     await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
-    await checkShownPicture(page, picture);
+    await checkShownPicture(page, frames, picture);
     const { rows, spans } = await shownScreen(page);
     await page.screenshot({ path: path.join(out, `info-${file}.png`) });
     assert.deepEqual(rows, native);
@@ -758,15 +769,16 @@ test('addresses the page does not fetch, and files it cannot fetch', kLimit, asy
 
 test('the yex-art tag names the picture and the screen when the address does not, for every run', kLimit, async () => {
   const native = nativeScreen(['--picture', path.join(artDir, 'pic.sc5'), '--info', path.join(artDir, 'ice.ans')]);
+  const frames = trailFrames('pic.sc5');
   const page = await browser.newPage({ viewport: { width: 800, height: 600 } });
   await page.addInitScript(watchPresents);
   await page.goto(`${artBase}filled/?effect=trail&seed=7`);
   await page.waitForFunction(() => window.presents.some((p) => p.max > 0), null, { timeout: 10000 });
-  await checkShownPicture(page, 'pic.sc5');
+  await checkShownPicture(page, frames, 'pic.sc5');
   assert.deepEqual((await shownScreen(page)).rows, native);
   await page.click('#again');
   await page.waitForSelector('#text', { state: 'hidden' });
-  await checkShownPicture(page, 'pic.sc5');
+  await checkShownPicture(page, frames, 'pic.sc5');
   assert.deepEqual((await shownScreen(page)).rows, native);
   await page.close();
 });
