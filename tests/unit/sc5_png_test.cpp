@@ -1,5 +1,6 @@
 // Indexed PNG to picture and back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <random>
 
@@ -105,6 +106,30 @@ TEST(Sc5Png, BadImagesAreRefusedSayingWhy) {
   std::vector<uint8_t> sc5 = yex::Sc5FromPngBytes(yex::EncodeIndexedPng(offLevel), "in.png", true);
   EXPECT_EQ(sc5[yex::kSc5PaletteOffset + 6], 0x50);
   EXPECT_EQ(sc5[yex::kSc5PaletteOffset + 7], 0x03);
+}
+
+// A text chunk whose header declares 1.6 GB, in a file of a few hundred
+// bytes: refused as the truncated file it is, without taking that memory.
+TEST(Sc5Png, AChunkLongerThanTheFileTakesNoMemoryForIt) {
+  std::vector<uint8_t> good = yex::EncodeIndexedPng(TestImage(4));
+  const uint8_t header[] = {0x64, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
+  std::vector<uint8_t> png = good;
+  png.insert(png.begin() + 33, header, header + sizeof header);  // after the signature and IHDR
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  for (bool rgba : {false, true}) {
+    SCOPED_TRACE(rgba ? "as RGBA" : "as indices");
+    try {
+      if (rgba) yex::DecodeRgbaPng(png, "long.png", 212, false);
+      else yex::DecodeIndexedPng(png, "long.png", 212, false);
+      ADD_FAILURE() << "accepted";
+    } catch (const yex::Sc5Error& e) {
+      EXPECT_STREQ(e.what(), "'long.png' is a broken PNG file: the file ends in the middle of the image");
+    }
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak";
 }
 
 TEST(Sc5Png, GarbageNeverCrashes) {
