@@ -122,17 +122,23 @@ for terminal in xterm kitty; do
   sleep 2
   shot "$dir/running.png"
   key x
-  # White, the fade back (0.91 s), then the picture a second.
-  sleep 0.9
-  ok=0
-  for i in $(seq 20); do
-    shot "$dir/after.png" 2>/dev/null || break
-    if "$check" compare "$dir/after.png" "$dir.raw" > "$dir/compare.txt"; then ok=1; break; fi
-    sleep 0.05
+  # White, the fade back (0.91 s), then the picture a second. The shots go
+  # on through that second and are compared after it: under the sanitizers
+  # one comparison takes about as long as the picture stands.
+  sleep 0.7
+  shots=() deadline=$(($(date +%s%N) + 2000000000))
+  while [ "$(date +%s%N)" -lt $deadline ]; do
+    shot "$dir/after-${#shots[@]}.png" 2>/dev/null || break
+    shots+=("$dir/after-${#shots[@]}.png")
+  done
+  ok=0 after=""
+  for after in "${shots[@]}"; do
+    if "$check" compare "$after" "$dir.raw" > "$dir/compare.txt"; then ok=1; break; fi
   done
   cat "$dir/compare.txt"
+  echo "${#shots[@]} shots taken"
   [ $ok = 1 ] || fail "$name: the picture is not shown as recorded"
-  cp "$dir/after.png" "$work/$terminal-picture.png" 2>/dev/null || true
+  cp "$after" "$work/$terminal-picture.png" 2>/dev/null || true
   wait_file "$dir/rc" 300 || fail "$name: did not end"
   [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "$name: exit code $(cat "$dir/rc" 2>/dev/null)"
   wait_file "$dir/cleared" || fail "$name: the shell did not go on"
