@@ -14,7 +14,11 @@ dest=$(cd "$dest" && pwd)
 
 # What the libraries were built from and how: this script, libpng's options
 # (web-libpng.dfa) and the compiler.
-want="$(cat "$here/web-libs.sh" "$here/web-libpng.dfa" | sha256sum | cut -d' ' -f1) $(em++ --version 2>/dev/null | head -n 1)"
+# em++ is Python, which writes line by line when PYTHONUNBUFFERED is set:
+# piped into head it could meet a closed pipe, so its first line is taken
+# here instead.
+version=$(em++ --version 2>/dev/null) || { echo "web-libs.sh: em++ --version failed" >&2; exit 1; }
+want="$(cat "$here/web-libs.sh" "$here/web-libpng.dfa" | sha256sum | cut -d' ' -f1) ${version%%$'\n'*}"
 if [ -f "$dest/stamp" ] && [ "$(cat "$dest/stamp")" = "$want" ] &&
    [ -f "$dest/lib/libz.a" ] && [ -f "$dest/lib/libpng.a" ]; then
   exit 0

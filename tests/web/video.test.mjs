@@ -61,27 +61,39 @@ async function drawn(bytes, type, width, height, seconds) {
       target.addEventListener(event, resolve, { once: true });
       target.addEventListener('error', () => reject(new Error(`${type} cannot be shown`)), { once: true });
     });
-    let source;
-    if (type.startsWith('video/')) {
-      source = document.createElement('video');
-      source.muted = true;
-      source.preload = 'auto';
-      source.src = url;
-      await until(source, 'loadeddata');
-      source.currentTime = seconds;
-      await until(source, 'seeked');
-    } else {
-      source = new Image();
-      source.src = url;
-      await source.decode();
-    }
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
     const context = canvas.getContext('2d');
     context.imageSmoothingEnabled = false;
-    context.drawImage(source, 0, 0, width, height);
-    const pixels = context.getImageData(0, 0, width, height).data;
+    const draw = (source) => {
+      context.drawImage(source, 0, 0, width, height);
+      return context.getImageData(0, 0, width, height).data;
+    };
+    let pixels;
+    if (type.startsWith('video/')) {
+      const source = document.createElement('video');
+      source.muted = true;
+      source.preload = 'auto';
+      source.src = url;
+      await until(source, 'loadeddata');
+      const first = draw(source);
+      source.currentTime = seconds;
+      await until(source, 'seeked');
+      // On a loaded machine Chromium can say 'seeked' while the first frame
+      // (white, as the intro starts) is still the one drawn.
+      const same = (a, b) => a.every((v, i) => v === b[i]);
+      pixels = draw(source);
+      for (let tries = 0; tries < 40 && same(pixels, first); ++tries) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        pixels = draw(source);
+      }
+    } else {
+      const source = new Image();
+      source.src = url;
+      await source.decode();
+      pixels = draw(source);
+    }
     let s = '';
     for (let i = 0; i < pixels.length; i += 0x8000) s += String.fromCharCode(...pixels.subarray(i, i + 0x8000));
     return btoa(s);
