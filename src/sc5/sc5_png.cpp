@@ -36,21 +36,22 @@ struct DecodeState {
 #error "the reader needs libpng's I/O state to check each chunk's length"
 #endif
 
+constexpr const char* kEndsEarly = "the file ends in the middle of the image";
+
 void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
   auto* st = static_cast<DecodeState*>(png_get_io_ptr(png));
-  if (n > st->size - st->pos) png_error(png, "the file ends in the middle of the image");
+  if (n > st->size - st->pos) png_error(png, kEndsEarly);
   std::memcpy(out, st->data + st->pos, n);
   st->pos += n;
   // libpng allocates and clears a text chunk's buffer at the length its
   // header declares, before reading a byte of it: 162 bytes declaring a
   // 1.6 GB chunk took 1.6 GB. A chunk longer than what is left of the file
-  // could only end in the error below, so it ends there at once. Lengths
-  // past 2^31 are left to libpng, which refuses them in its own words.
+  // could only end in that error once its data is read, so it ends there at
+  // once. Lengths past 2^31 are left to libpng, which refuses them in its
+  // own words.
   if ((png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR && n == 8) {
-    png_uint_32 length = png_uint_32(out[0]) << 24 | png_uint_32(out[1]) << 16 | png_uint_32(out[2]) << 8 | out[3];
-    if (length <= PNG_UINT_31_MAX && size_t(length) + 4 > st->size - st->pos) {
-      png_error(png, "the file ends in the middle of the image");
-    }
+    png_uint_32 length = png_get_uint_32(out);
+    if (length <= PNG_UINT_31_MAX && size_t(length) + 4 > st->size - st->pos) png_error(png, kEndsEarly);
   }
 }
 
