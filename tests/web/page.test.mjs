@@ -325,12 +325,16 @@ function checkPictureColours(rgba, nativeRecord) {
 }
 
 // Waits out the fade in (64 retraces, 0.9 s; longer on a loaded machine,
-// where the page falls behind) until the frame shown is one of `frames`.
+// where the page falls behind) until the frame shown is one of `frames`:
+// which one it is, or -1.
 async function waitForNativeFrame(page, frames) {
   await page.waitForTimeout(1200);
-  for (let tries = 0; tries < 40 && dumpFrameOf(await canvasRgba(page), frames) <= 0; ++tries) {
+  let n = dumpFrameOf(await canvasRgba(page), frames);
+  for (let tries = 0; tries < 40 && n <= 0; ++tries) {
     await page.waitForTimeout(100);
+    n = dumpFrameOf(await canvasRgba(page), frames);
   }
+  return n;
 }
 
 async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
@@ -344,15 +348,12 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
 
   // After the fade in, every frame shown is one the native build draws,
   // in order.
-  const drawn = [];
-  await waitForNativeFrame(page, frames);
-  for (const wait of [0, 300, 500]) {
+  const drawn = [await waitForNativeFrame(page, frames)];
+  for (const wait of [300, 500]) {
     await page.waitForTimeout(wait);
-    const rgba = await canvasRgba(page);
-    const n = dumpFrameOf(rgba, frames);
-    assert.ok(n > 0, `the frame shown is one of the native ${effect} frames`);
-    drawn.push(n);
+    drawn.push(dumpFrameOf(await canvasRgba(page), frames));
   }
+  assert.ok(drawn.every((n) => n > 0), `each frame shown is one of the native ${effect} frames (${drawn})`);
   assert.ok(drawn[0] < drawn[1] && drawn[1] < drawn[2], `the frames shown go on in order (${drawn})`);
   checkPictureColours(await canvasRgba(page), recordAt(native, Math.round(2500 / kRetraceMs)));
 
@@ -646,8 +647,7 @@ function trailFrames(file) {
 // then, once a key ends the trail, the picture held on the screen in its
 // colours.
 async function checkShownPicture(page, frames, file) {
-  await waitForNativeFrame(page, frames);
-  const n = dumpFrameOf(await canvasRgba(page), frames);
+  const n = await waitForNativeFrame(page, frames);
   assert.ok(n > 0, `the frame shown is one of the native trail frames with ${file}`);
   await page.keyboard.press('Enter');
   // The held picture comes after a fade: wait for every colour of it.
