@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   render->add_option("in", in)->check(cli::FileName())->required();
   render->add_option("out", out)->check(cli::FileName())->required();
   render->add_option("--scale", scale)->transform(cli::WholeNumber(1, 8))->option_text("N (default 4)");
-  render->add_option("--colours", colours)->check(cli::OneOf({"own", "trail"}))->option_text("own|trail");
+  render->add_option("--colours", colours)->transform(cli::OneOf({"own", "trail"}))->option_text("own|trail");
   CLI::App* renderRaw = app.add_subcommand("render-raw", "One record of a raw recording as PNG");
   renderRaw->group("");
   renderRaw->add_option("in", in)->check(cli::FileName())->required();

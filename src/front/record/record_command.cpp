@@ -28,7 +28,7 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
                 "a video through ffmpeg, raw RGB or raw records");
   record->add_option("--format", o.format, "Output format; by default the extension of --out says")
-      ->check(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
+      ->transform(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
       ->option_text("raw|gif|png|mp4|webm|mkv|rgb24");
   record->add_option("--out", o.out, "Output file, or - for standard output")
       ->check(cli::FileName())
