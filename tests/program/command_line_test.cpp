@@ -310,6 +310,10 @@ TEST(CommandLine, HelpAndVersion) {
   ProcessResult help = RunCut(kBinary, {"--help", "record"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: yexintro record [OPTIONS]"), std::string::npos) << help.out;
+  // What a value may be, where the help names it.
+  for (const char* shown : {"--scale 1..8 (default 1)", "--format raw|gif|png|mp4|webm|mkv|rgb24"}) {
+    EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
+  }
   ProcessResult version = RunCut(kBinary, {"--version"});
   EXPECT_EQ(version.out, "yexintro 0.1.0\n");
 }

@@ -47,9 +47,9 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       ->check(Seconds())
       ->check(AtLeastOneRetrace())
       ->option_text("SECONDS");
-  record->add_option("--scale", o.scale, "Make rgb24 frames N times as wide and high")
+  record->add_option("--scale", o.scale, "Make rgb24 frames 1 to 8 times as wide and high")
       ->transform(cli::WholeNumber(1, 8))
-      ->option_text("N (default 1)");
+      ->option_text("1..8 (default 1)");
   record->add_option("--key-at", o.keyAt, "When the key that ends the effect is pressed, in seconds")
       ->check(Seconds())
       ->option_text("SECONDS (default 5)");
