@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
 
   if (std::optional<int> code = cli::Parse(app, cli::Arguments(argc, argv))) return *code;
 
+  // Pictures are binary, and would fill a terminal with noise.
+  if (std::string refusal = cli::TerminalOutputRefusal(out); !refusal.empty()) {
+    std::fprintf(stderr, "yex-sc5: %s\n", refusal.c_str());
+    return 2;
+  }
   // Writing the file being read would destroy it before it is read.
   if (!out.empty() && yex::SameFile(in, out)) {
     std::fprintf(stderr, "yex-sc5: cannot write '%s': it is the file being read ('%s')\n", out.c_str(), in.c_str());

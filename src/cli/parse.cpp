@@ -1,5 +1,7 @@
 #include "cli/parse.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "cli/values.h"
@@ -124,6 +126,11 @@ std::vector<std::string> SubcommandFirst(const CLI::App& app, std::vector<std::s
     break;
   }
   return args;
+}
+
+std::string TerminalOutputRefusal(const std::string& out) {
+  if (out != "-" || !isatty(STDOUT_FILENO)) return {};
+  return "standard output is a terminal; redirect it to a file or a pipe, or give a file name";
 }
 
 std::string Describe(const CLI::App& app, const CLI::Error& error) {
