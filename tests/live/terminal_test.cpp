@@ -520,9 +520,10 @@ TEST(Terminal, CtrlZSuspendsAndFgResumes) {
   ASSERT_TRUE(WaitFor([&] { return !pane.Graphics(); }));
   EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
   EXPECT_TRUE(pane.ModesAsBefore());
-  // The shell goes on with the line once the intro stops; fg's status is
-  // the intro's.
-  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP) << pane.Text();
+  // The shell goes on with the line once the intro stops, with the status
+  // of a job Ctrl-Z stopped (148, as for any program); fg's status is the
+  // intro's.
+  EXPECT_EQ(pane.ExitCode(), 128 + SIGTSTP) << pane.Text();
   std::remove((pane.dir() + "/rc").c_str());
   pane.Send("fg; echo $? > " + pane.dir() + "/rc");
   ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
@@ -543,7 +544,7 @@ TEST(Terminal, FgResumesWithTheContinueIgnored) {
   std::this_thread::sleep_for(1000ms);
   pane.Keys("C-z");
   ASSERT_TRUE(WaitFor([&] { return !pane.Graphics(); }));
-  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP) << pane.Text();
+  EXPECT_EQ(pane.ExitCode(), 128 + SIGTSTP) << pane.Text();
   std::remove((pane.dir() + "/rc").c_str());
   pane.Send("fg; echo $? > " + pane.dir() + "/rc");
   ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); })) << pane.Text();
