@@ -649,6 +649,29 @@ TEST(Terminal, WithoutUtf8ThePictureIsColouredSpaces) {
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char c) { return (unsigned char)c >= 0x80; }), 0);
 }
 
+// A locale without UTF-8 and an information screen of box lines, shades
+// and accented letters: each sent as its nearest ASCII, in its column.
+TEST(Terminal, WithoutUtf8TheInformationScreenIsAscii) {
+  Pane pane(80, 25, "truecolor");
+  const std::string info = pane.dir() + "/board.asc";
+  std::ofstream(info, std::ios::binary) << "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+                                        << "\xBA Gr\x81\xE1" "e \xB0\xB1\xB2\xDB \xBA\r\n"
+                                        << "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
+  std::string output = pane.Record();
+  pane.Start("--effect wave --seed 1 --info " + info, "LC_ALL=C");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  auto screen = pane.Screen();
+  ASSERT_GE(screen.size(), 3u);
+  EXPECT_EQ(RowText(screen[0]), "+------------+") << pane.Text();
+  EXPECT_EQ(RowText(screen[1]), "| Gruse :%## |");
+  EXPECT_EQ(RowText(screen[2]), "+------------+");
+  std::string sent = ReadFile(output);
+  EXPECT_NE(sent.find("Gruse"), std::string::npos);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char c) { return (unsigned char)c >= 0x80; }), 0);
+}
+
 TEST(Terminal, WithoutATerminalSaysToRecord) {
   std::string err = std::string(::testing::TempDir()) + "yex-terminal-stderr-" + std::to_string(getpid());
   for (const char* args : {" --terminal", ""}) {
