@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   render->add_option("in", in)->check(cli::FileName())->required();
   render->add_option("out", out)->check(cli::FileName())->required();
   render->add_option("--scale", scale)->transform(cli::WholeNumber(1, 8))->option_text("N (default 4)");
-  render->add_option("--colours", colours)->check(cli::OneOf({"own", "trail"}))->option_text("own|trail");
+  render->add_option("--colours", colours)->transform(cli::OneOf({"own", "trail"}))->option_text("own|trail");
   CLI::App* renderRaw = app.add_subcommand("render-raw", "One record of a raw recording as PNG");
   renderRaw->group("");
   renderRaw->add_option("in", in)->check(cli::FileName())->required();
@@ -176,6 +176,11 @@ int main(int argc, char** argv) {
 
   if (std::optional<int> code = cli::Parse(app, cli::Arguments(argc, argv))) return *code;
 
+  // Pictures are binary, and would fill a terminal with noise.
+  if (std::string refusal = cli::TerminalOutputRefusal(out); !refusal.empty()) {
+    std::fprintf(stderr, "yex-sc5: %s\n", refusal.c_str());
+    return 2;
+  }
   // Writing the file being read would destroy it before it is read.
   if (!out.empty() && yex::SameFile(in, out)) {
     std::fprintf(stderr, "yex-sc5: cannot write '%s': it is the file being read ('%s')\n", out.c_str(), in.c_str());

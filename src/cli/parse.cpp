@@ -1,5 +1,7 @@
 #include "cli/parse.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "cli/values.h"
@@ -126,6 +128,11 @@ std::vector<std::string> SubcommandFirst(const CLI::App& app, std::vector<std::s
   return args;
 }
 
+std::string TerminalOutputRefusal(const std::string& out) {
+  if (out != "-" || !isatty(STDOUT_FILENO)) return {};
+  return "standard output is a terminal; redirect it to a file or a pipe, or give a file name";
+}
+
 std::string Describe(const CLI::App& app, const CLI::Error& error) {
   // CLI11 gives some errors the program's name in place of their kind: they
   // are told apart by their type, and worded from CLI11's own messages;
@@ -134,6 +141,8 @@ std::string Describe(const CLI::App& app, const CLI::Error& error) {
   std::vector<std::string> left = app.remaining(true);
   bool required = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
   if ((required || dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) && !left.empty()) {
+    // What follows "--" is an argument, whatever it looks like.
+    if (left.front() == "--" && left.size() > 1) return "unexpected argument '" + left[1] + "'" + HelpHint(app);
     return Unexpected(app, left.front());
   }
   if (required && what.find("subcommand") != std::string::npos) {
@@ -154,6 +163,46 @@ void NoSlashOptions(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands({})) NoSlashOptions(*sub);
 }
 
+// The subcommand the arguments before `end` choose: the first that is not
+// an option or an option's value, if it names one.
+const CLI::App* ChosenBefore(const CLI::App& app, const std::vector<std::string>& args, size_t end) {
+  for (size_t i = 0; i < end; ++i) {
+    const std::string& arg = args[i];
+    if (IsOption(arg)) {
+      if (arg.find('=') == std::string::npos && TakesValue(app, arg)) ++i;
+      continue;
+    }
+    return FindSubcommand(app, arg);
+  }
+  return nullptr;
+}
+
+// After "--" nothing is a subcommand: CLI11 would still take one there once
+// the positional arguments are full. Every subcommand but the one chosen
+// before it is set aside while the line is read.
+class SubcommandsAfterTheMark {
+ public:
+  SubcommandsAfterTheMark(CLI::App& app, const std::vector<std::string>& args) {
+    size_t mark = size_t(std::find(args.begin(), args.end(), "--") - args.begin());
+    if (mark == args.size()) return;
+    const CLI::App* chosen = ChosenBefore(app, args, mark);
+    for (CLI::App* sub : app.get_subcommands({})) {
+      if (sub == chosen || sub->get_name().empty() || sub->get_disabled()) continue;
+      sub->disabled();
+      setAside_.push_back(sub);
+    }
+  }
+  // Back before anything is written, for --help to list them.
+  void Restore() {
+    for (CLI::App* sub : setAside_) sub->disabled(false);
+    setAside_.clear();
+  }
+  ~SubcommandsAfterTheMark() { Restore(); }
+
+ private:
+  std::vector<CLI::App*> setAside_;
+};
+
 }  // namespace
 
 std::optional<int> Parse(CLI::App& app, std::vector<std::string> args) {
@@ -161,10 +210,12 @@ std::optional<int> Parse(CLI::App& app, std::vector<std::string> args) {
   app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
     return failed->get_name() + ": " + Describe(*failed, error) + "\n";
   });
+  SubcommandsAfterTheMark mark(app, args);
   std::reverse(args.begin(), args.end());  // CLI11 takes the last first
   try {
     app.parse(std::move(args));
   } catch (const CLI::ParseError& error) {
+    mark.Restore();
     return app.exit(error) == 0 ? 0 : 2;
   }
   return std::nullopt;

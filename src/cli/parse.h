@@ -25,6 +25,11 @@ std::vector<std::string> SubcommandFirst(const CLI::App& app, std::vector<std::s
 // wrong. Nothing when the program goes on.
 std::optional<int> Parse(CLI::App& app, std::vector<std::string> args);
 
+// Why binary output cannot go to `out`: "-" while standard output is a
+// terminal, which it would fill with noise. Empty when it can; the message
+// has no prefix.
+std::string TerminalOutputRefusal(const std::string& out);
+
 // The message for a command line CLI11 could not read, without the prefix.
 std::string Describe(const CLI::App& app, const CLI::Error& error);
 

@@ -1,5 +1,6 @@
 #include "cli/values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -107,26 +108,26 @@ CLI::Validator Number(double lo, double hi, const std::string& unit) {
 }
 
 CLI::Validator OneOf(const std::vector<std::string>& names) {
-  std::string all = Alternatives(names);
-  return CLI::Validator(
-      [names, all](std::string& value) -> std::string {
-        for (const std::string& n : names) {
-          if (value == n) return {};
-        }
-        return Quoted(value) + " is not " + all;
-      },
-      all);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string& n : names) pairs.emplace_back(n, n);
+  return NameOf(pairs);
 }
 
 CLI::Validator NameOf(const std::vector<std::pair<std::string, std::string>>& names) {
-  std::vector<std::string> words;
-  for (const auto& [name, value] : names) words.push_back(name);
+  // A second name for a value already named ("utf8" beside "utf-8") is
+  // taken but not listed.
+  std::vector<std::string> words, listed;
+  for (const auto& [name, value] : names) {
+    if (std::find(listed.begin(), listed.end(), value) != listed.end()) continue;
+    words.push_back(name);
+    listed.push_back(value);
+  }
   std::string all = Alternatives(words);
   return CLI::Validator(
       [names, all](std::string& value) -> std::string {
-        for (const auto& [name, number] : names) {
-          if (Lower(value) == name) {
-            value = number;
+        for (const auto& [name, handedOn] : names) {
+          if (Lower(value) == Lower(name)) {
+            value = handedOn;
             return {};
           }
         }

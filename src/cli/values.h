@@ -23,12 +23,17 @@ CLI::Validator WholeNumber(long long lo, long long hi);
 // lo..hi. `unit` follows the range in messages: "0..600 seconds".
 CLI::Validator Number(double lo, double hi, const std::string& unit = "");
 
-// One of `names`, exactly.
+// Every name in a set of choices is taken in any case ("GIF", "Wave"), and
+// a value that is none of them is refused as "'gif2' is not raw, gif or png".
+
+// One of `names`, handed on as it is written there. Give it with
+// transform(), which keeps the rewrite.
 CLI::Validator OneOf(const std::vector<std::string>& names);
 
-// One of the names, in any case, handed on as the value paired with it (an
-// enumeration's number); the values themselves are not accepted. Give it
-// with transform().
+// One of the names, handed on as the value paired with it (an enumeration's
+// number, or the name a second name stands for); the values themselves are
+// not accepted, and a second name for a value is not listed in the message.
+// Give it with transform().
 CLI::Validator NameOf(const std::vector<std::pair<std::string, std::string>>& names);
 
 template <class Enum, size_t N>

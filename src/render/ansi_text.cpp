@@ -1,5 +1,6 @@
 #include "render/ansi_text.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +18,22 @@ ColorMode ColorModeFromEnvironment() {
     return ColorMode::TrueColor;
   }
   return ColorMode::Ansi16;
+}
+
+TextChars TextCharsFromLocale() {
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    locale = value != nullptr ? value : "";
+    if (!locale.empty()) break;
+  }
+  // The codeset follows the dot ("en_US.UTF-8", "C.utf8", "de_DE.utf-8@euro"),
+  // or is the whole name (macOS's "UTF-8").
+  size_t dot = locale.find('.');
+  std::string codeset = locale.substr(dot == std::string::npos ? 0 : dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  for (char& c : codeset) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return codeset == "utf-8" || codeset == "utf8" ? TextChars::Utf8 : TextChars::Ascii;
 }
 
 Rgb TextColorRgb(uint8_t colour) {
@@ -106,7 +123,11 @@ void AnsiTextWriter::Clear(uint8_t attribute) {
 void AnsiTextWriter::Char(uint8_t ch, uint8_t attribute) {
   if (!terminal_ || column_ < terminal_->columns) {
     Select(attribute);
-    std::fputs(Cp437ToUtf8(ch), out_);
+    if (chars_ == TextChars::Utf8) {
+      std::fputs(Cp437ToUtf8(ch), out_);
+    } else {
+      std::fputc(Cp437ToAscii(ch), out_);
+    }
   }
   // The console wraps at its own width; the row ends there on the terminal
   // too, which cuts what lies beyond its edge.

@@ -11,7 +11,8 @@
 // On a terminal, the clear first scrolls what the screen showed into the
 // scrollback, and a row longer than the terminal is wide is cut at its
 // edge, as a window onto an 80-column screen. Characters go out as the
-// UTF-8 of what code page 437 draws for them.
+// UTF-8 of what code page 437 draws for them, or where the locale is not
+// UTF-8 as the nearest ASCII.
 #ifndef YEX_RENDER_ANSI_TEXT_H
 #define YEX_RENDER_ANSI_TEXT_H
 
@@ -28,6 +29,14 @@ enum class ColorMode { None, Ansi16, TrueColor };
 
 // From NO_COLOR and COLORTERM, as terminals and programs agree on them.
 ColorMode ColorModeFromEnvironment();
+
+// What characters the text is written in.
+enum class TextChars { Utf8, Ascii };
+
+// UTF-8 where the locale's codeset is (LC_ALL, else LC_CTYPE, else LANG, as
+// the C library takes them: "en_US.UTF-8", "C.utf8"), else ASCII: none set
+// is the C locale.
+TextChars TextCharsFromLocale();
 
 // The 16 text colours as 8-bit RGB, as a VGA shows them (6 is brown).
 struct Rgb {
@@ -47,7 +56,8 @@ void AppendNumber(std::string& out, unsigned n);
 class AnsiTextWriter final : public TextSink {
  public:
   // Where `out` is a terminal, its size is asked at every clear.
-  AnsiTextWriter(std::FILE* out, ColorMode mode) : out_(out), mode_(mode) {}
+  AnsiTextWriter(std::FILE* out, ColorMode mode, TextChars chars = TextChars::Utf8)
+      : out_(out), mode_(mode), chars_(chars) {}
   // The terminal's size, instead of asking it.
   void FitTo(int columns, int rows) { fixed_ = Size{columns, rows}; }
 
@@ -69,6 +79,7 @@ class AnsiTextWriter final : public TextSink {
 
   std::FILE* out_;
   ColorMode mode_;
+  TextChars chars_;
   std::optional<Size> fixed_;
   std::optional<Size> terminal_;  // as the last clear found it
   int textColumns_ = 80;          // where the console wraps

@@ -198,7 +198,8 @@ std::string WhatWasMade(const RgbaImage& given, const IndexedImage& made, const 
                         const std::string& who) {
   char rms[32];
   std::snprintf(rms, sizeof rms, "%.1f", error);
-  std::string note = who + ": " + given.kind + " made into " + std::to_string(made.palette.size()) + " colours of " +
+  size_t count = made.palette.size();
+  std::string note = who + ": " + given.kind + " made into " + std::to_string(count) + (count == 1 ? " colour" : " colours") + " of " +
                      levels.name + " levels by libimagequant (no dithering), root-mean-square error " + rms +
                      " a component (of 255); index 0, the background, is " + RgbText(made.palette[0]) +
                      ", the colour most used along the border";

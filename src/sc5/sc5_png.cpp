@@ -86,6 +86,13 @@ void ExpandToRgba(png_structp png, png_infop info, int colorType) {
 #endif
 }
 
+// The colour type and size are ones the caller takes.
+bool FitsShape(const DecodeState* st) {
+  bool widthFits = st->width == kSc5Width || (st->screenWidth && st->width == kScreenWidth);
+  return (st->rgba || st->colorType == PNG_COLOR_TYPE_PALETTE) && widthFits && st->height >= 1 &&
+         st->height <= png_uint_32(st->maxRows);
+}
+
 // Plain C-style on purpose: see DecodeState.
 Outcome Decode(DecodeState* st) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, st, OnError, OnWarning);
@@ -107,9 +114,7 @@ Outcome Decode(DecodeState* st) {
   png_read_info(png, info);
   png_get_IHDR(png, info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace, nullptr,
                nullptr);
-  bool widthFits = st->width == kSc5Width || (st->screenWidth && st->width == kScreenWidth);
-  if ((!st->rgba && st->colorType != PNG_COLOR_TYPE_PALETTE) || !widthFits || st->height < 1 ||
-      st->height > png_uint_32(st->maxRows)) {
+  if (!FitsShape(st)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return Outcome::WrongKind;
   }
@@ -205,6 +210,20 @@ IndexedImage DecodePicturePng(const std::vector<uint8_t>& bytes, const std::stri
 
 namespace {
 
+uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The size the IHDR chunk declares, read before libpng sees it: libpng
+// refuses a width or height past its own limits (a million) or of 0 as
+// "Invalid IHDR data", where a size that does not fit is to be told as
+// what it is. False when the size is not one the state takes.
+bool SizeFromHeader(const std::vector<uint8_t>& bytes, DecodeState* st) {
+  if (bytes.size() < 33 || BigEndian32(&bytes[8]) != 13 || std::memcmp(&bytes[12], "IHDR", 4) != 0) return true;
+  st->width = BigEndian32(&bytes[16]);
+  st->height = BigEndian32(&bytes[20]);
+  st->colorType = bytes[25];
+  return FitsShape(st);
+}
+
 // Decodes into the state, or throws saying what is wrong with the file.
 std::unique_ptr<DecodeState> DecodeChecked(const std::vector<uint8_t>& bytes, const std::string& who, int maxRows,
                                            bool screenWidth, bool rgba) {
@@ -220,7 +239,7 @@ std::unique_ptr<DecodeState> DecodeChecked(const std::vector<uint8_t>& bytes, co
   st->maxRows = maxRows < kSc5Rows ? maxRows : kSc5Rows;
   st->screenWidth = screenWidth;
   st->rgba = rgba;
-  Outcome outcome = Decode(st.get());
+  Outcome outcome = SizeFromHeader(bytes, st.get()) ? Decode(st.get()) : Outcome::WrongKind;
   if (outcome == Outcome::Broken) throw Sc5Error(who + " is a broken PNG file: " + st->message);
   if (outcome == Outcome::WrongKind) {
     if (st->colorType != PNG_COLOR_TYPE_PALETTE && !rgba) {

@@ -41,6 +41,28 @@ constexpr char16_t kUnicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// One character a byte, so that a row keeps its columns; never a control
+// character.
+constexpr char kAscii[257] =
+    " oo****.#o#oodd*"   // 00h: blank, smileys, card suits, bullet, circles, male and female, notes, sun
+    "><|!PS-|^v><L-^v"   // 10h: triangles, arrows, double bang, pilcrow, section, bar, right angle
+    " !\"#$%&'()*+,-./"  // 20h..7Fh: ASCII itself; 7Fh the house
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"   // 80h: accented letters
+    "EaAooouuyOUcLYPf"   // 90h: ..., cent, pound, yen, peseta, florin
+    "aiounNao?--//!<>"   // A0h: ..., ordinals, inverted question mark, not signs, fractions, guillemets
+    ":%#|++++++|+++++"   // B0h: light, medium and dark shade, then box lines
+    "++++-++++++++-++"   // C0h: box lines
+    "+++++++++++#_||\""  // D0h: box lines, full block, lower, left, right and upper half
+    "asGpSsutOOOd8oen"   // E0h: Greek letters and sharp s, infinity, intersection
+    "=+><()/~o..vn2# ";  // F0h: identity, plus-minus, comparisons, integral halves, division, degree, dots,
+                         // root, superscripts, square, no-break space
+static_assert(sizeof kAscii == 257, "one character for each byte");
+
 struct Utf8Table {
   std::array<std::array<char, 4>, 256> text{};
   Utf8Table() {
@@ -55,6 +77,8 @@ struct Utf8Table {
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kUnicode[byte]; }
+
+char Cp437ToAscii(uint8_t byte) { return kAscii[byte]; }
 
 const char* Cp437ToUtf8(uint8_t byte) {
   static const Utf8Table table;

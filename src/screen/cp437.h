@@ -17,6 +17,12 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // The same as UTF-8: what a terminal is sent for the byte.
 const char* Cp437ToUtf8(uint8_t byte);
 
+// The nearest printable ASCII character to what the PC draws for a byte,
+// for a terminal that takes nothing else: ASCII as itself, box lines as
+// + - |, shades and blocks as : % # and the like, letters without their
+// accents, the glyphs of the control bytes as a character of their shape.
+char Cp437ToAscii(uint8_t byte);
+
 // The byte that shows `c`, or -1 when code page 437 has none. The ASCII
 // control characters give their own byte (a text's line ends stay line
 // ends); their glyphs (U+263A for 01h, ...) give theirs too.

@@ -115,12 +115,13 @@ bool Catcher::Next(int* sig) const {
   return true;
 }
 
-int Catcher::Wait() const {
+int Catcher::Wait(int timeoutMs) const {
   for (;;) {
     int sig;
     if (Next(&sig)) return sig;
     pollfd p{fd(), POLLIN, 0};
-    if (poll(&p, 1, -1) < 0 && errno != EINTR) return 0;
+    int ready = poll(&p, 1, timeoutMs);
+    if (ready == 0 || (ready < 0 && errno != EINTR)) return 0;
   }
 }
 
@@ -172,6 +173,20 @@ OnCrash::~OnCrash() {
   }
   g_crashAction.store(nullptr);
   g_crashLiving.store(false);
+}
+
+void StopOf(int sig) {
+  struct sigaction fallback {}, previous {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, &previous);
+  sigset_t one, mask;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, &mask);
+  raise(sig);  // delivered before raise returns: stopped here until continued
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(sig, &previous, nullptr);
 }
 
 void DieOf(int sig) {

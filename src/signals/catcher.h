@@ -55,8 +55,9 @@ class Catcher {
   int fd() const;
   // The next signal that came, in the order they came, if one is waiting.
   bool Next(int* sig) const;
-  // Blocks until the next signal; 0 if it cannot wait.
-  int Wait() const;
+  // Blocks until the next signal, or for at most `timeoutMs` when that is
+  // not negative; 0 if none came in time or it cannot wait.
+  int Wait(int timeoutMs = -1) const;
 
   // The dispositions as they were before; what came is still there to be
   // read. The destructor does it too.
@@ -98,6 +99,13 @@ class Ignoring {
 // status says so; a core where that is the signal's way), or with 128 plus
 // the signal should it survive.
 [[noreturn]] void DieOf(int sig);
+
+// Stops the program by `sig` (SIGTSTP) as it would have stopped without a
+// handler, the signal unblocked, so that the shell that waits for it sees
+// the stop signal it sent; returns once continued, with the disposition
+// and the thread's mask as they were. Where the system discards the stop
+// (a process group no shell controls) it returns at once.
+void StopOf(int sig);
 
 // For as long as it lives, a signal that ends the program without asking
 // it (a fault, an abort, an alarm or user signal nobody set up: none that a

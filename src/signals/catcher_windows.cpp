@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -95,9 +96,14 @@ bool Catcher::Next(int* sig) const {
   return true;
 }
 
-int Catcher::Wait() const {
+int Catcher::Wait(int timeoutMs) const {
   std::unique_lock lock(g_mutex);
-  g_came.wait(lock, [] { return !g_queue.empty(); });
+  auto came = [] { return !g_queue.empty(); };
+  if (timeoutMs < 0) {
+    g_came.wait(lock, came);
+  } else if (!g_came.wait_for(lock, std::chrono::milliseconds(timeoutMs), came)) {
+    return 0;
+  }
   int sig = g_queue.front();
   g_queue.pop_front();
   return sig;
@@ -112,6 +118,9 @@ Ignoring::~Ignoring() {}
 
 // As the console's own handler ends a program on Ctrl+C: with
 // STATUS_CONTROL_C_EXIT.
+// No job control, nothing that stops a program.
+void StopOf(int sig) { (void)sig; }
+
 void DieOf(int sig) {
   (void)sig;
   std::fflush(nullptr);

@@ -520,9 +520,10 @@ TEST(Terminal, CtrlZSuspendsAndFgResumes) {
   ASSERT_TRUE(WaitFor([&] { return !pane.Graphics(); }));
   EXPECT_EQ(pane.Format("#{cursor_flag}"), "1");
   EXPECT_TRUE(pane.ModesAsBefore());
-  // The shell goes on with the line once the intro stops; fg's status is
-  // the intro's.
-  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP) << pane.Text();
+  // The shell goes on with the line once the intro stops, with the status
+  // of a job Ctrl-Z stopped (148, as for any program); fg's status is the
+  // intro's.
+  EXPECT_EQ(pane.ExitCode(), 128 + SIGTSTP) << pane.Text();
   std::remove((pane.dir() + "/rc").c_str());
   pane.Send("fg; echo $? > " + pane.dir() + "/rc");
   ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
@@ -543,7 +544,7 @@ TEST(Terminal, FgResumesWithTheContinueIgnored) {
   std::this_thread::sleep_for(1000ms);
   pane.Keys("C-z");
   ASSERT_TRUE(WaitFor([&] { return !pane.Graphics(); }));
-  EXPECT_EQ(pane.ExitCode(), 128 + SIGSTOP) << pane.Text();
+  EXPECT_EQ(pane.ExitCode(), 128 + SIGTSTP) << pane.Text();
   std::remove((pane.dir() + "/rc").c_str());
   pane.Send("fg; echo $? > " + pane.dir() + "/rc");
   ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); })) << pane.Text();
@@ -645,6 +646,29 @@ TEST(Terminal, WithoutUtf8ThePictureIsColouredSpaces) {
   ExpectInformationScreen(pane, "b");
   std::string sent = ReadFile(output);
   EXPECT_GT(sent.size(), 10000u);
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char c) { return (unsigned char)c >= 0x80; }), 0);
+}
+
+// A locale without UTF-8 and an information screen of box lines, shades
+// and accented letters: each sent as its nearest ASCII, in its column.
+TEST(Terminal, WithoutUtf8TheInformationScreenIsAscii) {
+  Pane pane(80, 25, "truecolor");
+  const std::string info = pane.dir() + "/board.asc";
+  std::ofstream(info, std::ios::binary) << "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+                                        << "\xBA Gr\x81\xE1" "e \xB0\xB1\xB2\xDB \xBA\r\n"
+                                        << "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
+  std::string output = pane.Record();
+  pane.Start("--effect wave --seed 1 --info " + info, "LC_ALL=C");
+  ASSERT_TRUE(WaitFor([&] { return pane.Graphics(); }));
+  pane.Keys("x");
+  ASSERT_EQ(pane.ExitCode(), 0);
+  auto screen = pane.Screen();
+  ASSERT_GE(screen.size(), 3u);
+  EXPECT_EQ(RowText(screen[0]), "+------------+") << pane.Text();
+  EXPECT_EQ(RowText(screen[1]), "| Gruse :%## |");
+  EXPECT_EQ(RowText(screen[2]), "+------------+");
+  std::string sent = ReadFile(output);
+  EXPECT_NE(sent.find("Gruse"), std::string::npos);
   EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](char c) { return (unsigned char)c >= 0x80; }), 0);
 }
 

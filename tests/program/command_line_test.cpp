@@ -166,7 +166,52 @@ TEST_F(CommandLineTest, UnknownMissingAndExtraArguments) {
       {{"--blue", "3", "--blue", "4"}, "--blue is given more than once"},
       {{"dump", "--frames", "3", "--out", "-"}, "'yexintro dump' needs --effect trail|wave"},
       {{"--unpaced=maybe"}, "--unpaced is a flag: give it without a value"},
+      // After "--" every argument is one, whatever it looks like.
+      {{"--", "record"}, "unexpected argument 'record'; run 'yexintro --help' for the options"},
+      {{"--seed", "3", "--", "record", "--out", "-"},
+       "unexpected argument 'record'; run 'yexintro --help' for the options"},
+      {{"--", "--bogus"}, "unexpected argument '--bogus'; run 'yexintro --help' for the options"},
+      {{"record", "--out", "-", "--", "dump"}, "unexpected argument 'dump'; run 'yexintro record --help' for the options"},
   });
+}
+
+// Every option with a set of choices takes them in any case, and refuses
+// anything else in the same words.
+TEST_F(CommandLineTest, ChoicesInAnyCaseAndOneRefusal) {
+  const std::string missing = Path("no-such-door32.sys");
+  ExpectRefused(kBinary, "yexintro", {
+      {{"door", "--charset", "latin1"}, "--charset: 'latin1' is not cp437 or utf-8"},
+      {{"door", "--palette", "always"}, "--palette: 'always' is not auto, on or off"},
+      {{"--terminal-graphics", "ascii"}, "--terminal-graphics: 'ascii' is not auto, kitty, sixel or blocks"},
+      {{"record", "--out", "-", "--format", "jpeg"}, "--format: 'jpeg' is not raw, gif, png, mp4, webm, mkv or rgb24"},
+      {{"dump", "--effect", "plasma", "--frames", "1", "--out", "-"}, "--effect: 'plasma' is not trail or wave"},
+      // Taken: what refuses these is the missing drop file.
+      {{"door", "--charset", "UTF8", "--palette", "On", missing},
+       "cannot read the drop file " + missing + ": No such file or directory"},
+      {{"door", "--charset", "Utf-8", "--palette", "OFF", missing},
+       "cannot read the drop file " + missing + ": No such file or directory"},
+  });
+  ExpectRefused(kTool, "yex-sc5", {
+      {{"render", kPicture, Path("x.png"), "--colours", "green"}, "--colours: 'green' is not own or trail"},
+  });
+  // The same bytes as the name in small letters.
+  struct Pair {
+    std::string program;
+    std::vector<std::string> a, b;
+  };
+  const Pair pairs[] = {
+      {kBinary, {"record", "--format", "GIF", "--out", "-", "--duration", "0.1"},
+       {"record", "--format", "gif", "--out", "-", "--duration", "0.1"}},
+      {kBinary, {"dump", "--effect", "Wave", "--frames", "2", "--out", "-"},
+       {"dump", "--effect", "wave", "--frames", "2", "--out", "-"}},
+      {kTool, {"render", kPicture, "-", "--colours", "TRAIL"}, {"render", kPicture, "-", "--colours", "trail"}},
+  };
+  for (const Pair& p : pairs) {
+    ProcessResult a = RunCut(p.program, p.a), b = RunCut(p.program, p.b);
+    EXPECT_EQ(a.exitCode, 0) << Shown(p.a) << "\n" << a.err;
+    EXPECT_FALSE(a.out.empty()) << Shown(p.a);
+    EXPECT_TRUE(a.out == b.out) << Shown(p.a) << " and " << Shown(p.b) << " differ";
+  }
 }
 
 TEST_F(CommandLineTest, YexSc5) {
@@ -175,6 +220,7 @@ TEST_F(CommandLineTest, YexSc5) {
       {{}, "give a subcommand: from-png, to-png or info; run 'yex-sc5 --help' for the options"},
       {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are from-png, to-png and info"},
       {{"from-png", "a.png"}, "'yex-sc5 from-png' needs the argument 'out'"},
+      {{"--", "info", kPicture}, "unexpected argument 'info'; run 'yex-sc5 --help' for the options"},
       {{"render", kPicture, Path("x.png"), "--scale", "0x2"}, "--scale: '0x2' is not a decimal whole number in 1..8"},
       {{"render", kPicture, Path("x.png"), "--colours", "1"}, "--colours: '1' is not own or trail"},
       {{"render-raw", fifo, Path("x.png"), "--record", "010"}, "cannot read '" + fifo + "': not a regular file"},
@@ -264,6 +310,10 @@ TEST(CommandLine, HelpAndVersion) {
   ProcessResult help = RunCut(kBinary, {"--help", "record"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("Usage: yexintro record [OPTIONS]"), std::string::npos) << help.out;
+  // What a value may be, where the help names it.
+  for (const char* shown : {"--scale 1..8 (default 1)", "--format raw|gif|png|mp4|webm|mkv|rgb24"}) {
+    EXPECT_NE(help.out.find(shown), std::string::npos) << shown << "\n" << help.out;
+  }
   ProcessResult version = RunCut(kBinary, {"--version"});
   EXPECT_EQ(version.out, "yexintro 0.1.0\n");
 }

@@ -122,6 +122,29 @@ TEST_F(QuantizeTest, VerboseSaysWhatWasMade) {
   }
 }
 
+// How many colours were made, in words that fit the number.
+TEST_F(QuantizeTest, VerboseCountsTheColours) {
+  struct Case {
+    std::vector<std::string> draw;  // ImageMagick's arguments
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"-size", "256x100", "xc:#FF0000"}, "RGB made into 1 colour of 3-bit levels by libimagequant"},
+      {{"-size", "256x100", "xc:#FF0000", "-fill", "#0000FF", "-draw", "rectangle 0,0 100,50"},
+       "RGB made into 2 colours of 3-bit levels by libimagequant"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> draw = c.draw;
+    draw.push_back("PNG24:" + Path("drawn.png"));
+    draw.insert(draw.begin(), kConvert);
+    ASSERT_EQ(yextest::RunProcess(draw).exitCode, 0);
+    yextest::ProcessResult r =
+        yextest::RunProcess({kSc5Tool, "from-png", Path("drawn.png"), Path("drawn.sc5"), "--quantize", "--verbose"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("yex-sc5: '" + Path("drawn.png") + "': " + c.said, 0), 0u) << r.err;
+  }
+}
+
 TEST_F(QuantizeTest, Sc5ToolMakesAPictureOfThreeBitLevels) {
   std::string rose = Rose();
   for (const char* out : {"a.sc5", "b.sc5"}) {

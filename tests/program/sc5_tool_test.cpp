@@ -178,6 +178,33 @@ TEST(Sc5Tool, StandardOutputToAClosedPipe) {
   EXPECT_EQ(r.err, "yex-sc5: cannot write to standard output: Broken pipe\n1\n");
 }
 
+// Pictures are binary: standard output on a terminal is refused before
+// anything is read, as yexintro refuses a recording there.
+TEST(Sc5Tool, BinaryIsNotWrittenToATerminal) {
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no 'script' to give the run a terminal";
+  TempDir dir;
+  WriteBytes(dir / "p.sc5", yex::Sc5FromImage(TestImage(200), "", false));
+  WriteBytes(dir / "p.png", yex::EncodeIndexedPng(TestImage(200)));
+  // script runs the command on a terminal of its own and copies what it
+  // shows; the shell holds the terminal a moment for the copy to be whole.
+  auto inTerminal = [&](const std::string& command) {
+    return Shell("SHELL=/bin/sh script -qfec '" + command + "; c=$?; sleep 0.5; exit $c' /dev/null", dir);
+  };
+  const std::string refusal = ": standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n";
+  const std::string sc5 = (dir / "p.sc5").string(), png = (dir / "p.png").string();
+  for (const std::string& args : {"to-png " + sc5 + " -", "from-png " + png + " -", "from-png --quantize " + png + " -",
+                                  "render " + sc5 + " -"}) {
+    SCOPED_TRACE(args);
+    Result r = inTerminal(kTool + " " + args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out.substr(0, 200), "yex-sc5" + refusal);  // not all of a PNG, should it come
+  }
+  Result intro = inTerminal(kIntro + " record --out -");
+  EXPECT_EQ(intro.code, 2);
+  EXPECT_EQ(intro.out, "yexintro" + refusal);
+  EXPECT_EQ(dir.Count(), 2u);
+}
+
 // The colour-table entry the intro makes of a palette pair: levels times 8,
 // cut to six bits by the adapter.
 std::array<uint8_t, 3> Entry(uint8_t p, uint8_t q) {

@@ -2,6 +2,8 @@
 // of their colours, what is refused, and how the intro draws them.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +136,47 @@ TEST(PngPicture, RefusesWhatItCannotShowSayingHowToMakeOne) {
   } catch (const yex::Sc5Error& e) {
     EXPECT_NE(std::string(e.what()).find("uses palette index 7 but its palette has only 5"), std::string::npos)
         << e.what();
+  }
+}
+
+// `png` with the size its IHDR chunk declares changed (and the chunk's CRC
+// with it); the image data stays as it was.
+std::vector<uint8_t> Declaring(std::vector<uint8_t> png, uint32_t width, uint32_t height) {
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  put(29, uint32_t(crc32(0, &png[12], 17)));
+  return png;
+}
+
+// Sizes past what libpng takes at all are told as what they are, with what
+// a picture may be, as those it takes are.
+TEST(PngPicture, ASizeTooLargeForLibpngIsToldWithTheLimit) {
+  std::vector<uint8_t> indexed = yex::EncodeIndexedPng(Image(320, 4, 4));
+  std::vector<uint8_t> rgb = yex::EncodeRgbPng(320, 4, std::vector<uint8_t>(320 * 4 * 3, 9));
+  struct Case {
+    std::vector<uint8_t> png;
+    bool quantize;
+    std::string message;
+  };
+  const std::string limit = " pixels; a picture is 256 or 320 wide and 1 to 200 rows high";
+  const Case cases[] = {
+      {Declaring(indexed, 320, 2'000'000'000), false, "'in.png' is 320x2000000000" + limit},
+      {Declaring(indexed, 4'000'000'000u, 200), false, "'in.png' is 4000000000x200" + limit},
+      {Declaring(indexed, 320, 0), false, "'in.png' is 320x0" + limit},
+      {Declaring(rgb, 320, 2'000'000'000), true, "'in.png' is 320x2000000000" + limit},
+      {Declaring(rgb, 320, 2'000'000'000), false, "'in.png' is RGB, not palette-based"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      yex::ScreenPictureFromPngBytes(c.png, "in.png", c.quantize);
+      ADD_FAILURE() << "accepted";
+    } catch (const yex::Sc5Error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -216,6 +217,52 @@ TEST_F(SignalsTest, IgnoringMakesAClosedPipeAWriteError) {
   }
   EXPECT_EQ(g_ownCalls, 0);
   EXPECT_EQ(Disposition(SIGPIPE).sa_handler, Own);
+}
+
+// A child in a process group of its own, which its parent's shell-like
+// wait controls: stopped by SIGTSTP itself, continued, the catcher's
+// handler back. In a session of its own no one could continue it, and the
+// system discards the stop: it goes straight on.
+TEST(SignalsStop, StopOfStopsAsTheSignalWouldAndCatchesAgain) {
+  struct Case {
+    const char* what;
+    bool ownSession;
+  };
+  for (const Case& c : {Case{"a job of a shell", false}, Case{"no shell at all", true}}) {
+    SCOPED_TRACE(c.what);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.ownSession ? setsid() < 0 : setpgid(0, 0) != 0) _exit(3);
+      Catcher catcher({SIGTSTP, SIGCONT});
+      sigset_t stop;
+      sigemptyset(&stop);
+      sigaddset(&stop, SIGTSTP);
+      pthread_sigmask(SIG_BLOCK, &stop, nullptr);  // unblocked for the stop only
+      yex::sig::StopOf(SIGTSTP);
+      if (!c.ownSession && catcher.Wait(20000) != SIGCONT) _exit(4);
+      pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+      raise(SIGTSTP);  // caught again: not a stop
+      int sig = 0;
+      _exit(catcher.Next(&sig) && sig == SIGTSTP ? 0 : 5);
+    }
+    if (!c.ownSession) setpgid(pid, pid);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    if (!c.ownSession) {
+      ASSERT_TRUE(WIFSTOPPED(status)) << status;
+      EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+      kill(pid, SIGCONT);
+      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    } else if (WIFSTOPPED(status)) {
+      ADD_FAILURE() << "stopped with no one to continue it";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
 }
 
 // Dies of the signal even while a catcher has it and the thread blocks it;

@@ -22,6 +22,7 @@
 #include "front/terminal/keys.h"
 #include "front/terminal/tty.h"
 #include "render/ansi_text.h"
+#include "screen/cp437.h"
 #include "render/present.h"
 
 namespace {
@@ -474,12 +475,13 @@ struct Console {
   yex::ColorMode mode = yex::ColorMode::None;
   int columns = 0, rows = 0;       // the terminal's
   int textColumns = 80;            // the console's
+  yex::TextChars chars = yex::TextChars::Utf8;
   std::string Run(const std::function<void(yex::TextSink&)>& ops) const {
     char* buf = nullptr;
     size_t size = 0;
     std::FILE* f = open_memstream(&buf, &size);
     {
-      yex::AnsiTextWriter writer(f, mode);
+      yex::AnsiTextWriter writer(f, mode, chars);
       if (columns > 0) writer.FitTo(columns, rows);
       writer.OnTextMode(uint8_t(textColumns), 25);
       ops(writer);
@@ -550,6 +552,37 @@ TEST(AnsiText, RowsEndWhereTheScreenEnds) {
   }
 }
 
+// Without UTF-8 every byte of code page 437 goes out as one printable ASCII
+// character, its nearest: the row keeps its columns.
+TEST(AnsiText, AsciiWhereTheLocaleIsNotUtf8) {
+  for (int b = 0; b < 256; ++b) {
+    char c = yex::Cp437ToAscii(uint8_t(b));
+    EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << b;
+    if (b >= 0x20 && b <= 0x7E) {
+      EXPECT_EQ(c, char(b)) << b;
+    }
+  }
+  struct Case {
+    std::string cp437, ascii;
+  };
+  const Case cases[] = {
+      {"\xC9\xCD\xBB\xBA\xC8\xCD\xBC", "+-+|+-+"},  // double box lines
+      {"\xDA\xC4\xC2\xB3\xC5\xD9", "+-+|++"},      // single ones
+      {"\xB0\xB1\xB2\xDB", ":%##"},                // shades, the full block
+      {"Gr\x81\xE1" "e \x84\x94\x8E\x99\x82", "Gruse aoAOe"},  // accents off, sharp s as s
+      {"\x01\x03\x10\x1A\x1B\x7F\xFF", "o*>><^ "},  // glyphs, never control characters
+  };
+  for (const Case& c : cases) {
+    std::string out = Console{yex::ColorMode::None, 80, 25, 80, yex::TextChars::Ascii}.Run([&](yex::TextSink& sink) {
+      sink.OnConsole(::ConsoleClear, 0, 0x07);
+      Write(sink, c.cp437);
+    });
+    size_t start = out.find("\x1b[J");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(out.substr(start + 3), c.ascii) << c.ascii;
+  }
+}
+
 // The environment as a test sets it, and as it was afterwards.
 using yextest::Environment;
 
@@ -565,6 +598,7 @@ TEST(TerminalCapabilities, Utf8FromTheLocaleTheCLibraryWouldTake) {
                         Case{nullptr, nullptr, "POSIX", false}, Case{nullptr, nullptr, nullptr, false},
                         Case{nullptr, nullptr, "en_US.UTF-16", false}}) {
     Environment env({{"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}});
+    EXPECT_EQ(yex::TextCharsFromLocale(), c.utf8 ? yex::TextChars::Utf8 : yex::TextChars::Ascii);
     EXPECT_EQ(yex::term::Utf8Locale(), c.utf8) << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
                                                 << (c.lang ? c.lang : "-");
   }

@@ -24,7 +24,7 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
   door->add_option("--charset", options.charset,
                    "The caller's characters: cp437 (16 colours) or utf-8 (Unicode blocks, 24-bit colour); "
                    "by default the drop file's emulation line says, or cp437")
-      ->transform(CLI::IsMember({"cp437", "utf-8", "utf8"}, CLI::ignore_case))
+      ->transform(cli::NameOf({{"cp437", "cp437"}, {"utf-8", "utf-8"}, {"utf8", "utf-8"}}))
       ->option_text("cp437|utf-8");
   door->add_option("--idle", options.idleSeconds,
                    "A caller who presses no key for this many seconds is shown the end as if they had; "

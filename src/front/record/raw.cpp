@@ -37,7 +37,7 @@ void RefuseTerminalOutput(const std::string& out) {
 }
 
 int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out) {
-  AnsiTextWriter text(stdout, ColorModeFromEnvironment());
+  AnsiTextWriter text(stdout, ColorModeFromEnvironment(), TextCharsFromLocale());
   TimelineOptions t = timeline;
   t.holdText = 0;
   if (!out.IsStdout()) t.text = &text;

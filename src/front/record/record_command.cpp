@@ -28,7 +28,7 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
                 "a video through ffmpeg, raw RGB or raw records");
   record->add_option("--format", o.format, "Output format; by default the extension of --out says")
-      ->check(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
+      ->transform(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
       ->option_text("raw|gif|png|mp4|webm|mkv|rgb24");
   record->add_option("--out", o.out, "Output file, or - for standard output")
       ->check(cli::FileName())
@@ -47,9 +47,9 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       ->check(Seconds())
       ->check(AtLeastOneRetrace())
       ->option_text("SECONDS");
-  record->add_option("--scale", o.scale, "Make rgb24 frames N times as wide and high")
+  record->add_option("--scale", o.scale, "Make rgb24 frames 1 to 8 times as wide and high")
       ->transform(cli::WholeNumber(1, 8))
-      ->option_text("N (default 1)");
+      ->option_text("1..8 (default 1)");
   record->add_option("--key-at", o.keyAt, "When the key that ends the effect is pressed, in seconds")
       ->check(Seconds())
       ->option_text("SECONDS (default 5)");

@@ -1,8 +1,8 @@
 #include "front/terminal/capabilities.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
+
+#include "render/ansi_text.h"
 
 namespace yex::term {
 
@@ -11,11 +11,6 @@ namespace {
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return s;
 }
 
 }  // namespace
@@ -27,19 +22,7 @@ std::string TerminalUnfit() {
   return "";
 }
 
-bool Utf8Locale() {
-  std::string locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    locale = Environment(name);
-    if (!locale.empty()) break;
-  }
-  // The codeset follows the dot ("en_US.UTF-8", "C.utf8", "de_DE.utf-8@euro"),
-  // or is the whole name (macOS's "UTF-8").
-  size_t dot = locale.find('.');
-  std::string codeset = Lower(locale.substr(dot == std::string::npos ? 0 : dot + 1));
-  codeset = codeset.substr(0, codeset.find('@'));
-  return codeset == "utf-8" || codeset == "utf8";
-}
+bool Utf8Locale() { return TextCharsFromLocale() == TextChars::Utf8; }
 
 const char* GraphicsModeName(GraphicsMode mode) {
   for (const auto& [name, value] : kGraphicsModeNames) {

@@ -15,8 +15,9 @@ namespace yex::term {
 // empty when it can.
 std::string TerminalUnfit();
 
-// The locale's characters are UTF-8 (LC_ALL, else LC_CTYPE, else LANG, as
-// the C library takes them; none set is the C locale).
+// The locale's characters are UTF-8 (TextCharsFromLocale: LC_ALL, else
+// LC_CTYPE, else LANG, as the C library takes them; none set is the C
+// locale).
 bool Utf8Locale();
 
 // What the frames are drawn with; Auto asks the terminal.

@@ -25,9 +25,9 @@ SignalScope::~SignalScope() {
   }
 }
 
-int SignalScope::Wait() const {
-  int sig = catcher_.Wait();
-  return sig != 0 ? sig : SIGCONT;  // cannot wait: as if continued
+int SignalScope::Wait(int timeoutMs) const {
+  int sig = catcher_.Wait(timeoutMs);
+  return sig != 0 ? sig : SIGCONT;  // none in time, or cannot wait: as if continued
 }
 
 }  // namespace yex::term

@@ -30,8 +30,9 @@ class SignalScope {
   int fd() const { return catcher_.fd(); }
   // The next signal that came, if one is waiting.
   bool Next(int* sig) const { return catcher_.Next(sig); }
-  // Blocks until the next signal.
-  int Wait() const;
+  // Blocks until the next signal, or for at most `timeoutMs` when that is
+  // not negative; SIGCONT when none came in time or it cannot wait.
+  int Wait(int timeoutMs = -1) const;
 
  private:
   sig::Catcher catcher_;

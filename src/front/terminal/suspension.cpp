@@ -8,12 +8,16 @@ namespace yex::term {
 
 void Suspension::Suspend(const std::function<void(int)>& other) {
   screen_.Release();
-  raise(SIGSTOP);
-  // Stopped until the shell's `fg` (or anyone's SIGCONT) continues us; the
-  // continue leaves SIGCONT waiting, and only then is the terminal ours.
-  // (Where SIGCONT stays ignored, being here again is the continue.)
+  // Stopped by the Ctrl-Z itself, as a program without a handler is, so
+  // that the shell sees SIGTSTP (status 148), until its `fg` (or anyone's
+  // SIGCONT) continues us. The continue leaves SIGCONT waiting, and only
+  // then is the terminal ours. None comes where SIGCONT stays ignored, nor
+  // where the system discarded the stop (no shell controls the process
+  // group, as under `xterm -e`): after a while, being here is the continue.
+  sig::StopOf(SIGTSTP);
   if (signals_.Catches(SIGCONT)) {
-    for (int sig = signals_.Wait(); sig != SIGCONT; sig = signals_.Wait()) other(sig);
+    constexpr int kContinueMs = 1000;
+    for (int sig = signals_.Wait(kContinueMs); sig != SIGCONT; sig = signals_.Wait(kContinueMs)) other(sig);
   }
   Resume();
 }

@@ -19,8 +19,9 @@ class Suspension {
 
   Suspension(TerminalScreen& screen, const SignalScope& signals) : screen_(screen), signals_(signals) {}
 
-  // Ctrl-Z: stops the program with the terminal given back, and takes it
-  // again once continued. A signal that comes meanwhile goes to `other`.
+  // Ctrl-Z: stops the program by SIGTSTP with the terminal given back, and
+  // takes it again once continued. A signal that comes meanwhile goes to
+  // `other`.
   void Suspend(const std::function<void(int)>& other);
   // Continued after a stop from outside (SIGSTOP): the terminal ours again.
   void Resume();

@@ -302,7 +302,7 @@ int RunInTerminal(Machine& machine, const TerminalOptions& options, bool verbose
   term::SignalScope signals;  // first, to go last: an end that came acts with the terminal given back
   RawTerminal raw;
   TerminalSession session(machine, options, MakeDrawing(FindGraphics(options, verbose)), signals);
-  AnsiTextWriter text(stdout, ColorModeFromEnvironment());
+  AnsiTextWriter text(stdout, ColorModeFromEnvironment(), TextCharsFromLocale());
   LockedTextSink lockedText(text, session.output());
   machine.AddFrameSink(&session);
   machine.AddTextSink(&lockedText);

@@ -438,7 +438,7 @@ class WindowSession {
         machine_(MakeRealClock(), WindowMachineConfig(intro, terminal_)),
         frames_(box_),
         text_(box_),
-        ansi_(stdout, ColorModeFromEnvironment()),
+        ansi_(stdout, ColorModeFromEnvironment(), TextCharsFromLocale()),
         log_(log) {
     if (log_ != nullptr) machine_.AddFrameSink(log_);
     machine_.AddFrameSink(&frames_);
