@@ -105,6 +105,9 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error) && !error;
 }
 
+// Standard output is not compared: Windows gives a handle no file name.
+bool WritesOver(const std::string& output, const std::string& input) { return output != "-" && SameFile(output, input); }
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
     toStdout_ = true;
