@@ -331,19 +331,26 @@ TEST_F(MakeTest, AnEmptyFolderThatIsThereIsFilledWhereItIs) {
     std::string command;  // run in the folder, then `ls` there
     std::string made;     // a file that must be there
     bool othersFolder = false;
+    bool mountPoint = false;  // a file system of its own, mounted there
   } cases[] = {
       {"dot", make + ".", "INTRO.EXE"},
       {"whole", make + Path("whole"), "INTRO.EXE"},
       {"theirs", make + Path("theirs"), "INTRO.EXE", true},
+      {"mounted", make + Path("mounted"), "INTRO.EXE", false, true},
       {"frames-dot", frames + ".", "frame-000001.png"},
       {"frames-whole", frames + Path("frames-whole"), "frame-000001.png"},
       {"frames-theirs", frames + Path("frames-theirs"), "frame-000001.png", true},
+      {"frames-mounted", frames + Path("frames-mounted"), "frame-000001.png", false, true},
   };
   for (const Case& c : cases) {
     if (c.othersFolder && geteuid() != 0) continue;  // an ordinary user cannot give a folder away
     SCOPED_TRACE(c.command);
     fs::path folder = dir_ / c.folder;
     fs::create_directory(folder);
+    if (c.mountPoint && Sh("mount -t tmpfs yex-make-test " + folder.string()).exitCode != 0) {
+      std::printf("(no file system can be mounted here: %s left out)\n", c.folder.c_str());
+      continue;
+    }
     fs::permissions(folder, fs::perms(c.othersFolder ? 0775 : 0750));
     if (c.othersFolder) {
       ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
@@ -361,6 +368,13 @@ TEST_F(MakeTest, AnEmptyFolderThatIsThereIsFilledWhereItIs) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_TRUE(fs::exists(folder / c.made));
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    if (c.mountPoint) {
+      struct stat made {}, outside {};
+      EXPECT_EQ(stat((folder / c.made).c_str(), &made), 0);
+      EXPECT_EQ(stat(dir_.c_str(), &outside), 0);
+      EXPECT_NE(made.st_dev, outside.st_dev) << "written onto the file system below the mount point";
+      EXPECT_EQ(Sh("umount " + folder.string()).exitCode, 0);
+    }
   }
   for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
