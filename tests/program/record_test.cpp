@@ -3,6 +3,7 @@
 // against raw records of the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -820,7 +821,11 @@ TEST_F(RecorderTest, KilledRunLeavesNothing) {
     SCOPED_TRACE(command);
     Result r = Sh("{ " + kBinary + " " + command + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }", true);
     EXPECT_EQ(r.code, 143) << r.out;
-    EXPECT_EQ(r.out, "yexintro: interrupted; nothing was written\n");
+    // ffmpeg, stopped within a frame, may say so first.
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "yexintro: interrupted; nothing was written") << r.out;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 0) << "an empty line in: " << r.out;
     EXPECT_TRUE(Listing().empty());
   }
 }
