@@ -332,16 +332,20 @@ TEST_F(MakeTest, AnEmptyFolderThatIsThereIsFilledWhereItIs) {
     std::string made;     // a file that must be there
     bool othersFolder = false;
     bool mountPoint = false;  // a file system of its own, mounted there
+    bool asTheirs = false;    // run as the folder's owner (nobody), who may not write what holds it
   } cases[] = {
       {"dot", make + ".", "INTRO.EXE"},
       {"whole", make + Path("whole"), "INTRO.EXE"},
       {"theirs", make + Path("theirs"), "INTRO.EXE", true},
       {"mounted", make + Path("mounted"), "INTRO.EXE", false, true},
+      {"nobodys", make + Path("nobodys"), "INTRO.EXE", true, false, true},
       {"frames-dot", frames + ".", "frame-000001.png"},
       {"frames-whole", frames + Path("frames-whole"), "frame-000001.png"},
       {"frames-theirs", frames + Path("frames-theirs"), "frame-000001.png", true},
       {"frames-mounted", frames + Path("frames-mounted"), "frame-000001.png", false, true},
+      {"frames-nobodys", frames + Path("frames-nobodys"), "frame-000001.png", true, false, true},
   };
+  fs::permissions(dir_, fs::perms(0755));
   for (const Case& c : cases) {
     if (c.othersFolder && geteuid() != 0) continue;  // an ordinary user cannot give a folder away
     SCOPED_TRACE(c.command);
@@ -357,7 +361,8 @@ TEST_F(MakeTest, AnEmptyFolderThatIsThereIsFilledWhereItIs) {
     }
     struct stat before {};
     ASSERT_EQ(stat(folder.c_str(), &before), 0);
-    Result r = Sh("cd " + folder.string() + " && " + c.command + " && ls");
+    std::string shell = "cd " + folder.string() + " && " + c.command + " && ls";
+    Result r = c.asTheirs ? yextest::RunProcessUnprivileged({"/bin/sh", "-c", shell}) : Sh(shell);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find(c.made), std::string::npos) << "the shell's folder holds: " << r.out;
     struct stat after {};
