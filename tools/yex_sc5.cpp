@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Writing the file being read would destroy it before it is read.
-  if (!out.empty() && yex::SameFile(in, out)) {
+  if (!out.empty() && yex::WritesOver(out, in)) {
     std::fprintf(stderr, "yex-sc5: cannot write '%s': it is the file being read ('%s')\n", out.c_str(), in.c_str());
     return 2;
   }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "files/output_file.h"
+
 namespace yex {
 
 void AddLiveOptions(CLI::App& app, LiveOptions& options) {
@@ -42,6 +44,11 @@ std::optional<int> TryWindow(const IntroOptions& intro, const LiveOptions& live,
 
 int RunLive(const IntroOptions& intro, const LiveOptions& live) {
   bool frameLog = !live.window.frameLog.empty();
+  if (frameLog) {
+    RefuseWritingOver(live.window.frameLog, intro.picture, "the picture the run shows (--picture " + intro.picture + ")");
+    RefuseWritingOver(live.window.frameLog, intro.info,
+                      "the information screen the run shows (--info " + intro.info + ")");
+  }
   if (live.terminal.force && frameLog) {
     std::fprintf(stderr, "yexintro: %s\n", kNoTerminalFrameLog);
     return 2;

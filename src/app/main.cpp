@@ -118,8 +118,9 @@ int Run(CommandLine& c, Command command) {
   // The user's picture and screen are read once, before anything is shown,
   // and only once they are known not to be the recording's output.
   yex::UserPicture picture;
-  std::vector<uint8_t> info;
+  std::vector<uint8_t> info, infoFile;
   if (record && (!c.intro.picture.empty() || !c.intro.info.empty())) yex::CheckOutput(c.intro, c.record);
+  if (command == Command::Dump) yex::CheckDumpOutput(c.intro.picture, c.dump);
   if (c.intro.quantize && c.intro.picture.empty()) throw yex::UsageError("--quantize needs --picture FILE");
   if (!c.intro.picture.empty()) picture = yex::LoadUserPicture(c.intro.picture, c.intro.quantize);
   std::vector<std::string> notes = picture.notes;
@@ -127,6 +128,7 @@ int Run(CommandLine& c, Command command) {
     yex::InfoScreen screen = yex::LoadInfoScreen(c.intro.info);
     for (const std::string& n : screen.notes) notes.push_back("'" + c.intro.info + "': " + n);
     info = yex::InfoScreenLayout(screen);
+    infoFile = std::move(screen.file);
   }
   if (c.intro.verbose) {
     for (const std::string& n : notes) std::fprintf(stderr, "yexintro: %s\n", n.c_str());
@@ -142,7 +144,7 @@ int Run(CommandLine& c, Command command) {
   switch (command) {
     case Command::Dump: return yex::DumpFrames(c.dump);
     case Command::Door: return yex::RunDoor(c.intro, c.door);
-    case Command::Make: return yex::Make(c.intro, c.make, picture, info);
+    case Command::Make: return yex::Make(c.intro, c.make, picture, info, infoFile);
     default: return yex::RunLive(c.intro, c.live);
   }
 }

@@ -81,6 +81,17 @@ Target Resolve(const std::string& path) {
 // file system, as opening it for writing would be allowed.
 bool MayWrite(const std::string& path, int how) { return faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0; }
 
+// Whether a file may be made in the folder of `t` and renamed over it: the
+// folder must let the user write it, and a sticky one (such as /tmp) lets
+// only the owner of the file or of the folder replace what is in it.
+bool MayReplace(const Target& t) {
+  std::string dir = Split(t.path).dir;
+  struct stat d {};
+  if (!MayWrite(dir, W_OK | X_OK) || stat(dir.c_str(), &d) != 0) return false;
+  uid_t me = geteuid();
+  return (d.st_mode & S_ISVTX) == 0 || me == 0 || me == t.st.st_uid || me == d.st_uid;
+}
+
 mode_t Umask() {
   mode_t mask = umask(0);
   umask(mask);
@@ -98,6 +109,17 @@ void FlushStandardOutput() {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool WritesOver(const std::string& output, const std::string& input) {
+  struct stat out {}, in {};
+  if (stat(input.c_str(), &in) != 0) return false;
+  if (output == "-") {
+    if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;
+  } else if (stat(output.c_str(), &out) != 0) {
+    return false;
+  }
+  return out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
@@ -120,6 +142,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     owner_ = t.st.st_uid;
     group_ = t.st.st_gid;
     mode_ = t.st.st_mode & 07777;
+    // A file the user may write where they may not replace it: written
+    // where it is, as any program that opens it for writing would.
+    if (!MayReplace(t)) {
+      OpenExistingInPlace(t.path);
+      return;
+    }
   } else {
     mode_ = 0666 & ~Umask();
   }
@@ -132,6 +160,22 @@ void OutputFile::OpenInPlace() {
   direct_ = true;
 }
 
+// Opened without truncating it: what is there is kept until the first byte
+// is written, so that a run refused before it has output leaves it as it was.
+void OutputFile::OpenExistingInPlace(const std::string& target) {
+  int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) Fail();
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    int why = errno;
+    ::close(fd);
+    errno = why;
+    Fail();
+  }
+  direct_ = true;
+  truncateFirst_ = true;
+}
+
 void OutputFile::OpenTemporary(const std::string& target) {
   PathParts parts = Split(target);
   if (parts.base.empty()) throw FileError("cannot write '" + path_ + "': not a file name");
@@ -139,8 +183,9 @@ void OutputFile::OpenTemporary(const std::string& target) {
   temp_ = parts.dir + "/." + parts.base + ".XXXXXX";
   int fd = mkstemp(temp_.data());
   if (fd < 0) {
+    // The file is made in its folder: that is what could not be written.
     temp_.clear();
-    Fail();
+    throw FileError("cannot write '" + path_ + "': cannot make a file in '" + parts.dir + "': " + Reason());
   }
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -156,18 +201,33 @@ void OutputFile::OpenTemporary(const std::string& target) {
 OutputFile::~OutputFile() {
   if (toStdout_) {
     std::fflush(stdout);
+    if (!committed_ && touched_) NoteCutShort("standard output");
     return;
   }
   if (file_ != nullptr) std::fclose(file_);
   if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && direct_ && touched_) NoteCutShort("'" + path_ + "'");
 }
 
 void OutputFile::Fail() const {
   if (toStdout_) throw FileError("cannot write to standard output: " + Reason());
-  throw FileError("cannot write '" + path_ + "': " + Reason());
+  std::string cut = truncateFirst_ && touched_ ? " (it was written in place, and is cut short)" : "";
+  throw FileError("cannot write '" + path_ + "': " + Reason() + cut);
+}
+
+std::FILE* OutputFile::stream() {
+  Touch();
+  return file_;
+}
+
+void OutputFile::Touch() {
+  if (touched_) return;
+  touched_ = true;
+  if (truncateFirst_ && ftruncate(fileno(file_), 0) != 0) Fail();
 }
 
 void OutputFile::Write(const void* data, size_t size) {
+  Touch();
   if (size < kDirectBytes) {
     if (std::fwrite(data, 1, size, file_) != size) Fail();
   } else {
@@ -207,11 +267,12 @@ void OutputFile::Commit() {
     committed_ = true;
     return;
   }
+  Touch();  // an output of no bytes is empty
   std::FILE* f = file_;
   file_ = nullptr;
   int fd = fileno(f);
   int why = 0;
-  if (std::fflush(f) != 0 || (!direct_ && fsync(fd) != 0)) why = errno;
+  if (std::fflush(f) != 0 || ((!direct_ || truncateFirst_) && fsync(fd) != 0)) why = errno;
   if (why == 0 && !direct_) {
     // The owner first: changing it clears the set-user-ID bit.
     if (replaces_) (void)!fchown(fd, owner_, group_);
@@ -229,6 +290,8 @@ void OutputFile::Commit() {
 OutputFolder::OutputFolder(const std::string& path) : path_(path) {
   while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   Target t = Resolve(path_);
+  PathParts parts = Split(t.path);
+  target_ = t.path;
   if (t.exists) {
     if (!S_ISDIR(t.st.st_mode)) throw UnsuitableTarget("cannot write into '" + path + "': it is not a folder");
     DIR* d = opendir(t.path.c_str());
@@ -240,16 +303,19 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
     closedir(d);
     if (!empty) throw UnsuitableTarget("cannot write into '" + path + "': the folder is not empty");
     if (!MayWrite(t.path, W_OK | X_OK)) Fail();
-    mode_ = t.st.st_mode & 07777;
+    // An empty folder that is there is filled where it is, from a hidden
+    // folder inside it: it keeps its owner and its mode, and stays the
+    // folder it was (the one a shell stands in, a mount point).
+    inPlace_ = true;
+    temp_ = t.path + "/.yexintro.XXXXXX";
   } else {
     mode_ = 0777 & ~Umask();
+    temp_ = parts.dir + "/." + parts.base + ".XXXXXX";
   }
-  PathParts parts = Split(t.path);
-  target_ = t.path;
-  temp_ = parts.dir + "/." + parts.base + ".XXXXXX";
   if (mkdtemp(temp_.data()) == nullptr) {
     temp_.clear();
-    Fail();
+    if (inPlace_) Fail();
+    throw FileError("cannot write into '" + path + "': cannot make a folder in '" + parts.dir + "': " + Reason());
   }
 }
 
@@ -266,9 +332,11 @@ void OutputFolder::MakeFolder(const std::string& name) {
 }
 
 void OutputFolder::Commit() {
-  // The mode last, as it may not let the folder be written. An empty
-  // folder that was already there is replaced; rename cannot replace one
-  // with files, and that was refused at the start.
+  if (inPlace_) {
+    MoveIntoTarget();
+    return;
+  }
+  // The mode last, as it may not let the folder be written.
   if (chmod(temp_.c_str(), mode_) != 0 || std::rename(temp_.c_str(), target_.c_str()) != 0) Fail();
   committed_ = true;
 }

@@ -2,7 +2,9 @@
 // beside the target and MoveFileEx puts it in place (replacing a file that
 // is there), written through to the disk first. Devices (NUL, CON) and
 // standard output are written in place; standard output in binary mode, so
-// that no byte 10 becomes 13 10.
+// that no byte 10 becomes 13 10. A file is never written in place for want
+// of a temporary one: the folder's rights say whether one can be made, and
+// the message names the folder when it cannot.
 #include "files/output_file.h"
 
 #include <cctype>
@@ -105,6 +107,9 @@ bool SameFile(const std::string& a, const std::string& b) {
   return fs::equivalent(a, b, error) && !error;
 }
 
+// Standard output is not compared: Windows gives a handle no file name.
+bool WritesOver(const std::string& output, const std::string& input) { return output != "-" && SameFile(output, input); }
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
   if (path == "-") {
     toStdout_ = true;
@@ -142,7 +147,9 @@ void OutputFile::OpenTemporary(const std::string& target) {
     fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     return fd >= 0;
   });
-  if (temp_.empty()) Fail();
+  if (temp_.empty()) {
+    throw FileError("cannot write '" + path_ + "': cannot make a file in '" + Split(target).dir + "': " + Reason());
+  }
   file_ = _fdopen(fd, "wb");
   if (file_ == nullptr) {
     int why = errno;
@@ -157,11 +164,20 @@ void OutputFile::OpenTemporary(const std::string& target) {
 OutputFile::~OutputFile() {
   if (toStdout_) {
     std::fflush(stdout);
+    if (!committed_ && touched_) NoteCutShort("standard output");
     return;
   }
   if (file_ != nullptr) std::fclose(file_);
   if (!committed_ && !temp_.empty()) _unlink(temp_.c_str());
+  if (!committed_ && direct_ && touched_) NoteCutShort("'" + path_ + "'");
 }
+
+std::FILE* OutputFile::stream() {
+  Touch();
+  return file_;
+}
+
+void OutputFile::Touch() { touched_ = true; }
 
 void OutputFile::Fail() const {
   if (toStdout_) throw FileError("cannot write to standard output: " + Reason());
@@ -169,6 +185,7 @@ void OutputFile::Fail() const {
 }
 
 void OutputFile::Write(const void* data, size_t size) {
+  Touch();
   if (std::fwrite(data, 1, size, file_) != size) Fail();
 }
 
@@ -201,13 +218,22 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
   while (path_.size() > 1 && IsSeparator(path_.back())) path_.pop_back();
   std::error_code error;
   fs::file_status status = fs::status(path_, error);
+  target_ = path_;
+  auto makeFolder = [](const std::string& name) { return _mkdir(name.c_str()) == 0; };
   if (fs::exists(status)) {
     if (!fs::is_directory(status)) throw UnsuitableTarget("cannot write into '" + path + "': it is not a folder");
     if (!fs::is_empty(path_, error)) throw UnsuitableTarget("cannot write into '" + path + "': the folder is not empty");
+    // Filled where it is, from a hidden folder inside it, as on POSIX
+    // systems: the folder stays the one it was, with its rights.
+    inPlace_ = true;
+    temp_ = MakeBeside(path_ + "/yexintro", makeFolder);
+    if (temp_.empty()) Fail();
+    return;
   }
-  target_ = path_;
-  temp_ = MakeBeside(path_, [](const std::string& name) { return _mkdir(name.c_str()) == 0; });
-  if (temp_.empty()) Fail();
+  temp_ = MakeBeside(path_, makeFolder);
+  if (temp_.empty()) {
+    throw FileError("cannot write into '" + path + "': cannot make a folder in '" + Split(path_).dir + "': " + Reason());
+  }
 }
 
 OutputFolder::~OutputFolder() {
@@ -223,13 +249,11 @@ void OutputFolder::MakeFolder(const std::string& name) {
 }
 
 void OutputFolder::Commit() {
-  // No rename replaces a folder here: the empty one that was there (it was
-  // checked at the start) goes first.
-  DWORD attributes = Attributes(target_);
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      !RemoveDirectoryA(target_.c_str())) {
-    throw FileError("cannot write into '" + path_ + "': " + SystemReason(GetLastError()));
+  if (inPlace_) {
+    MoveIntoTarget();
+    return;
   }
+  // A new folder: no rename here replaces one that appeared since.
   if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
     throw FileError("cannot write into '" + path_ + "': " + SystemReason(GetLastError()));
   }

@@ -123,7 +123,10 @@ UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::s
 }
 
 UserPicture LoadUserPicture(const std::string& path, bool quantize) {
-  return UserPictureFromBytes(ReadPictureFile(path), path, quantize);
+  std::vector<uint8_t> file = ReadPictureFile(path);
+  UserPicture picture = UserPictureFromBytes(file, path, quantize);
+  picture.file = std::move(file);
+  return picture;
 }
 
 }  // namespace yex

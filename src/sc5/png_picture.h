@@ -40,6 +40,7 @@ struct UserPicture {
   bool screenLayout = false;
   std::vector<uint8_t> bytes;
   std::vector<std::string> notes;  // what --verbose says
+  std::vector<uint8_t> file;        // the file as it was read (LoadUserPicture only), for a copy of it
 };
 
 // An indexed PNG as a picture in the screen layout; any bytes at all may be

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "screen/cp437.h"
 
@@ -442,12 +445,31 @@ void CheckInfoFileSize(size_t bytes, const std::string& name) {
   }
 }
 
+#if defined(_WIN32)
+constexpr int kOpenForReading = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenForReading = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 InfoScreen LoadInfoScreen(const std::string& path) {
   struct Closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-  if (f == nullptr) throw InfoScreenError("cannot read '" + path + "': " + std::strerror(errno));
+  auto refuse = [&](const std::string& why) { return InfoScreenError("cannot read '" + path + "': " + why); };
+  // As a picture is opened: without waiting for a FIFO's writer, and only a
+  // regular file is read (a FIFO or a terminal would be read up to its end,
+  // which may never come, and only once).
+  int fd = ::open(path.c_str(), kOpenForReading);
+  if (fd < 0) throw refuse(std::strerror(errno));
+  std::unique_ptr<std::FILE, Closer> f(::fdopen(fd, "rb"));
+  if (f == nullptr) {
+    int why = errno;
+    ::close(fd);
+    throw refuse(std::strerror(why));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw refuse("not a regular file");
   std::vector<uint8_t> bytes;
   uint8_t buffer[65536];
   for (;;) {
@@ -456,8 +478,10 @@ InfoScreen LoadInfoScreen(const std::string& path) {
     CheckInfoFileSize(bytes.size(), path);
     if (n < sizeof buffer) break;
   }
-  if (std::ferror(f.get()) != 0) throw InfoScreenError("cannot read '" + path + "': " + std::strerror(errno));
-  return ReadInfoScreen(bytes, path);
+  if (std::ferror(f.get()) != 0) throw refuse(std::strerror(errno));
+  InfoScreen screen = ReadInfoScreen(bytes, path);
+  screen.file = std::move(bytes);
+  return screen;
 }
 
 }  // namespace yex

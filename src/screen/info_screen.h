@@ -75,6 +75,8 @@ struct InfoScreen {
   Sauce sauce;
   // What --verbose says: the SAUCE record, sequences ignored.
   std::vector<std::string> notes;
+  // The file as it was read (LoadInfoScreen only), for a copy of it.
+  std::vector<uint8_t> file;
 
   uint16_t Cell(int row, int column) const { return cells[size_t(row) * kInfoColumns + size_t(column)]; }
 };
@@ -86,8 +88,9 @@ InfoScreen ReadInfoScreen(const std::vector<uint8_t>& bytes, const std::string& 
 // Refuses (InfoScreenError) a file of more than kInfoMaxFileBytes.
 void CheckInfoFileSize(size_t bytes, const std::string& name);
 
-// Reads the file at `path` (at most kInfoMaxFileBytes); throws
-// InfoScreenError for an unreadable or unusable file.
+// Reads the file at `path` (at most kInfoMaxFileBytes), once; throws
+// InfoScreenError for an unreadable or unusable file, and for what is not a
+// regular file (a FIFO, a device, a folder) before reading any of it.
 InfoScreen LoadInfoScreen(const std::string& path);
 
 // The screen in the layout the intro prints (src/intro/infoscreen.h): the

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,11 +37,13 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
   return {s.begin(), s.end()};
 }
 
-// Every file and folder under `dir`, relative, folders ending in '/'.
+// Every file and folder under `dir`, relative, folders ending in '/';
+// symbolic links as they are, not followed.
 std::set<std::string> Listing(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    names.insert(fs::relative(e.path(), dir).generic_string() + (e.is_directory() ? "/" : ""));
+    bool folder = fs::is_directory(e.symlink_status());
+    names.insert(e.path().lexically_relative(dir).generic_string() + (folder ? "/" : ""));
   }
   return names;
 }
@@ -266,6 +269,121 @@ TEST_F(MakeTest, AStopSignalLeavesNothing) {
   EXPECT_FALSE(filling()) << "the hidden folder was left";
 }
 
+// A symbolic link in the site is copied as what it names, a file as a file
+// and a folder as a folder, into the folder made and nowhere else: the file
+// it names is never written, nor removed when the run is stopped.
+TEST_F(MakeTest, ALinkInTheSiteIsCopiedAsWhatItNames) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  fs::create_directories(dir_ / "elsewhere/lib");
+  WriteFile(Path("elsewhere/victim.txt"), "mine");
+  WriteFile(Path("elsewhere/lib/a.js"), "lib();\n");
+  fs::create_symlink(dir_ / "elsewhere/victim.txt", dir_ / "site/f.txt");
+  fs::create_symlink("../elsewhere/lib", dir_ / "site/lib");
+  fs::create_symlink("page.js", dir_ / "site/again.js");
+  Result r = Make("--info " + Path("info.ans") + " --out " + Path("out"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* name : {"f.txt", "lib", "lib/a.js", "again.js"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fs::is_symlink(dir_ / "out/site" / name));
+  }
+  EXPECT_EQ(ReadFile(Path("out/site/f.txt")), "mine");
+  EXPECT_EQ(ReadFile(Path("out/site/lib/a.js")), "lib();\n");
+  EXPECT_EQ(ReadFile(Path("out/site/again.js")), "start();\n");
+  EXPECT_EQ(Listing(dir_ / "elsewhere"), (std::set<std::string>{"victim.txt", "lib/", "lib/a.js"}));
+  EXPECT_EQ(ReadFile(Path("elsewhere/victim.txt")), "mine");
+
+  // Stopped while the GIF is made, after the site is written.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    execl(kBinary.c_str(), kBinary.c_str(), "make", "--site", Path("site").c_str(), "--info", Path("info.ans").c_str(),
+          "--out", Path("stopped").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto gifStarted = [&] {
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(".stopped.", 0) != 0) continue;
+      for (const auto& f : fs::directory_iterator(e.path())) {
+        if (f.path().filename().string().rfind(".intro.gif.", 0) == 0) return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 10000 && !gifStarted(); ++i) usleep(1000);
+  EXPECT_TRUE(gifStarted()) << "the GIF was not begun";
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "stopped"));
+  EXPECT_EQ(ReadFile(Path("elsewhere/victim.txt")), "mine");
+}
+
+// An empty folder that is there is filled where it is: the same folder,
+// its owner and mode kept, the shell that stands in it seeing the files,
+// whether it is named "." or by its whole path.
+TEST_F(MakeTest, AnEmptyFolderThatIsThereIsFilledWhereItIs) {
+  if (kDosProgram.empty()) GTEST_SKIP() << "this build has no DOS program";
+  const std::string make = kBinary + " make --no-site --info " + Path("info.ans") + " --out ";
+  const std::string frames = kBinary + " record --effect trail --key-at 0.2 --frames ";
+  struct Case {
+    std::string folder;
+    std::string command;  // run in the folder, then `ls` there
+    std::string made;     // a file that must be there
+    bool othersFolder = false;
+    bool mountPoint = false;  // a file system of its own, mounted there
+    bool asTheirs = false;    // run as the folder's owner (nobody), who may not write what holds it
+  } cases[] = {
+      {"dot", make + ".", "INTRO.EXE"},
+      {"whole", make + Path("whole"), "INTRO.EXE"},
+      {"theirs", make + Path("theirs"), "INTRO.EXE", true},
+      {"mounted", make + Path("mounted"), "INTRO.EXE", false, true},
+      {"nobodys", make + Path("nobodys"), "INTRO.EXE", true, false, true},
+      {"frames-dot", frames + ".", "frame-000001.png"},
+      {"frames-whole", frames + Path("frames-whole"), "frame-000001.png"},
+      {"frames-theirs", frames + Path("frames-theirs"), "frame-000001.png", true},
+      {"frames-mounted", frames + Path("frames-mounted"), "frame-000001.png", false, true},
+      {"frames-nobodys", frames + Path("frames-nobodys"), "frame-000001.png", true, false, true},
+  };
+  fs::permissions(dir_, fs::perms(0755));
+  for (const Case& c : cases) {
+    if (c.othersFolder && geteuid() != 0) continue;  // an ordinary user cannot give a folder away
+    SCOPED_TRACE(c.command);
+    fs::path folder = dir_ / c.folder;
+    fs::create_directory(folder);
+    if (c.mountPoint && Sh("mount -t tmpfs yex-make-test " + folder.string()).exitCode != 0) {
+      std::printf("(no file system can be mounted here: %s left out)\n", c.folder.c_str());
+      continue;
+    }
+    fs::permissions(folder, fs::perms(c.othersFolder ? 0775 : 0750));
+    if (c.othersFolder) {
+      ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(folder.c_str(), &before), 0);
+    std::string shell = "cd " + folder.string() + " && " + c.command + " && ls";
+    Result r = c.asTheirs ? yextest::RunProcessUnprivileged({"/bin/sh", "-c", shell}) : Sh(shell);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find(c.made), std::string::npos) << "the shell's folder holds: " << r.out;
+    struct stat after {};
+    ASSERT_EQ(stat(folder.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the folder was replaced";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(fs::exists(folder / c.made));
+    for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    if (c.mountPoint) {
+      struct stat made {}, outside {};
+      EXPECT_EQ(stat((folder / c.made).c_str(), &made), 0);
+      EXPECT_EQ(stat(dir_.c_str(), &outside), 0);
+      EXPECT_NE(made.st_dev, outside.st_dev) << "written onto the file system below the mount point";
+      EXPECT_EQ(Sh("umount " + folder.string()).exitCode, 0);
+    }
+  }
+  for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
 TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
   WriteFile(Path("tall.txt"), std::string(30, '\n') + "x");
   WriteFile(Path("rgb.png"), std::string("\x89PNG\r\n\x1a\n", 8));
@@ -276,6 +394,17 @@ TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
   fs::create_directories(dir_ / "full");
   WriteFile(Path("full/keep.txt"), "mine");
   WriteFile(Path("a-file"), "mine");
+  // Sites with links that lead nowhere, in a loop, or up into what holds them.
+  for (const char* name : {"dangling", "looping", "upward", "itself"}) {
+    fs::create_directories(dir_ / name);
+    WriteFile(Path(name) + "/index.html", kEmptyTag);
+  }
+  fs::create_symlink("gone.js", dir_ / "dangling/a.js");
+  fs::create_symlink("b.js", dir_ / "looping/a.js");
+  fs::create_symlink("a.js", dir_ / "looping/b.js");
+  fs::create_symlink("..", dir_ / "upward/up");
+  fs::create_directories(dir_ / "itself/sub");
+  fs::create_symlink("..", dir_ / "itself/sub/back");
   struct Case {
     std::string args;  // after `yexintro make`
     int code;
@@ -298,6 +427,14 @@ TEST_F(MakeTest, BadInputGetsOneLineAndLeavesNothing) {
       {Art() + site + " --out " + Path("full"), 2, "the folder is not empty"},
       {Art() + site + " --out " + Path("a-file"), 2, "it is not a folder"},
       {Art() + site + " --out /proc/yex-make-test", 1, "cannot write into '/proc/yex-make-test'"},
+      {Art() + " --site " + Path("dangling") + out, 2,
+       "cannot read the site '" + Path("dangling") + "': 'a.js': No such file or directory"},
+      {Art() + " --site " + Path("looping") + out, 2,
+       "cannot read the site '" + Path("looping") + "': 'a.js': Too many levels of symbolic links"},
+      {Art() + " --site " + Path("upward") + out, 2,
+       "cannot read the site '" + Path("upward") + "': 'up': a symbolic link to a folder that holds it"},
+      {Art() + " --site " + Path("itself") + out, 2,
+       "cannot read the site '" + Path("itself") + "': 'sub/back': a symbolic link to a folder that holds it"},
   };
   std::set<std::string> before = Listing(dir_);
   for (const Case& c : cases) {

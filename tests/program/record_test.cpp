@@ -3,6 +3,7 @@
 // against raw records of the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "files/output_file.h"
 #include "front/record/gif_writer.h"
 #include "front/record/images.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -746,6 +748,69 @@ TEST_F(RecorderTest, RefusesWhatTheUserMayNotWrite) {
   for (const auto& e : fs::directory_iterator(dir_)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
+// A file the user may write, in a folder where they may not make or replace
+// one: written where it is (left as it was until the first byte), and a new
+// file or folder there is refused naming the folder. Run as root, the
+// program is run as nobody.
+TEST_F(RecorderTest, WritesInPlaceWhereItMayNotReplace) {
+  uid_t user = yextest::UnprivilegedUser();
+  fs::permissions(dir_, fs::perms::all);
+  fs::create_directory(dir_ / "locked");
+  fs::create_directory(dir_ / "sticky");
+  struct Case {
+    std::string folder, args;  // the file in `folder` is "mine.png", "old" before
+    int code;
+    std::string message;  // empty: the file is written
+    bool othersFile = false;  // the file is not the user's, but they may write it
+  } cases[] = {
+      {"locked", "--out " + Path("locked/mine.png"), 0, ""},
+      {"locked", "--out " + Path("locked/mine.png") + " --at 500", 2, "after the end"},
+      {"locked", "--out " + Path("locked/new.png"), 1,
+       "cannot write '" + Path("locked/new.png") + "': cannot make a file in '" + Path("locked") +
+           "': Permission denied"},
+      {"locked", "--frames " + Path("locked/frames"), 1,
+       "cannot write into '" + Path("locked/frames") + "': cannot make a folder in '" + Path("locked") +
+           "': Permission denied"},
+      // A sticky folder as /tmp is: anyone may make files, only their owner replace them.
+      {"sticky", "--out " + Path("sticky/mine.png"), 0, "", true},
+  };
+  for (const Case& c : cases) {
+    if (c.othersFile && geteuid() != 0) continue;  // an ordinary user cannot give a file away
+    SCOPED_TRACE(c.args);
+    fs::path file = dir_ / c.folder / "mine.png";
+    fs::permissions(dir_ / c.folder, fs::perms::all);
+    std::ofstream(file) << "old";
+    fs::permissions(file, c.othersFile ? fs::perms(0666) : fs::perms(0644));
+    if (!c.othersFile) {
+      ASSERT_EQ(chown(file.c_str(), user, user), 0);
+    }
+    fs::permissions(dir_ / c.folder, c.folder == "sticky" ? fs::perms(01777) : fs::perms(0555));
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    std::vector<std::string> args{kBinary, "record", "--effect", "trail", "--key-at", "0.3", "--format", "png"};
+    std::istringstream words(c.args);
+    for (std::string w; words >> w;) args.push_back(w);
+    yextest::ProcessResult r = yextest::RunProcessUnprivileged(args);
+    EXPECT_EQ(r.exitCode, c.code) << r.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(IsPng(ReadFile(file)));
+    } else {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+      EXPECT_EQ(ReadFile(file), "old");
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_ / c.folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"mine.png"});
+    fs::permissions(dir_ / c.folder, fs::perms::all);
+  }
+}
+
 // A run far longer than the second before the kill, however fast it is made.
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
   const std::string run = " --effect wave --key-at 1200";
@@ -756,25 +821,39 @@ TEST_F(RecorderTest, KilledRunLeavesNothing) {
     SCOPED_TRACE(command);
     Result r = Sh("{ " + kBinary + " " + command + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }", true);
     EXPECT_EQ(r.code, 143) << r.out;
-    EXPECT_NE(r.out.find("interrupted"), std::string::npos) << r.out;
+    // ffmpeg, stopped within a frame, may say so first.
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "yexintro: interrupted; nothing was written") << r.out;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ""), 0) << "an empty line in: " << r.out;
     EXPECT_TRUE(Listing().empty());
   }
 }
 
 // Killed while a write waits on a reader that never reads: the write gives
-// way, and the run ends as a killed one, not as a failed write.
+// way, and the run ends as a killed one, not as a failed write. What went
+// into the pipe cannot be taken back, and the message says so.
 // A raw recording runs the intro on a thread of its own while it writes: the
 // intro waits for the write, and the signal still ends both.
 TEST_F(RecorderTest, KilledWhileAWriteWaitsEndsAsKilled) {
   std::string fifo = Path("fifo");
-  for (std::string command : {"dump --effect trail --frames 1000 --out -", "record --format raw --out - --key-at 30"}) {
-    SCOPED_TRACE(command);
-    Result r = Sh("{ mkfifo " + fifo + "; sleep 10 < " + fifo + " & reader=$!; " + kBinary + " " + command + " > " +
-                      fifo + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; code=$?; kill $reader; rm " + fifo +
+  struct Case {
+    std::string command;  // writing to the FIFO
+    std::string message;
+  } cases[] = {
+      {"dump --effect trail --frames 1000 --out - > " + fifo, "standard output"},
+      {"record --format raw --out - --key-at 30 > " + fifo, "standard output"},
+      {"dump --effect trail --frames 1000 --out " + fifo, "'" + fifo + "'"},
+      {"record --format raw --out " + fifo + " --key-at 30", "'" + fifo + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Result r = Sh("{ mkfifo " + fifo + "; sleep 10 < " + fifo + " & reader=$!; " + kBinary + " " + c.command +
+                      " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; code=$?; kill $reader; rm " + fifo +
                       "; exit $code; }",
                   true);
     EXPECT_EQ(r.code, 143) << r.out;
-    EXPECT_EQ(r.out, "\nyexintro: interrupted; nothing was written\n");
+    EXPECT_EQ(r.out, "yexintro: interrupted; what was written to " + c.message + " is cut short\n");
     EXPECT_TRUE(Listing().empty());
   }
 }

@@ -1,6 +1,8 @@
 // yex-sc5 and yexintro --picture as a user runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sc5/sc5_file.h"
 #include "sc5/sc5_png.h"
 #include "sc5_test_support.h"
@@ -136,26 +138,42 @@ TEST(Sc5Tool, AnOutputThatIsTheInputIsRefused) {
   }
 }
 
-// The same for a recording of the intro showing the picture it would write.
+// The same for every command of the intro that writes while it shows the
+// picture: by name, through a link, as a second name of the file, and as
+// standard output opened on it.
 TEST(Sc5Picture, ARecordingOfItsOwnPictureIsRefused) {
   TempDir dir;
   std::vector<uint8_t> sc5 = yex::Sc5FromImage(TestImage(200), "", false);
   WriteBytes(dir / "p.sc5", sc5);
   WriteBytes(dir / "broken.sc5", {1, 2, 3});
   fs::create_symlink("p.sc5", dir / "link.sc5");
+  fs::create_hard_link(dir / "p.sc5", dir / "hard.sc5");
   struct Case {
-    std::string out, picture;
-  } cases[] = {{"p.sc5", "p.sc5"}, {"link.sc5", "p.sc5"}, {"p.sc5", "link.sc5"}, {"broken.sc5", "broken.sc5"}};
+    std::string args;  // the output and the picture
+    std::string out;   // as the message names it
+  } cases[] = {
+      {"record --format raw --key-at 0.2 --out p.sc5 --picture p.sc5", "'p.sc5'"},
+      {"record --format raw --key-at 0.2 --out link.sc5 --picture p.sc5", "'link.sc5'"},
+      {"record --format raw --key-at 0.2 --out p.sc5 --picture link.sc5", "'p.sc5'"},
+      {"record --format raw --key-at 0.2 --out broken.sc5 --picture broken.sc5", "'broken.sc5'"},
+      {"record --format raw --key-at 0.2 --out hard.sc5 --picture p.sc5", "'hard.sc5'"},
+      {"record --format raw --key-at 0.2 --out - --picture p.sc5 1<>p.sc5", "to standard output"},
+      {"dump --effect wave --frames 2 --out p.sc5 --picture p.sc5", "'p.sc5'"},
+      {"dump --effect wave --frames 2 --out link.sc5 --picture p.sc5", "'link.sc5'"},
+      {"dump --effect wave --frames 2 --out hard.sc5 --picture p.sc5", "'hard.sc5'"},
+      {"dump --effect wave --frames 2 --out - --picture p.sc5 1<>p.sc5", "to standard output"},
+      {"--frame-log p.sc5 --picture p.sc5", "'p.sc5'"},
+      {"--frame-log hard.sc5 --picture link.sc5", "'hard.sc5'"},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.out + " " + c.picture);
-    Result r = Shell("cd " + dir.path.string() + " && " + kIntro + " record --format raw --out " + c.out +
-                         " --picture " + c.picture + " --key-at 0.2",
-                     dir);
+    SCOPED_TRACE(c.args);
+    Result r = Shell("cd " + dir.path.string() + " && { " + kIntro + " " + c.args + "; }", dir);
     EXPECT_EQ(r.code, 2);
-    EXPECT_TRUE(Has(r.err, "yexintro: cannot write '" + c.out + "': it is the picture")) << r.err;
+    EXPECT_TRUE(Has(r.err, "yexintro: cannot write " + c.out + ": it is the picture")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(ReadBytes(dir / "p.sc5"), sc5);
     EXPECT_EQ(ReadBytes(dir / "broken.sc5").size(), 3u);
-    EXPECT_EQ(dir.Count(), 3u);
+    EXPECT_EQ(dir.Count(), 4u);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "pc/textscreen.h"
@@ -232,6 +233,32 @@ TEST_F(UserArtTest, BadFilesGetOneLineAndExitCode2BeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(Path("out.gif")));
   }
   EXPECT_EQ(ReadFile(Path("good.ans")), "hi") << "the screen named as the output is left as it was";
+}
+
+// What is not a regular file is refused as --picture refuses it, at once,
+// before any of it is read: a FIFO with no writer (which would wait for
+// one), a device that never ends, a pipe that could be read only once.
+TEST_F(UserArtTest, AScreenThatIsNotAFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    std::string command;  // `timeout` ends a run that waits
+    std::string info;
+  } cases[] = {
+      {"timeout 60 " + kBinary + " record --out " + Path("out.gif") + " --info " + Path("fifo"), Path("fifo")},
+      {"timeout 60 " + kBinary + " record --out " + Path("out.gif") + " --info /dev/zero", "/dev/zero"},
+      {"timeout 60 " + kBinary + " record --out " + Path("out.gif") + " --info " + Path("folder"), Path("folder")},
+      {"printf 'hi' | timeout 60 " + kBinary + " make --no-site --info /dev/stdin --out " + Path("out"), "/dev/stdin"},
+      {"timeout 60 " + kBinary + " make --no-site --info /dev/zero --out " + Path("out"), "/dev/zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Result r = Sh(c.command);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "yexintro: cannot read '" + c.info + "': not a regular file\n");
+    EXPECT_FALSE(fs::exists(Path("out.gif")));
+    EXPECT_FALSE(fs::exists(Path("out")));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,45 @@ static std::string Slurp(int fd) {
   while ((n = read(fd, buf, sizeof buf)) > 0) s.append(buf, size_t(n));
   return s;
 }
+
+// The run in a forked child that gives up root first, for the files' modes
+// to hold; otherwise as RunProcess.
+ProcessResult RunProcessUnprivileged(const std::vector<std::string>& args) {
+  if (geteuid() != 0) return RunProcess(args);
+  char outName[] = "/tmp/yex-test-out-XXXXXX";
+  char errName[] = "/tmp/yex-test-err-XXXXXX";
+  int outFd = mkstemp(outName), errFd = mkstemp(errName);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ProcessResult r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  lseek(outFd, 0, SEEK_SET);
+  lseek(errFd, 0, SEEK_SET);
+  r.out = Slurp(outFd);
+  r.err = Slurp(errFd);
+  close(outFd);
+  close(errFd);
+  unlink(outName);
+  unlink(errName);
+  return r;
+}
+
+uid_t UnprivilegedUser() { return geteuid() == 0 ? kUnprivilegedId : geteuid(); }
 
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& stdinText) {
   char outName[] = "/tmp/yex-test-out-XXXXXX";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "pc/machine.h"
@@ -27,6 +28,14 @@ struct ProcessResult {
   std::string err;
 };
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& stdinText = "");
+
+// The same run with no privileges: run as root, a forked child becomes the
+// user nobody (65534) before it starts the program, for whom files' modes
+// hold; run as anyone else, as they are. Standard input is empty.
+inline constexpr unsigned kUnprivilegedId = 65534;
+ProcessResult RunProcessUnprivileged(const std::vector<std::string>& args);
+// Whom RunProcessUnprivileged runs as.
+uid_t UnprivilegedUser();
 
 std::string ReadFile(const std::string& path);
 // The file as `bytes`, made or replaced.

@@ -65,8 +65,8 @@ TEST(ArtArea, IsFoundByItsMarkerAndRefusedWhenNotThisLayout) {
 }
 
 TEST(ArtArea, AFillingReplacesTheOneBeforeWhole) {
-  yex::UserPicture screen{true, std::vector<uint8_t>(yex::kScreenPictureBytes, 0xAB), {}};
-  yex::UserPicture sc5{false, std::vector<uint8_t>(yex::kSc5Bytes, 0x11), {}};
+  yex::UserPicture screen{true, std::vector<uint8_t>(yex::kScreenPictureBytes, 0xAB), {}, {}};
+  yex::UserPicture sc5{false, std::vector<uint8_t>(yex::kSc5Bytes, 0x11), {}, {}};
   std::vector<uint8_t> tall(4 + 25 * 160, 0x22), short_(4 + 1 * 160, 0x33);
   tall[0] = 25;
   short_[0] = 1;
@@ -87,7 +87,7 @@ TEST(ArtArea, AFillingReplacesTheOneBeforeWhole) {
 }
 
 TEST(ArtArea, RefusesWhatTheProgramCannotShow) {
-  yex::UserPicture cutPicture{true, std::vector<uint8_t>(yex::kScreenPictureBytes - 1, 0), {}};
+  yex::UserPicture cutPicture{true, std::vector<uint8_t>(yex::kScreenPictureBytes - 1, 0), {}, {}};
   std::vector<uint8_t> noRows(4, 0), tooManyRows(4 + 26 * 160, 0), rowsUnlikeSize(4 + 2 * 160, 0);
   tooManyRows[0] = 26;
   rowsUnlikeSize[0] = 3;

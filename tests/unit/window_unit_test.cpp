@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "front/window/frame_log.h"
 #include "front/window/geometry.h"
 #include "front/window/keymap.h"
+#include "front/window/png_writer.h"
 #include "pc/frame.h"
 #include "test_support.h"
 #include "render/textscreen_render.h"
@@ -271,6 +273,19 @@ TEST(WindowFrameLog, LinesAppearWholeAtFinish) {
   EXPECT_EQ(sums[0], palette);
   EXPECT_EQ(sums[1], pixels);
   std::remove(path.c_str());
+}
+
+// A screenshot takes the first free name; a symbolic link holds its name
+// even when it leads nowhere, so that no screenshot is written through one.
+TEST(WindowScreenshot, TakesTheFirstNameNothingHolds) {
+  const std::string dir = TempPath("yex-screenshots");
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  yextest::WriteFile(dir + "/yexintro-0001.png", "taken");
+  ASSERT_EQ(symlink("elsewhere/gone.png", (dir + "/yexintro-0002.png").c_str()), 0);
+  EXPECT_EQ(yex::sdl::NextScreenshotName(dir), dir + "/yexintro-0003.png");
+  std::remove((dir + "/yexintro-0001.png").c_str());
+  std::remove((dir + "/yexintro-0002.png").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST(WindowFrameLog, UnwritableFileIsRefusedAtOpen) {

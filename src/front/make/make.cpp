@@ -130,7 +130,7 @@ void WriteTextFile(OutputFolder& folder, const std::string& name, const std::str
 }
 
 void WriteSite(OutputFolder& folder, const Site& site, const ArtNames& names, const IntroOptions& intro,
-               const UserPicture& picture) {
+               const UserPicture& picture, const std::vector<uint8_t>& infoFile) {
   folder.MakeFolder("site");
   for (const SiteEntry& entry : site.entries) {
     std::string name = "site/" + entry.path;
@@ -143,15 +143,13 @@ void WriteSite(OutputFolder& folder, const Site& site, const ArtNames& names, co
     }
   }
   if (!names.picture.empty()) {
-    // The page has no quantizer: it gets the picture as made.
-    std::vector<uint8_t> bytes =
-        intro.quantize && picture.screenLayout ? PngFromScreenPicture(picture) : ReadWholeFile(intro.picture);
+    // The page has no quantizer: it gets the picture as made. Otherwise
+    // the file as it was read, not read again: what the page shows is what
+    // INTRO.EXE and the GIF show.
+    std::vector<uint8_t> bytes = intro.quantize && picture.screenLayout ? PngFromScreenPicture(picture) : picture.file;
     folder.Write("site/" + names.picture, bytes.data(), bytes.size());
   }
-  if (!names.info.empty()) {
-    std::vector<uint8_t> bytes = ReadWholeFile(intro.info);
-    folder.Write("site/" + names.info, bytes.data(), bytes.size());
-  }
+  if (!names.info.empty()) folder.Write("site/" + names.info, infoFile.data(), infoFile.size());
 }
 
 int WriteGif(const IntroOptions& intro, OutputFolder& folder) {
@@ -185,7 +183,7 @@ CLI::App* AddMakeCommand(CLI::App& app, MakeOptions& o) {
 }
 
 int Make(const IntroOptions& intro, const MakeOptions& options, const UserPicture& picture,
-         const std::vector<uint8_t>& info) {
+         const std::vector<uint8_t>& info, const std::vector<uint8_t>& infoFile) {
   if (intro.picture.empty() && intro.info.empty()) {
     throw UsageError("'yexintro make' needs --picture FILE, --info FILE or both");
   }
@@ -203,7 +201,7 @@ int Make(const IntroOptions& intro, const MakeOptions& options, const UserPictur
     folder.Write("INTRO.EXE", exe.data(), exe.size());
     WriteTextFile(folder, "dosbox.conf", DosboxConf());
     WriteTextFile(folder, "README.TXT", ReadmeText(intro, !options.noSite));
-    if (!options.noSite) WriteSite(folder, site, NamesFor(intro, picture), intro, picture);
+    if (!options.noSite) WriteSite(folder, site, NamesFor(intro, picture), intro, picture, infoFile);
     int code = WriteGif(intro, folder);
     if (code != 0) return code;
     folder.Commit();

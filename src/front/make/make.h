@@ -24,12 +24,13 @@ struct MakeOptions {
 CLI::App* AddMakeCommand(CLI::App& app, MakeOptions& options);
 
 // Makes the folder from the picture and screen already read and checked
-// (`picture` empty and `info` empty for the intro's own); returns the exit
+// (`picture` empty and `info` empty for the intro's own; `infoFile` the
+// screen's file as it was read, for the site); returns the exit
 // code. Throws UsageError for what cannot be made (no DOS program in this
 // build, no site), FileError when the folder cannot be written; in either
 // case nothing is left behind.
 int Make(const IntroOptions& intro, const MakeOptions& options, const UserPicture& picture,
-         const std::vector<uint8_t>& info);
+         const std::vector<uint8_t>& info, const std::vector<uint8_t>& infoFile);
 
 }  // namespace yex
 

@@ -1,5 +1,6 @@
 #include "front/make/site.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,57 @@ std::string FindSite(const std::string& given) {
       "builds build/web/site), or leave it out with --no-site");
 }
 
+namespace {
+
+// Whether `inner` is `outer` or lies within it (both canonical).
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+  return o == outer.end();
+}
+
+// Reads `folder` (which the site calls `relative`) into `built`, in the
+// order of names, each folder before what it holds. A symbolic link is taken
+// as what it points to, as a web server serves it: the file is copied, the
+// folder walked. A link to a folder that holds it (a loop, or a way up
+// into the whole tree above) is refused, as is one that leads nowhere.
+void ReadFolder(const fs::path& folder, const std::string& relative, std::vector<fs::path>& walking, Site& built,
+                const std::string& site) {
+  auto refuse = [&](const std::string& what, const std::string& why) {
+    return UsageError("cannot read " + site + ": '" + what + "': " + why);
+  };
+  std::error_code e;
+  fs::path real = fs::canonical(folder, e);
+  if (e) throw refuse(relative, e.message());
+  for (const fs::path& outer : walking) {
+    if (Within(outer, real)) throw refuse(relative, "a symbolic link to a folder that holds it");
+  }
+  walking.push_back(real);
+  std::vector<std::string> names;
+  fs::directory_iterator it(folder, e), end;
+  for (; !e && it != end; it.increment(e)) names.push_back(it->path().filename().string());
+  if (e) throw refuse(relative.empty() ? "." : relative, e.message());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    // Built from the names themselves, never from where a link leads: what
+    // is written stays inside the folder made.
+    std::string path = relative.empty() ? name : relative + "/" + name;
+    fs::path p = folder / name;
+    fs::file_status status = fs::status(p, e);
+    if (e) throw refuse(path, e.message());
+    if (fs::is_directory(status)) {
+      built.entries.push_back({path, true, {}});
+      ReadFolder(p, path, walking, built, site);
+    } else if (fs::is_regular_file(status)) {
+      built.entries.push_back({path, false, ReadWholeFile(p.string())});
+    } else {
+      throw UsageError(site + " holds '" + path + "', which is neither a file nor a folder");
+    }
+  }
+  walking.pop_back();
+}
+
+}  // namespace
+
 Site ReadSite(const std::string& dir) {
   std::error_code e;
   const std::string site = "the site '" + dir + "'";
@@ -67,19 +119,8 @@ Site ReadSite(const std::string& dir) {
     throw UsageError(site + " has no index.html: it is not a built site");
   }
   Site built{dir, {}};
-  fs::recursive_directory_iterator it(dir, fs::directory_options::follow_directory_symlink, e), end;
-  for (; !e && it != end; it.increment(e)) {
-    const fs::path& p = it->path();
-    std::string relative = fs::relative(p, dir).generic_string();
-    if (it->is_directory(e)) {
-      built.entries.push_back({relative, true, {}});
-    } else if (it->is_regular_file(e)) {
-      built.entries.push_back({relative, false, ReadWholeFile(p.string())});
-    } else {
-      throw UsageError(site + " holds '" + relative + "', which is neither a file nor a folder");
-    }
-  }
-  if (e) throw UsageError("cannot read " + site + ": " + e.message());
+  std::vector<fs::path> walking;
+  ReadFolder(dir, "", walking, built, site);
   for (const SiteEntry& entry : built.entries) {
     if (entry.path != "index.html") continue;
     std::string html(entry.bytes.begin(), entry.bytes.end());

@@ -36,6 +36,11 @@ void RefuseTerminalOutput(const std::string& out) {
   }
 }
 
+void CheckDumpOutput(const std::string& picture, const DumpOptions& dump) {
+  RefuseTerminalOutput(dump.out);
+  RefuseWritingOver(dump.out, picture, "the picture the run shows (--picture " + picture + ")");
+}
+
 int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out) {
   AnsiTextWriter text(stdout, ColorModeFromEnvironment(), TextCharsFromLocale());
   TimelineOptions t = timeline;

@@ -15,6 +15,10 @@ namespace yex {
 // records are binary, and would fill it with noise.
 void RefuseTerminalOutput(const std::string& out);
 
+// Refuses, as wrong use, a dump's output on a terminal or over the picture
+// it shows (`picture`, empty for the built-in one). Reads nothing.
+void CheckDumpOutput(const std::string& picture, const DumpOptions& dump);
+
 // Records a whole run, one record a retrace, into `out`; returns the
 // program's exit code. Writes the information screen to standard output
 // unless that is the recording. Throws FileError when the output cannot be

@@ -395,14 +395,8 @@ RecordFormat ChooseFormat(const RecordOptions& record) {
 
 void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
   RefuseTerminalOutput(record.out);
-  if (!intro.picture.empty() && record.out != "-" && SameFile(record.out, intro.picture)) {
-    throw UsageError("cannot write '" + record.out + "': it is the picture the run shows (--picture " + intro.picture +
-                     ")");
-  }
-  if (!intro.info.empty() && record.out != "-" && SameFile(record.out, intro.info)) {
-    throw UsageError("cannot write '" + record.out + "': it is the information screen the run shows (--info " +
-                     intro.info + ")");
-  }
+  RefuseWritingOver(record.out, intro.picture, "the picture the run shows (--picture " + intro.picture + ")");
+  RefuseWritingOver(record.out, intro.info, "the information screen the run shows (--info " + intro.info + ")");
 }
 
 int RecordGifTo(const IntroOptions& intro, const RecordOptions& record, OutputFile& out) {

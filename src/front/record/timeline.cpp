@@ -4,8 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
+#include "files/output_file.h"
 #include "render/textscreen_render.h"
 #include "pc/textscreen.h"
 #include "pc/adapter.h"
@@ -97,13 +100,25 @@ void CheckInterrupted() {
   if (int sig = sig::LastCaught(); sig != 0) throw Interrupted{sig};
 }
 
+// What was written in place (a pipe, a device, standard output) went out
+// and cannot be taken back; everything else was removed. On a terminal,
+// the key's echo (^C) is taken off its line first.
 static int ReportInterrupted(int sig) {
-  std::fprintf(stderr, "\nyexintro: interrupted; nothing was written\n");
+  std::vector<std::string> cut = TakeCutShortOutputs();
+  if ((sig == SIGINT || sig == SIGQUIT) && isatty(STDERR_FILENO)) std::fputs("\r\x1b[K", stderr);
+  if (cut.empty()) {
+    std::fprintf(stderr, "yexintro: interrupted; nothing was written\n");
+  } else {
+    std::string names;
+    for (const std::string& name : cut) names += (names.empty() ? "" : " and ") + name;
+    std::fprintf(stderr, "yexintro: interrupted; what was written to %s is cut short\n", names.c_str());
+  }
   return 128 + sig;
 }
 
 int RunInterruptible(const std::function<int()>& body) {
   InterruptGuard guard;
+  (void)TakeCutShortOutputs();  // only what this run leaves counts
   try {
     return body();
   } catch (const Interrupted& e) {

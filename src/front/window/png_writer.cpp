@@ -1,9 +1,10 @@
 #include "front/window/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "files/output_file.h"
@@ -36,8 +37,10 @@ std::string NextScreenshotName(const std::string& dir) {
     char name[32];
     std::snprintf(name, sizeof name, "yexintro-%04d.png", i);
     std::string path = dir.empty() || dir == "." ? name : dir + "/" + name;
-    struct stat st{};
-    if (stat(path.c_str(), &st) != 0) return path;
+    // A link counts as taken, whether or not it leads anywhere: a
+    // screenshot is never written through one to a file elsewhere.
+    std::error_code e;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, e))) return path;
   }
 }
 
