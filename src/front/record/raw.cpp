@@ -1,8 +1,8 @@
 #include "front/record/raw.h"
 
 #include <cstdio>
-#include <unistd.h>
 
+#include "cli/parse.h"
 #include "files/output_file.h"
 #include "front/record/pipeline.h"
 #include "pc/adapter.h"
@@ -31,9 +31,7 @@ class RawSink final : public ViewerSink {
 }  // namespace
 
 void RefuseTerminalOutput(const std::string& out) {
-  if (out == "-" && isatty(STDOUT_FILENO)) {
-    throw UsageError("standard output is a terminal; redirect it to a file or a pipe, or give a file name");
-  }
+  if (std::string refusal = cli::TerminalOutputRefusal(out); !refusal.empty()) throw UsageError(refusal);
 }
 
 void CheckDumpOutput(const std::string& picture, const DumpOptions& dump) {
