@@ -361,7 +361,6 @@ void Session::ReadInput() {
   data_.clear();
   if (setup_.telnet) {
     telnet_.Feed(buffer, size_t(n), data_, reply_);
-    if (telnet_.TakeInterrupt()) Handle(Input{Input::Break, 0, {}});
     QueueRaw(reply_);
     reply_.clear();
   } else {
