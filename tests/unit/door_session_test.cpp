@@ -529,7 +529,7 @@ TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
   UserScreen screen(IceFile("\x1b[5;44;33mBright\x1b[0m plain"));
   SessionSetup setup = Telnet(2.5);  // the palette off: the question is asked for the screen's sake
   setup.utf8 = c.utf8;
-  setup.probeSeconds = 0.5;
+  setup.probeSeconds = 5;  // every answer ends with the device attributes, which end the wait
   SessionRun run = RunCaller(setup, [&](Caller& caller) {
     caller.Sleep(0.1);
     caller.Send(c.answer);
