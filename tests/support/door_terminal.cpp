@@ -134,6 +134,8 @@ void DoorTerminal::Csi(const std::string& params, char final) {
       cursorVisible_ = false;
     } else if (params == "?25" && final == 'h') {
       cursorVisible_ = true;
+    } else if (params == "?33" && (final == 'h' || final == 'l')) {
+      iceMode_ = final == 'h';
     } else if (final != 'c') {
       ++unknown_;
     }
@@ -244,9 +246,14 @@ TermRgb DoorTerminal::Foreground(int row, int column) const {
   return c.fg < 0 ? c.fgRgb : palette_[size_t(c.fg)];
 }
 
-TermRgb DoorTerminal::Background(int row, int column) const {
+int DoorTerminal::BackgroundNumber(int row, int column) const {
   const TermCell& c = Cell(row, column);
-  return c.bg < 0 ? c.bgRgb : palette_[size_t(c.bg)];
+  return c.bg >= 0 && c.bg < 8 && c.blink && iceMode_ ? c.bg + 8 : c.bg;
+}
+
+TermRgb DoorTerminal::Background(int row, int column) const {
+  const int bg = BackgroundNumber(row, column);
+  return bg < 0 ? Cell(row, column).bgRgb : palette_[size_t(bg)];
 }
 
 TermRgb DoorTerminal::Half(int row, int column, bool upper) const {

@@ -1,7 +1,9 @@
 // A model of a caller's BBS terminal, 80x25, for the door's tests: it takes
 // the door's bytes (ANSI-BBS: cursor moves, erase, SGR with bold for the
-// bright colours; OSC 4 and 104; code page 437 or UTF-8) and says what each
-// cell shows. The cursor wraps as xterm's does, after the last column.
+// bright colours and 90..107; OSC 4 and 104; SyncTERM's iCE mode, CSI ? 33
+// h and l, in which blink shows as the bright background; code page 437 or
+// UTF-8) and says what each cell shows. The cursor wraps as xterm's does,
+// after the last column.
 #ifndef YEX_TESTS_SUPPORT_DOOR_TERMINAL_H
 #define YEX_TESTS_SUPPORT_DOOR_TERMINAL_H
 
@@ -41,6 +43,11 @@ class DoorTerminal {
   // The foreground and background a cell shows, through the palette.
   TermRgb Foreground(int row, int column) const;
   TermRgb Background(int row, int column) const;
+  // The background's colour number 0..15 (in iCE mode, blink brightens
+  // it), -1 when 24-bit; and whether the cell blinks.
+  int BackgroundNumber(int row, int column) const;
+  bool Blinks(int row, int column) const { return Cell(row, column).blink && !iceMode_; }
+  bool iceMode() const { return iceMode_; }
   // A row's characters (code page 437), without trailing spaces.
   std::string RowText(int row) const;
 
@@ -69,6 +76,7 @@ class DoorTerminal {
   int row_ = 0, column_ = 0;
   bool wrapPending_ = false;
   bool cursorVisible_ = true;
+  bool iceMode_ = false;
   // The SGR state.
   int fg_ = 7, bg_ = 0;
   TermRgb fgRgb_, bgRgb_;

@@ -33,7 +33,6 @@ struct TelnetCase {
   const char* name;
   std::vector<std::string> chunks;  // fed one after another
   std::string data, reply;
-  bool interrupt = false;
 };
 
 void PrintTo(const TelnetCase& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +48,6 @@ TEST_P(TelnetTest, TakesCommandsOutOfTheData) {
   }
   EXPECT_EQ(data, c.data);
   EXPECT_EQ(reply, c.reply);
-  EXPECT_EQ(reader.TakeInterrupt(), c.interrupt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,8 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {Bytes({kIac, kSb, 31, 0}), Bytes({80, 0, kIac}), Bytes({kSe, 'z'})}, "z", ""},
         TelnetCase{"commands_without_meaning", {Bytes({kIac, kNop, 'a', kIac, 246, kIac, 249, 'b', kIac, kSe})},
                    "ab", ""},
-        TelnetCase{"interrupt_process", {Bytes({'a', kIac, kInterrupt})}, "a", "", true},
-        TelnetCase{"break", {Bytes({kIac, kBreak})}, "", "", true}),
+        // The interrupt is Ctrl-C, the break, in its place among the keys.
+        TelnetCase{"interrupt_process", {Bytes({'a', kIac, kInterrupt})}, "a\x03", ""},
+        TelnetCase{"break", {Bytes({kIac, kBreak})}, "\x03", ""},
+        TelnetCase{"interrupt_between_keys", {Bytes({'A', '[', kIac, kBreak, 'q'})}, "A[\x03q", ""}),
     [](const testing::TestParamInfo<TelnetCase>& info) { return std::string(info.param.name); });
 
 TEST(TelnetTest, OutputDoublesIac) {
@@ -194,6 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"letter", false, "a", false, {K}, 'a'},
         KeyCase{"enter", false, "\r", false, {K}, 0x1C0D},
         KeyCase{"ctrl_c_is_the_break", false, "\x03", false, {Input::Break}},
+        KeyCase{"ctrl_c_cuts_a_sequence_off", false, "\x1b[1\x03", false, {Input::Break}},
+        KeyCase{"ctrl_c_after_escape", false, "\x1b\x03", false, {Input::Break}},
+        KeyCase{"ctrl_c_in_a_string", false, "\x1b]4;1\x03x", false, {Input::Break, K}},
         KeyCase{"cursor_key_is_one_key", false, "\x1b[A", false, {K}},
         KeyCase{"function_key_is_one_key", false, "\x1b[15~", false, {K}},
         KeyCase{"ss3_key_is_one_key", false, "\x1bOP", false, {K}},
@@ -273,7 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"handle_not_a_number", "2\nsock\n9600\n", false, {}, 0, 0, false, "line 2"},
         DropCase{"negative_handle", "2\n-1\n9600\n", false, {}, 0, 0, false, "no file descriptor"},
         DropCase{"baud_with_text", "2\n5\n9600bps\n", false, {}, 0, 0, false, "line 3"},
-        DropCase{"negative_baud", "2\n5\n-9600\n", false, {}, 0, 0, false, "negative"}),
+        DropCase{"negative_baud", "2\n5\n-9600\n", false, {}, 0, 0, false, "negative"},
+        // The message is one line of text, whatever the file holds.
+        DropCase{"control_bytes_quoted", "2\n5\b9602\xFE\n9600\n", false, {}, 0, 0, false,
+                 "line 2 (handle) is not a number: '5\\x089602\\xFE'"}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 class DropFileOnDisk : public testing::Test {

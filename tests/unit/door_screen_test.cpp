@@ -336,15 +336,18 @@ TEST(DoorScreenTest, OnlyWhatChangedIsSent) {
 
 // --- the caller's own palette ------------------------------------------
 
-bool OnlyPaletteSequences(const std::string& bytes) {
+// Colour changes (OSC 4), then a cursor move in the absolute form (CSI
+// row;column H), which makes xterm draw the new colours: it draws nothing
+// for colour changes alone.
+bool OnlyPaletteSequencesAndAMove(const std::string& bytes) {
   size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes.compare(i, 4, "\x1b]4;") != 0) return false;
+  while (bytes.compare(i, 4, "\x1b]4;") == 0) {
     size_t end = bytes.find("\x1b\\", i);
     if (end == std::string::npos) return false;
     i = end + 2;
   }
-  return true;
+  if (i == 0 || bytes.compare(i, 2, "\x1b[") != 0 || bytes.back() != 'H') return false;
+  return bytes.find_first_not_of("0123456789;", i + 2) == bytes.size() - 1;
 }
 
 // A fade changes the terminal's colours and no cell, as the VGA's fades
@@ -359,7 +362,7 @@ TEST(DoorScreenTest, FadesChangeTheTerminalsColoursOnly) {
     std::string last = ShowFrame(screen, terminal, frame.View(), SIZE_MAX / 2, &sends);
     if (t > 0.4) {
       EXPECT_EQ(sends, 1);
-      EXPECT_TRUE(OnlyPaletteSequences(last)) << "at " << t << " s";
+      EXPECT_TRUE(OnlyPaletteSequencesAndAMove(last)) << "at " << t << " s";
       EXPECT_FALSE(last.empty());
     }
     std::array<uint8_t, yex::door::kHalves> majority{};

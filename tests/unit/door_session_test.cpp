@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -22,10 +23,13 @@
 
 #include "door_terminal.h"
 #include "front/door/line.h"
+#include "front/door/text.h"
+#include "intro/infoscreen.h"
 #include "front/door/session.h"
 #include "front/door/telnet.h"
 #include "pc/machine.h"
 #include "pc/options.h"
+#include "screen/info_screen.h"
 
 namespace {
 
@@ -474,11 +478,83 @@ TEST(DoorSessionTest, Utf8CallersGetUnicodeBlocks) {
   setup.utf8 = true;
   SessionRun run = RunCaller(setup, [](Caller& c) { c.SleepUntil(2); c.Send("x"); });
   EXPECT_NE(run.received.find("\xE2\x96\x80"), std::string::npos);
-  EXPECT_NE(run.received.find("\x1b[0;38;2;"), std::string::npos);
+  EXPECT_NE(run.received.find("\x1b[38;2;"), std::string::npos);
   EXPECT_EQ(run.received.find('\xDF'), std::string::npos);
   yextest::DoorTerminal t = Screen(run.received, true);
   EXPECT_NE(t.RowText(22).find("Also major support for the MSX-Emulator."), std::string::npos);
   EXPECT_EQ(run.report.exitCode, 0);
 }
+
+// --- a screen of the user's own in iCE colours ------------------------------
+
+// The --info screen for the length of a test.
+struct UserScreen {
+  explicit UserScreen(const std::string& file)
+      : layout(yex::InfoScreenLayout(yex::ReadInfoScreen({file.begin(), file.end()}, "ice.ans"))) {
+    InfoScreenData = layout.data();
+  }
+  ~UserScreen() { InfoScreenData = nullptr; }
+  std::vector<uint8_t> layout;
+};
+
+// An ANSI file whose SAUCE record asks for iCE colours: blink is the bright
+// background.
+std::string IceFile(const std::string& art) {
+  std::string r(128, '\0');
+  std::memcpy(&r[0], "SAUCE00", 7);
+  r[94] = 1;   // character
+  r[95] = 1;   // ANSI
+  r[96] = 80;  // columns
+  r[98] = 25;  // rows
+  r[105] = 1;  // iCE colours
+  return art + "\x1a" + r;
+}
+
+struct IceCase {
+  const char* name;
+  bool utf8;
+  std::string answer;  // the terminal's answer to the door's questions
+  std::string sgr;     // what selects the bright background
+  int background;      // what the terminal shows: 12 bright blue, 4 dark blue
+};
+
+void PrintTo(const IceCase& c, std::ostream* os) { *os << c.name; }
+
+class IceTest : public testing::TestWithParam<IceCase> {};
+
+// Yellow on bright blue, not blinking, on every terminal that can show it;
+// the nearest that does not blink on one that cannot; iCE mode given back.
+TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
+  const IceCase& c = GetParam();
+  UserScreen screen(IceFile("\x1b[5;44;33mBright\x1b[0m plain"));
+  SessionSetup setup = Telnet(2.5);  // the palette off: the question is asked for the screen's sake
+  setup.utf8 = c.utf8;
+  setup.probeSeconds = 5;  // every answer ends with the device attributes, which end the wait
+  SessionRun run = RunCaller(setup, [&](Caller& caller) {
+    caller.Sleep(0.1);
+    caller.Send(c.answer);
+  });
+  ASSERT_EQ(run.report.exitCode, 0);
+  EXPECT_NE(run.received.find(c.sgr + "Bright"), std::string::npos) << "no " << c.sgr.substr(1);
+  // The screen as it was before the end: SyncTERM shows iCE mode's colours
+  // only while the mode is on.
+  const size_t off = run.received.rfind(yex::door::TextWriter::kIceModeOff);
+  yextest::DoorTerminal t = Screen(run.received.substr(0, off), c.utf8);
+  ASSERT_EQ(t.RowText(0), "Bright plain");
+  EXPECT_EQ(t.Cell(0, 0).fg, 3) << "yellow (brown without bold)";
+  EXPECT_EQ(t.BackgroundNumber(0, 0), c.background);
+  EXPECT_FALSE(t.Blinks(0, 0));
+  EXPECT_EQ(t.BackgroundNumber(0, 7), 0);
+  EXPECT_FALSE(Screen(run.received, c.utf8).iceMode()) << "iCE mode left on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, IceTest,
+    testing::Values(IceCase{"syncterm_ice_mode", false, "\x1b[=67;84;101;114;109;1;318c", "\x1b[?33h\x1b[0;33;44;5m", 12},
+                    IceCase{"xterm_bright_colours", false, "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?64;1;2c",
+                            "\x1b[0;33;104m", 12},
+                    IceCase{"others_the_dark_one", false, "\x1b[?1;2c", "\x1b[0;33;44m", 4},
+                    IceCase{"utf8_bright_colours", true, "", "\x1b[0;33;104m", 12}),
+    [](const testing::TestParamInfo<IceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

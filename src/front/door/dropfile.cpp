@@ -35,13 +35,31 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// A line as the message quotes it: at most 40 bytes, the unprintable ones
+// as \xNN, so that the message stays one line of text.
+std::string Quoted(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : s.substr(0, 40)) {
+    const uint8_t b = uint8_t(c);
+    if (b < 0x20 || b >= 0x7F) {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 long Number(std::string_view line, int lineNumber, const char* what) {
   std::string_view s = Trim(line);
   long value = 0;
   auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
     throw DropFileError("line " + std::to_string(lineNumber) + " (" + what + ") is not a number: '" +
-                        std::string(s.substr(0, 40)) + "'");
+                        Quoted(s) + "'");
   }
   return value;
 }

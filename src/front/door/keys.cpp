@@ -52,11 +52,13 @@ Input KeyReader::FinishString() {
 }
 
 Input KeyReader::Feed(uint8_t byte) {
+  // Ctrl-C is the break wherever it comes, even inside a sequence it cuts
+  // off (telnet's Interrupt Process arrives as one).
+  if (byte == 0x03) return Reset(Input{Input::Break, 0, {}});
   ++length_;
   switch (state_) {
     case State::Ground:
       length_ = 0;
-      if (byte == 0x03) return Input{Input::Break, 0, {}};
       if (byte == 0x1B) {
         state_ = State::Escape;
         return {};

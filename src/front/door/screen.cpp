@@ -174,6 +174,12 @@ bool CellWriter::Update(const std::array<Look, kCells>& target, size_t budget, s
   return true;
 }
 
+void CellWriter::Repaint(std::string& out) {
+  const int cell = cursor_ >= 0 ? cursor_ : 0;
+  cursor_ = -1;
+  MoveTo(cell, out);
+}
+
 void CellWriter::Leave(std::string& out) {
   out += "\x1b[0m\x1b[?25h";
   fg_ = bg_ = -1;
@@ -219,12 +225,19 @@ void DoorScreen::SetFrame(const FrameView& frame) {
 
 bool DoorScreen::Send(size_t budget, std::string& out) {
   const size_t start = out.size();
+  bool recoloured = false;
   if (colours_ == Colours::Palette) {
     slots_.AppendChanges(out);
+    recoloured = out.size() > start;
     paletteUsed_ = true;
   }
   size_t used = out.size() - start;
-  return writer_.Update(target_, budget > used ? budget - used : 0, out);
+  const bool done = writer_.Update(target_, budget > used ? budget - used : 0, out);
+  // xterm takes the new colours at once but draws them only when something
+  // else is drawn: a fade, which changes no cell, would stay on its first
+  // frame. A cursor move after the changes makes every terminal show them.
+  if (recoloured) writer_.Repaint(out);
+  return done;
 }
 
 void DoorScreen::Leave(std::string& out) {

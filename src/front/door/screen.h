@@ -37,6 +37,9 @@ class CellWriter {
   // Appends the changes toward `target` until `budget` bytes are used;
   // true once the terminal shows all of it.
   bool Update(const std::array<Look, kCells>& target, size_t budget, std::string& out);
+  // The cursor moved (to where it is, or home), in the absolute form:
+  // something every terminal draws the screen again for.
+  void Repaint(std::string& out);
   // Cells written since the start.
   uint64_t cellsWritten() const { return cellsWritten_; }
   // The default colours and the cursor back.

@@ -22,6 +22,7 @@
 #include "front/door/screen.h"
 #include "front/door/telnet.h"
 #include "front/door/text.h"
+#include "intro/infoscreen.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
 
@@ -52,8 +53,12 @@ constexpr size_t kUnlimitedQueue = 64 * 1024;
 // the second answer says the first will not come.
 constexpr char kProbe[] = "\x1b]4;1;?\x1b\\\x1b[c";
 // SyncTERM's answer to DA begins so ("CTerm"); it takes OSC 4 without
-// answering the question.
+// answering the question, and has iCE mode for bright backgrounds.
 constexpr char kCtermAttributes[] = "=67;84;101;114;109";
+
+// The information screen is the user's, in iCE colours: what the terminal
+// is needs asking even when the palette does not.
+bool IceScreen() { return InfoScreenData != nullptr && InfoScreenData[2] != 0; }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -231,6 +236,7 @@ class Session final : public FrameSink, public TextSink {
   double escapeAt_ = -1;    // when a lone Escape counts as a key
   double probeUntil_ = -1;  // the terminal's answers are awaited until then
   bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true;
+  BrightBackgrounds brights_ = BrightBackgrounds::Dark;  // what the terminal's answers say it takes
   double stuckSince_ = -1;  // output has been stuck since then
   SessionReport report_;
 };
@@ -245,6 +251,7 @@ void Session::MarkReady() {
   screen_ = std::make_unique<DoorScreen>(colours);
   {
     std::lock_guard lock(mutex_);
+    if (!setup_.utf8) text_.SetBrightBackgrounds(brights_);
     ready_flag_ = true;
   }
   ready_.notify_all();
@@ -252,7 +259,7 @@ void Session::MarkReady() {
 
 void Session::Begin() {
   if (setup_.telnet) QueueRaw(telnet_.Greeting());
-  if (!setup_.utf8 && setup_.palette == PaletteChoice::Auto) {
+  if (!setup_.utf8 && (setup_.palette == PaletteChoice::Auto || IceScreen())) {
     QueueData(kProbe);
     probeUntil_ = Now() + setup_.probeSeconds;
   } else {
@@ -361,7 +368,6 @@ void Session::ReadInput() {
   data_.clear();
   if (setup_.telnet) {
     telnet_.Feed(buffer, size_t(n), data_, reply_);
-    if (telnet_.TakeInterrupt()) Handle(Input{Input::Break, 0, {}});
     QueueRaw(reply_);
     reply_.clear();
   } else {
@@ -389,9 +395,13 @@ void Session::Handle(const Input& input) {
       break;
     case Input::PaletteReply:
       paletteAnswered_ = true;
+      brights_ = BrightBackgrounds::Aixterm;  // xterm's way of answering, and of bright colours
       break;
     case Input::DeviceReply:
-      if (input.text.rfind(kCtermAttributes, 0) == 0) paletteAnswered_ = true;
+      if (input.text.rfind(kCtermAttributes, 0) == 0) {
+        paletteAnswered_ = true;
+        brights_ = BrightBackgrounds::IceMode;
+      }
       if (probeUntil_ >= 0) MarkReady();
       break;
   }

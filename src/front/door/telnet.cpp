@@ -110,7 +110,9 @@ void TelnetReader::Feed(const uint8_t* bytes, size_t size, std::string& data, st
         } else if (b == kSb) {
           state_ = State::Sub;
         } else if (b == kInterrupt || b == kBreak) {
-          interrupt_ = true;
+          // Ctrl-C, the break, in its place among the keys: a read that
+          // holds keys and the interrupt gives them in the order they came.
+          data += '\x03';
         }
         // NOP, Data Mark, Go Ahead, Abort Output, Are You There, Erase
         // Character, Erase Line and a stray SE mean nothing to the door.
@@ -129,12 +131,6 @@ void TelnetReader::Feed(const uint8_t* bytes, size_t size, std::string& data, st
         break;
     }
   }
-}
-
-bool TelnetReader::TakeInterrupt() {
-  bool was = interrupt_;
-  interrupt_ = false;
-  return was;
 }
 
 }  // namespace yex::door

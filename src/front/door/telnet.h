@@ -33,12 +33,10 @@ class TelnetReader {
   std::string Greeting();
 
   // Bytes from the caller. Their data goes to `data`, a CR LF or CR NUL as
-  // one CR; the answers the negotiation needs go to `reply`, at most
-  // kMaxReply bytes of them waiting at a time.
+  // one CR, Interrupt Process and Break as Ctrl-C; the answers the
+  // negotiation needs go to `reply`, at most kMaxReply bytes of them
+  // waiting at a time.
   void Feed(const uint8_t* bytes, size_t size, std::string& data, std::string& reply);
-
-  // The caller sent Interrupt Process or Break since the last call.
-  bool TakeInterrupt();
 
   static constexpr size_t kMaxReply = 1024;
 
@@ -51,7 +49,6 @@ class TelnetReader {
 
   State state_ = State::Data;
   uint8_t verb_ = 0;
-  bool interrupt_ = false;
   Side us_[256] = {};   // options we perform
   Side him_[256] = {};  // options the caller performs
 };

@@ -1,6 +1,6 @@
 #include "front/door/text.h"
 
-#include "render/ansi_text.h"
+#include "pc/textscreen.h"
 
 namespace yex::door {
 
@@ -37,25 +37,39 @@ void AppendCp437(uint8_t ch, bool utf8, std::string& out) {
   out += char(0x80 | (u & 0x3F));
 }
 
-std::string BbsSgr(uint8_t attribute) {
+std::string BbsSgr(uint8_t attribute, bool ice, BrightBackgrounds brights) {
   uint8_t fg = attribute & 0x0F, bg = attribute >> 4 & 0x07;
+  const bool high = (attribute & 0x80) != 0;
+  // Bit 7: blink, or with iCE colours the bright background, which iCE
+  // mode shows for blink; without a way to show it, the dark one.
+  const bool brightBg = ice && high && brights == BrightBackgrounds::Aixterm;
+  const bool blink = high && (!ice || brights == BrightBackgrounds::IceMode);
   std::string s = "\x1b[0";
   if (fg & 8) s += ";1";
   s += ";3";
   s += char('0' + Ansi(fg & 7));
-  if (bg != 0) {
+  if (brightBg) {
+    s += ";10";
+    s += char('0' + Ansi(bg));
+  } else if (bg != 0) {
     s += ";4";
     s += char('0' + Ansi(bg));
   }
-  if (attribute & 0x80) s += ";5";
+  if (blink) s += ";5";
   s += 'm';
   return s;
 }
 
 void TextWriter::Select(uint8_t attribute, std::string& out) {
-  if (current_ == attribute) return;
-  out += utf8_ ? AttributeSgr(attribute, ColorMode::TrueColor) : BbsSgr(attribute);
-  current_ = attribute;
+  const bool ice = model::TheTextScreen.brightBackgrounds;
+  const int wanted = attribute | (ice ? 0x100 : 0);
+  if (current_ == wanted) return;
+  if (ice && (attribute & 0x80) && brights_ == BrightBackgrounds::IceMode && !iceMode_) {
+    out += "\x1b[?33h";
+    iceMode_ = true;
+  }
+  out += BbsSgr(attribute, ice, brights_);
+  current_ = wanted;
 }
 
 void TextWriter::Console(ConsoleOp op, uint8_t ch, uint8_t attribute, std::string& out) {
@@ -64,7 +78,7 @@ void TextWriter::Console(ConsoleOp op, uint8_t ch, uint8_t attribute, std::strin
       // The clear takes the attribute's background, as the BIOS clear does.
       out += "\x1b[0m";
       current_ = -1;
-      if ((attribute & 0x70) != 0) Select(attribute, out);
+      if ((attribute & (model::TheTextScreen.brightBackgrounds ? 0xF0 : 0x70)) != 0) Select(attribute, out);
       out += "\x1b[2J\x1b[H";
       break;
     case ConsoleChar:
@@ -89,6 +103,8 @@ void TextWriter::Plain(const std::string& text, std::string& out) {
 void TextWriter::Finish(std::string& out) {
   if (current_ != -1) out += "\x1b[0m";
   current_ = -1;
+  if (iceMode_) out += kIceModeOff;
+  iceMode_ = false;
 }
 
 }  // namespace yex::door

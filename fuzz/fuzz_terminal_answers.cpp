@@ -1,0 +1,73 @@
+// libFuzzer target: what a terminal answers to the questions the program
+// asks it, on any bytes, in the two parsers that read them: the terminal
+// front end's (yex::term::ReplyParser: the graphics questions and the device
+// attributes, then the choice of graphics made from them) and the door's
+// (yex::door::KeyReader: the colour question and the device attributes,
+// answers apart from keys).
+//
+// Nothing is lost or made up: the bytes the front end's parser gives back as
+// typed are the input's own, in order, and all of them when the input holds
+// no escape; the door's answers are at most KeyReader::kMaxReplyText long.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "front/door/keys.h"
+#include "front/terminal/capabilities.h"
+#include "front/terminal/graphics_query.h"
+
+namespace {
+
+// Whether `part` is `whole` with some bytes left out.
+bool IsSubsequence(std::string_view part, std::string_view whole) {
+  size_t at = 0;
+  for (char c : part) {
+    at = whole.find(c, at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
+void Terminal(std::string_view bytes) {
+  yex::term::ReplyParser parser;
+  std::string typed;
+  for (char c : bytes) {
+    parser.Feed(c);
+    // The session stops reading at the device attributes; what comes after
+    // is the keyboard's.
+    if (parser.done()) break;
+  }
+  typed = parser.TakeTyped();
+  if (!IsSubsequence(typed, bytes)) std::abort();
+  if (bytes.find('\x1b') == std::string_view::npos && !parser.done() && typed != bytes) std::abort();
+  const yex::term::TerminalReport& r = parser.report();
+  for (bool pixelsKnown : {false, true}) {
+    yex::term::GraphicsChoice choice = yex::term::ChooseGraphics(yex::term::GraphicsMode::Auto, "", &r, pixelsKnown);
+    if (choice.why.empty()) std::abort();
+  }
+}
+
+void Door(std::string_view bytes, bool utf8) {
+  yex::door::KeyReader reader(utf8);
+  for (char c : bytes) {
+    yex::door::Input in = reader.Feed(uint8_t(c));
+    if (in.text.size() > yex::door::KeyReader::kMaxReplyText) std::abort();
+    if ((in.kind == yex::door::Input::DeviceReply || in.kind == yex::door::Input::PaletteReply) && in.text.empty()) {
+      std::abort();
+    }
+  }
+  reader.Timeout();
+  if (reader.Pending()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Terminal(bytes);
+  Door(bytes, false);
+  Door(bytes, true);
+  return 0;
+}
