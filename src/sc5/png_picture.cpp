@@ -17,9 +17,9 @@ std::string RgbText(const Rgb8& c) {
 // The pixels may use the indices 0..15 only, and only those the palette has.
 void CheckIndices(const IndexedImage& image, const std::string& who) {
   CheckPaletteIndices(image, who,
-                      "a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, index 0 the "
-                      "background the wave-lines paint, 1 the black they stop at, or give --quantize to have it "
-                      "made into one)");
+                      std::string("a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, "
+                                  "index 0 the background the wave-lines paint, 1 the black they stop at") +
+                          kQuantizeHint + ")");
 }
 
 // The palette as 6-bit levels; colours that are not exact VGA colours are
