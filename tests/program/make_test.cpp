@@ -245,7 +245,7 @@ TEST_F(MakeTest, AStopSignalLeavesNothing) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     execl(kBinary.c_str(), kBinary.c_str(), "make", "--no-site", "--info", Path("info.ans").c_str(), "--out",
           Path("out").c_str(), static_cast<char*>(nullptr));
     _exit(127);
