@@ -6,6 +6,7 @@
 #   yexintro --version                 the release's version
 #   yexintro record ... --out x.gif    byte for byte the build tree's GIF
 #   yex-sc5 info                       on the picture the package ships
+#   yexintro make                      the folder, with the site the package ships
 #   man -w yexintro                    the man page is found
 #   yexintro, no display, no terminal  one message, exit 2
 # Skips (77) where it cannot run: not root, no mmdebstrap, no Debian 12
@@ -53,6 +54,13 @@ got=\$(yexintro --version)
 yexintro ${record[*]} --out /tmp/installed.gif
 yex-sc5 info /usr/share/doc/yexintro/examples/intro.sc5 >/tmp/info.txt
 grep -q '^palette: from the file' /tmp/info.txt || fail "yex-sc5 info did not read the picture"
+printf 'YEX BBS\r\nCall us\r\n' >/tmp/info.txt
+yexintro make --picture /usr/share/doc/yexintro/examples/intro.sc5 --info /tmp/info.txt --out /tmp/made ||
+  fail "yexintro make failed with the package's site"
+for f in INTRO.EXE dosbox.conf intro.gif README.TXT site/index.html site/yex.wasm; do
+  [ -f "/tmp/made/\$f" ] || fail "yexintro make wrote no \$f"
+done
+grep -q 'yex-art' /tmp/made/site/index.html || fail "the site yexintro make wrote has no yex-art tag"
 man -w yexintro >/dev/null || fail "man -w yexintro finds no man page"
 man -w yex-sc5 >/dev/null || fail "man -w yex-sc5 finds no man page"
 status=0
