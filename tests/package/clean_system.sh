@@ -18,22 +18,9 @@ build_yexintro=$2
 version=$3
 work=$4
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-[ "$(id -u)" -eq 0 ] || skip "needs root (mmdebstrap makes the system with chroot)"
-command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (apt-get install mmdebstrap)"
+# shellcheck source=bookworm_sources.sh
+. "$(dirname "$0")/bookworm_sources.sh"
 [ -f "$deb" ] || skip "there is no $deb to install (the deb_package test makes it)"
-
-# This machine's apt sources for Debian 12, and nothing else it may have.
-sources=()
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] && grep -Eq '^[^#]*bookworm' "$f" && sources+=("$f")
-done
-[ ${#sources[@]} -gt 0 ] || skip "no Debian 12 (bookworm) mirror in /etc/apt/sources.list*"
-mirror=$(grep -hv '^[[:space:]]*#' "${sources[@]}" | grep -Eo '(https?|ftp)://[^ /]+' | head -n 1)
-host=${mirror#*://}
-port=80
-[[ $mirror == https://* ]] && port=443
-timeout 10 bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null || skip "the mirror $mirror cannot be reached"
 
 rm -rf "$work"
 mkdir -p "$work"
