@@ -65,6 +65,8 @@ std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgroun
   return s;
 }
 
+AnsiTextWriter::AnsiTextWriter(std::FILE* out, ColorMode mode) : out_(out), mode_(mode), plain_(PlainConsoleFor(out)) {}
+
 std::optional<AnsiTextWriter::Size> AnsiTextWriter::TerminalSize() const {
   if (fixed_) return fixed_;
   Size size{};
@@ -76,7 +78,11 @@ void AnsiTextWriter::Select(uint8_t attribute) {
   bool bright = model::TheTextScreen.brightBackgrounds;
   int wanted = attribute | (bright ? 0x100 : 0);
   if (mode_ == ColorMode::None || current_ == wanted) return;
-  std::fputs(AttributeSgr(attribute, mode_, bright).c_str(), out_);
+  if (plain_) {
+    plain_->Select(attribute, bright);
+  } else {
+    std::fputs(AttributeSgr(attribute, mode_, bright).c_str(), out_);
+  }
   current_ = wanted;
 }
 
@@ -84,6 +90,12 @@ void AnsiTextWriter::Select(uint8_t attribute) {
 void AnsiTextWriter::Clear(uint8_t attribute) {
   terminal_ = TerminalSize();
   column_ = 0;
+  if (plain_) {
+    bool colours = mode_ != ColorMode::None;
+    plain_->Clear(colours ? attribute : -1, model::TheTextScreen.brightBackgrounds);
+    current_ = colours ? attribute | (model::TheTextScreen.brightBackgrounds ? 0x100 : 0) : -1;
+    return;
+  }
   if (mode_ != ColorMode::None) {
     std::fputs("\x1b[0m", out_);
     current_ = -1;
@@ -106,7 +118,11 @@ void AnsiTextWriter::Clear(uint8_t attribute) {
 void AnsiTextWriter::Char(uint8_t ch, uint8_t attribute) {
   if (!terminal_ || column_ < terminal_->columns) {
     Select(attribute);
-    std::fputs(Cp437ToUtf8(ch), out_);
+    if (plain_) {
+      plain_->Put(ch);
+    } else {
+      std::fputs(Cp437ToUtf8(ch), out_);
+    }
   }
   // The console wraps at its own width; the row ends there on the terminal
   // too, which cuts what lies beyond its edge.
@@ -134,7 +150,13 @@ void AnsiTextWriter::OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) {
 }
 
 void AnsiTextWriter::Finish() {
-  if (current_ != -1) std::fputs("\x1b[0m", out_);
+  if (current_ != -1) {
+    if (plain_) {
+      plain_->Restore();
+    } else {
+      std::fputs("\x1b[0m", out_);
+    }
+  }
   current_ = -1;
   std::fflush(out_);
 }
