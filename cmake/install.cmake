@@ -7,7 +7,7 @@
 #   share/applications/org.yexintro.YexIntro.desktop, share/metainfo/...
 #   share/icons/hicolor/NxN/apps/yexintro.png
 #   share/bash-completion/completions/yexintro, yex-sc5
-#   share/yexintro/site: the web site, when YEX_INSTALL_SITE names a built one
+#   share/yexintro/site: the web site, when the web preset has built it (YEX_INSTALL_SITE)
 #   share/doc/yexintro/: README.md, FIDELITY.md, their pictures in docs/,
 #     the built-in picture as examples/intro.sc5, copyright
 include(GNUInstallDirs)
@@ -80,11 +80,20 @@ foreach(program yexintro yex-sc5)
 endforeach()
 
 # The web site, for `yexintro make` to copy (share/yexintro/site, which it
-# looks for beside bin/): the host build cannot make it (Emscripten), so a
-# site the web preset built is named here.
-set(YEX_INSTALL_SITE "" CACHE PATH "A built web site (build/web/site) to install as share/yexintro/site")
-if(YEX_INSTALL_SITE)
-  install(DIRECTORY "${YEX_INSTALL_SITE}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/yexintro/site")
+# looks for beside bin/): the host build cannot make it (Emscripten), so the
+# site the web preset builds is taken, when it is there at install time
+# (scripts/dist.sh and the package test build it first).
+set(YEX_INSTALL_SITE "" CACHE STRING
+    "A built web site to install as share/yexintro/site (empty: build/web/site, when it is there; OFF: none)")
+set(yex_site "${YEX_INSTALL_SITE}")
+if(yex_site STREQUAL "")
+  set(yex_site "${CMAKE_SOURCE_DIR}/build/web/site")
+endif()
+if(yex_site)
+  install(CODE "if(NOT EXISTS \"${yex_site}/index.html\")
+  message(STATUS \"No web site in ${yex_site} (cmake --preset web && cmake --build --preset web): yexintro make will need --site\")
+endif()")
+  install(DIRECTORY "${yex_site}/" DESTINATION "${CMAKE_INSTALL_DATADIR}/yexintro/site" OPTIONAL)
 endif()
 
 install(FILES README.md FIDELITY.md "${YEX_PACKAGING_DIR}/copyright" DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -3,7 +3,10 @@
 #   asan      the whole test suite under AddressSanitizer + UBSan (GCC)
 #   werror    -Wall -Wextra -Werror builds under GCC and Clang, each with the
 #             unit and program tests; GCC's links with LTO and -Wodr, which
-#             catches two different types of one name in one program
+#             catches two different types of one name in one program; then
+#             the Windows and web programs with -Werror, whose build logs
+#             must hold no warning at all (the linkers' and Emscripten's
+#             own are not errors)
 #   fuzz      every libFuzzer target for YEX_FUZZ_SECONDS (default 60) from
 #             its committed corpus (Clang, ASan + UBSan)
 #   memcheck  valgrind on a short headless `yexintro record`: no errors, no
@@ -42,11 +45,25 @@ check_asan() {
 }
 
 check_werror() {
-  local preset
+  local preset log
   for preset in werror-gcc werror-clang; do
     step "$preset: build and the unit and program tests"
     build "$preset"
     ctest --preset "$preset" -j "$jobs" "${compiled_again[@]}"
+  done
+  for preset in werror-windows werror-web; do
+    step "$preset: a build without warnings"
+    log=$(mktemp)
+    cmake --preset "$preset" >/dev/null
+    if ! cmake --build --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+      cat "$log" >&2; rm -f "$log"; return 1
+    fi
+    if grep -iE 'warning:|cmake warning' "$log" >&2; then
+      rm -f "$log"
+      echo "checks: the $preset build warns (above)" >&2
+      return 1
+    fi
+    rm -f "$log"
   done
 }
 

@@ -38,6 +38,9 @@ rm -rf "$dist"
 mkdir -p "$dist"
 
 step "the Debian package"
+# The package carries the web site for `yexintro make` (YEX_INSTALL_SITE,
+# build/web/site): it is built first.
+build web
 build default
 (cd build/default && cpack -G DEB -B "$stage/deb" >/dev/null)
 cp "$stage"/deb/yexintro_"$version"_*.deb "$dist/"
@@ -69,7 +72,6 @@ same_time "$win"
   zip -X -q "$dist/yexintro-$version-windows-x86_64.zip" README.TXT yexintro.exe yex-sc5.exe -@)
 
 step "the web site"
-build web
 web=$stage/yexintro-$version-web
 cp -r build/web/site "$web"
 # The release the site is, for whoever serves it.

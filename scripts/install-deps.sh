@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs the Debian packages the build needs, when missing:
+#   install-deps.sh run    what `cmake --preset default` needs to configure
+#                          and build yexintro, and to run it (scripts/run.sh)
+#   install-deps.sh        that and everything the tests, checks and the
+#                          release set drive: Chromium, Emscripten, Wine and
+#                          MinGW, DOSBox, kitty, xterm, lintian, mmdebstrap,
+#                          luit... (scripts/test.sh, checks.sh, dist.sh)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config
+# The compiler (its -m16 makes the DOS program `make` embeds; no multilib
+# is needed, the program is freestanding), the libraries, and the test and
+# benchmark libraries the default preset's configure looks for.
+run_packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libx11-dev libgif-dev libpng-dev zlib1g-dev libcli11-dev libimagequant-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev)
+
+test_packages=(clang
   xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool
   mingw-w64 g++-mingw-w64-x86-64 wine wine64
@@ -13,14 +24,21 @@ packages=(cmake ninja-build g++ clang pkg-config
   libclang-rt-14-dev valgrind
   ansilove
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base mmdebstrap zip)
-# The web page's test runs on Node.js and npm; a machine that has its own
-# (not Debian's) keeps them.
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
 
-# The door's telnet test shows code page 437 through luit 2.0, taken out of
-# its package (see the script).
-"$(dirname "$0")/install-luit.sh"
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all)
+    packages=("${run_packages[@]}" "${test_packages[@]}")
+    # The web page's test runs on Node.js and npm; a machine that has its own
+    # (not Debian's) keeps them.
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
+    # The door's telnet test shows code page 437 through luit 2.0, taken out
+    # of its package (see the script).
+    "$(dirname "$0")/install-luit.sh"
+    ;;
+  *) echo "install-deps.sh: '$1' is neither 'run' nor left out (everything)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

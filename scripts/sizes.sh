@@ -10,6 +10,12 @@
 #
 # In README.md each block sits between `<!-- sizes:NAME:begin -->` and
 # `<!-- sizes:NAME:end -->`, NAME being dos or web.
+#
+# What the compilers make depends on which Debian packages built it: each
+# block names them (the compiler's, and for the web the sources of libpng
+# and zlib it built), and --check compares the compiled files' figures only
+# where this machine has those same versions; the files that are our own
+# (the page, its style, its fonts) are compared always.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,15 +25,60 @@ site=build/web/site
 
 fail() { echo "sizes: $*" >&2; exit "${code:-2}"; }
 
+# "name version" of Debian packages, comma-separated.
+versions_of() {
+  local p out=""
+  for p in "$@"; do
+    out+="${out:+, }$p $(dpkg-query -W -f='${Version}' "$p" 2>/dev/null || echo unknown)"
+  done
+  echo "$out"
+}
+
+# The package of the program a command runs (g++ -> g++-12).
+package_of() {
+  local file
+  file=$(readlink -f "$(command -v "$1")") || return 0
+  dpkg-query -S "$file" 2>/dev/null | sed -n '1s/:.*//p'
+}
+
+# The Debian source package versions web-libs.sh built the libraries from.
+web_sources() {
+  local dsc out=""
+  for dsc in "$site"/../web-libs/src/*.dsc; do
+    [ -f "$dsc" ] || continue
+    out+="${out:+ and }$(sed -n 's/^Source: //p' "$dsc") $(sed -n 's/^Version: //p' "$dsc")"
+  done
+  echo "${out:-unknown}"
+}
+
+built_with_dos() {
+  echo "Built with $(versions_of $(package_of g++) binutils)."
+}
+
+# Emscripten and every package it runs (clang, lld, binaryen, node) but Python.
+built_with_web() {
+  local deps
+  deps=$(dpkg-query -W -f='${Depends}' emscripten 2>/dev/null | tr ',' '\n' |
+    sed -E 's/^ *//; s/[ :].*//' | grep -vx 'python3' | LC_ALL=C sort | tr '\n' ' ')
+  echo "Built with $(versions_of emscripten $deps), from the sources of $(web_sources):"
+}
+
+# The lines of a block that the compilers decide (with their "Built with"):
+# compared only between builds of the same versions.
+compiled_lines='^Built with |^`YEXINTRO\.EXE` is |^\| `yex\.(wasm|js)` \||^\| all \|'
+
 commas() { sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta' <<<"$1"; }
 
 block_dos() {
   echo "\`YEXINTRO.EXE\` is $(commas "$(stat -c %s "$exe")") bytes."
+  built_with_dos
 }
 
 # Largest first; paths as they are under the site folder.
 block_web() {
   local path bytes packed total=0 total_packed=0
+  built_with_web
+  echo
   echo "| file | bytes | gzipped |"
   echo "|---|---|---|"
   while IFS=$'\t' read -r bytes path; do
@@ -77,10 +128,31 @@ case "${1:-}" in
     trap 'rm -f "$tmp"' EXIT
     updated_readme >"$tmp"
     if [ "$1" = --check ]; then
-      if ! diff -u --label "$readme" --label "the built files" "$readme" "$tmp"; then
+      # A block whose "Built with" differs was made by other versions: its
+      # compiled files are not compared.
+      skip=""
+      for name in dos web; do
+        said=$(sed -n "/^<!-- sizes:$name:begin -->\$/,/^<!-- sizes:$name:end -->\$/p" "$readme" | grep '^Built with ' || true)
+        now=$("built_with_$name")
+        if [ "$said" != "$now" ]; then
+          echo "sizes: the $name block's compiled files are not compared: README.md's are from" >&2
+          echo "  ${said:-(no versions)}" >&2
+          echo "  this build is from" >&2
+          echo "  $now" >&2
+          skip+=" $name"
+        fi
+      done
+      only_comparable() {  # file: its lines, less the compiled ones of the skipped blocks
+        awk -v skip="$skip" -v compiled="$compiled_lines" '
+          match($0, /^<!-- sizes:[a-z]+:begin -->$/) { name = substr($0, 12, RLENGTH - 21) }
+          /^<!-- sizes:[a-z]+:end -->$/ { name = "" }
+          name != "" && index(skip " ", " " name " ") && $0 ~ compiled { next }
+          { print }' "$1"
+      }
+      if ! diff -u --label "$readme" --label "the built files" <(only_comparable "$readme") <(only_comparable "$tmp"); then
         code=1 fail "$readme gives other sizes than the built files; scripts/sizes.sh --update rewrites them"
       fi
-      echo "sizes: $readme matches $exe and $site/"
+      echo "sizes: $readme matches $exe and $site/${skip:+ (but the compiled files of:$skip)}"
     elif cmp -s "$tmp" "$readme"; then
       echo "sizes: $readme is up to date" >&2
     else

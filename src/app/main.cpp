@@ -171,6 +171,13 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   CLI::App* dump = yex::AddDumpCommand(app, c.dump);
   CLI::App* door = yex::AddDoorCommand(app, c.door);
   CLI::App* make = yex::AddMakeCommand(app, c.make);
+#ifdef _WIN32
+  // Not on Windows yet: given, they say so; --help does not offer them.
+  for (const char* name : {"--quantize", "--terminal", "--terminal-fps", "--terminal-graphics"}) {
+    app.get_option(name)->group("");
+  }
+  door->group("");
+#endif
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;
   try {

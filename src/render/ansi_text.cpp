@@ -82,6 +82,9 @@ std::string AttributeSgr(uint8_t attribute, ColorMode mode, bool brightBackgroun
   return s;
 }
 
+AnsiTextWriter::AnsiTextWriter(std::FILE* out, ColorMode mode, TextChars chars)
+    : out_(out), mode_(mode), chars_(chars), plain_(PlainConsoleFor(out)) {}
+
 std::optional<AnsiTextWriter::Size> AnsiTextWriter::TerminalSize() const {
   if (fixed_) return fixed_;
   Size size{};
@@ -93,7 +96,11 @@ void AnsiTextWriter::Select(uint8_t attribute) {
   bool bright = model::TheTextScreen.brightBackgrounds;
   int wanted = attribute | (bright ? 0x100 : 0);
   if (mode_ == ColorMode::None || current_ == wanted) return;
-  std::fputs(AttributeSgr(attribute, mode_, bright).c_str(), out_);
+  if (plain_) {
+    plain_->Select(attribute, bright);
+  } else {
+    std::fputs(AttributeSgr(attribute, mode_, bright).c_str(), out_);
+  }
   current_ = wanted;
 }
 
@@ -101,6 +108,12 @@ void AnsiTextWriter::Select(uint8_t attribute) {
 void AnsiTextWriter::Clear(uint8_t attribute) {
   terminal_ = TerminalSize();
   column_ = 0;
+  if (plain_) {
+    bool colours = mode_ != ColorMode::None;
+    plain_->Clear(colours ? attribute : -1, model::TheTextScreen.brightBackgrounds);
+    current_ = colours ? attribute | (model::TheTextScreen.brightBackgrounds ? 0x100 : 0) : -1;
+    return;
+  }
   if (mode_ != ColorMode::None) {
     std::fputs("\x1b[0m", out_);
     current_ = -1;
@@ -123,7 +136,9 @@ void AnsiTextWriter::Clear(uint8_t attribute) {
 void AnsiTextWriter::Char(uint8_t ch, uint8_t attribute) {
   if (!terminal_ || column_ < terminal_->columns) {
     Select(attribute);
-    if (chars_ == TextChars::Utf8) {
+    if (plain_) {
+      plain_->Put(ch);
+    } else if (chars_ == TextChars::Utf8) {
       std::fputs(Cp437ToUtf8(ch), out_);
     } else {
       std::fputc(Cp437ToAscii(ch), out_);
@@ -155,7 +170,13 @@ void AnsiTextWriter::OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) {
 }
 
 void AnsiTextWriter::Finish() {
-  if (current_ != -1) std::fputs("\x1b[0m", out_);
+  if (current_ != -1) {
+    if (plain_) {
+      plain_->Restore();
+    } else {
+      std::fputs("\x1b[0m", out_);
+    }
+  }
   current_ = -1;
   std::fflush(out_);
 }

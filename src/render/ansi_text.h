@@ -12,16 +12,19 @@
 // scrollback, and a row longer than the terminal is wide is cut at its
 // edge, as a window onto an 80-column screen. Characters go out as the
 // UTF-8 of what code page 437 draws for them, or where the locale is not
-// UTF-8 as the nearest ASCII.
+// UTF-8 as the nearest ASCII. A console that takes no escape sequences
+// (PlainConsoleFor) gets the same with its own colour attributes.
 #ifndef YEX_RENDER_ANSI_TEXT_H
 #define YEX_RENDER_ANSI_TEXT_H
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "pc/machine.h"
+#include "render/terminal_cells.h"
 
 namespace yex {
 
@@ -56,8 +59,7 @@ void AppendNumber(std::string& out, unsigned n);
 class AnsiTextWriter final : public TextSink {
  public:
   // Where `out` is a terminal, its size is asked at every clear.
-  AnsiTextWriter(std::FILE* out, ColorMode mode, TextChars chars = TextChars::Utf8)
-      : out_(out), mode_(mode), chars_(chars) {}
+  AnsiTextWriter(std::FILE* out, ColorMode mode, TextChars chars = TextChars::Utf8);
   // The terminal's size, instead of asking it.
   void FitTo(int columns, int rows) { fixed_ = Size{columns, rows}; }
 
@@ -80,6 +82,7 @@ class AnsiTextWriter final : public TextSink {
   std::FILE* out_;
   ColorMode mode_;
   TextChars chars_;
+  std::unique_ptr<PlainConsole> plain_;  // a console without escape sequences
   std::optional<Size> fixed_;
   std::optional<Size> terminal_;  // as the last clear found it
   int textColumns_ = 80;          // where the console wraps

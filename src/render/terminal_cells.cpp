@@ -14,4 +14,7 @@ bool TerminalCells(std::FILE* out, int* columns, int* rows) {
   return true;
 }
 
+// A terminal takes escape sequences.
+std::unique_ptr<PlainConsole> PlainConsoleFor(std::FILE*) { return nullptr; }
+
 }  // namespace yex

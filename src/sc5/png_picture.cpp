@@ -10,16 +10,20 @@ namespace yex {
 
 namespace {
 
+// Formatted in one go: MinGW's GCC 12 sees a false overlap in the chain of
+// string additions (-Wrestrict).
 std::string RgbText(const Rgb8& c) {
-  return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+  char text[16];
+  std::snprintf(text, sizeof text, "(%u,%u,%u)", unsigned(c[0]), unsigned(c[1]), unsigned(c[2]));
+  return text;
 }
 
 // The pixels may use the indices 0..15 only, and only those the palette has.
 void CheckIndices(const IndexedImage& image, const std::string& who) {
   CheckPaletteIndices(image, who,
-                      "a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, index 0 the "
-                      "background the wave-lines paint, 1 the black they stop at, or give --quantize to have it "
-                      "made into one)");
+                      std::string("a picture uses the indices 0..15 only (save it as an indexed PNG of 16 colours, "
+                                  "index 0 the background the wave-lines paint, 1 the black they stop at") +
+                          kQuantizeHint + ")");
 }
 
 // The palette as 6-bit levels; colours that are not exact VGA colours are

@@ -12,6 +12,8 @@
 
 namespace yex {
 
+const char kQuantizeHint[] = ", or give --quantize to have it made into one";
+
 namespace {
 
 // Fixed, so that the colours chosen never change with a default.

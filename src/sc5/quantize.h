@@ -25,6 +25,12 @@
 
 namespace yex {
 
+// What a refusal of a picture's colours adds where this build has
+// --quantize (", or give --quantize to have it made into one"), and "" where
+// it has not (the web page, Windows), so that no message offers an option
+// the program lacks.
+extern const char kQuantizeHint[];
+
 // The levels a component can take in the picture made.
 enum class ColourLevels { Vga6, Msx3 };
 

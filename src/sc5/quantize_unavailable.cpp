@@ -6,6 +6,8 @@
 
 namespace yex {
 
+const char kQuantizeHint[] = "";
+
 IndexedImage QuantizeImage(const RgbaImage&, ColourLevels, const std::string& who, std::vector<std::string>&) {
   throw Sc5Error(who + ": this build cannot make pictures into 16 colours");
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "sc5/quantize.h"
 #include "sc5/sc5_file.h"
 
 namespace yex {
@@ -150,8 +151,12 @@ const char* ColourTypeName(int type) {
   }
 }
 
+// Formatted in one go: MinGW's GCC 12 sees a false overlap in the chain of
+// string additions (-Wrestrict).
 std::string RgbText(const Rgb8& c) {
-  return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+  char text[16];
+  std::snprintf(text, sizeof text, "(%u,%u,%u)", unsigned(c[0]), unsigned(c[1]), unsigned(c[2]));
+  return text;
 }
 
 struct WriteState {
@@ -245,8 +250,7 @@ std::unique_ptr<DecodeState> DecodeChecked(const std::vector<uint8_t>& bytes, co
     if (st->colorType != PNG_COLOR_TYPE_PALETTE && !rgba) {
       throw Sc5Error(who + " is " + ColourTypeName(st->colorType) +
                      ", not palette-based: save it as an indexed PNG with at most 16 colours "
-                     "(index 0 the background the wave-lines paint, 1 the black they stop at), "
-                     "or give --quantize to have it made into one");
+                     "(index 0 the background the wave-lines paint, 1 the black they stop at)" + kQuantizeHint);
     }
     throw Sc5Error(who + " is " + std::to_string(st->width) + "x" + std::to_string(st->height) + " pixels; a picture is " +
                    (screenWidth ? "256 or 320" : "256") + " wide and 1 to " + std::to_string(st->maxRows) +
@@ -318,7 +322,9 @@ std::vector<uint8_t> Sc5FromImage(const IndexedImage& image, const std::string& 
     throw Sc5Error(who + " is " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                    " pixels; a picture is 256 wide and 1 to 212 rows high");
   }
-  CheckPaletteIndices(image, who, "an SC5 picture has the indices 0..15 only (--quantize makes 16 colours of more)");
+  CheckPaletteIndices(image, who,
+                      std::string("an SC5 picture has the indices 0..15 only") +
+                          (kQuantizeHint[0] ? " (--quantize makes 16 colours of more)" : ""));
   std::vector<uint8_t> out(kSc5Bytes, 0);
   const uint8_t header[7] = {0xFE, 0x00, 0x00, 0x9F, 0x76, 0x00, 0x00};
   std::memcpy(out.data(), header, 7);

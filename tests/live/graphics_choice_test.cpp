@@ -228,7 +228,7 @@ TEST(GraphicsChoice, InsideTmuxItKeepsHalfBlocks) {
   EXPECT_NE(ReadFile(out).find(kHalfBlock), std::string::npos);
   EXPECT_EQ(ReadFile(out).find("\x1b_G"), std::string::npos) << "the kitty query went to tmux";
   tmux("kill-server");
-  std::system(("rm -rf " + dir).c_str());
+  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

@@ -165,12 +165,23 @@ int Blank(const char* shotPath) {
 
 int g_tty = -1;  // the terminal, whatever standard output is
 
-// The terminal's answer to `question`, up to `end` or for at most 300 ms.
-std::string Ask(const std::string& question, const std::string& end) {
-  if (write(g_tty, question.data(), question.size()) < 0) return "";
+// The terminal's answer to `question`. Every terminal answers the primary
+// device attributes (ESC [ c) and answers in order, so that question goes
+// after it: its answer ends what the first has to say, or shows that there
+// is nothing (xterm has nothing to say to kitty's image query). The wait
+// for it is generous, for a terminal on a loaded machine.
+std::string Ask(const std::string& question) {
+  const std::string asked = question + "\x1b[c";
+  if (write(g_tty, asked.data(), asked.size()) < 0) return "";
   std::string answer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  while (answer.find(end) == std::string::npos) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    // The attributes' answer: ESC [ ? digits and semicolons, then c.
+    const size_t at = answer.rfind("\x1b[?");
+    if (at != std::string::npos && answer.size() > at + 3 && answer.back() == 'c' &&
+        answer.find_first_not_of("0123456789;", at + 3) == answer.size() - 1) {
+      return answer.substr(0, at);
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd p{g_tty, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
@@ -183,7 +194,7 @@ std::string Ask(const std::string& question, const std::string& end) {
 
 // DECRQM's answer for a private mode: 1 set, 2 reset, 0 not known; -1 none.
 int Mode(int mode) {
-  const std::string a = Ask("\x1b[?" + std::to_string(mode) + "$p", "$y");
+  const std::string a = Ask("\x1b[?" + std::to_string(mode) + "$p");
   const size_t semi = a.find(';');
   return semi == std::string::npos ? -1 : std::atoi(a.c_str() + semi + 1);
 }
@@ -197,9 +208,9 @@ int Probe() {
   tcsetattr(g_tty, TCSANOW, &raw);
   const int cursor = Mode(25), priv = Mode(1070);
   // A placement of the intro's image: kitty answers ENOENT when it is gone.
-  const std::string image = Ask("\x1b_Ga=p,i=1497716785,p=77,q=0\x1b\\", "\x1b\\");
+  const std::string image = Ask("\x1b_Ga=p,i=1497716785,p=77,q=0\x1b\\");
   const char* state = image.empty() ? "none" : image.find("ENOENT") != std::string::npos ? "absent" : "present";
-  if (std::strcmp(state, "present") == 0) Ask("\x1b_Ga=d,d=i,i=1497716785,p=77,q=2\x1b\\", "");
+  if (std::strcmp(state, "present") == 0) Ask("\x1b_Ga=d,d=i,i=1497716785,p=77,q=2\x1b\\");
   tcsetattr(g_tty, TCSANOW, &saved);
   close(g_tty);
   std::printf("cursor=%d private=%d image=%s\n", cursor, priv, state);

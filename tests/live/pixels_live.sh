@@ -93,6 +93,15 @@ stop() {
 }
 # A key, as typed: terminals ignore keys sent to their window by others.
 key() { xdotool windowfocus --sync "$(window)" 2>/dev/null || true; xdotool key "$1"; }
+# A key, typed again while the file it brings is not there: a terminal busy
+# on a loaded machine can miss one.
+key_until() {  # key file
+  for _ in 1 2 3; do
+    key "$1"
+    wait_file "$2" 200 && return 0
+  done
+  return 1
+}
 
 # The terminal as the run found it ($1: the run's folder, $2: the terminal).
 left_as_found() {
@@ -153,8 +162,7 @@ for terminal in xterm kitty; do
   start "$terminal" "$terminal-suspend" wave suspend || continue
   wait_file "$dir/err" || { fail "$name: nothing said"; stop; continue; }
   sleep 2
-  key ctrl+z
-  wait_file "$dir/probe-stopped" || { fail "$name: Ctrl-Z did not stop it"; stop; continue; }
+  key_until ctrl+z "$dir/probe-stopped" || { fail "$name: Ctrl-Z did not stop it"; stop; continue; }
   grep -q 'cursor=1 ' "$dir/probe-stopped" || fail "$name: stopped, the cursor is not shown: $(cat "$dir/probe-stopped")"
   [ "$terminal" = xterm ] || grep -q 'image=absent' "$dir/probe-stopped" ||
     fail "$name: stopped, the image is left: $(cat "$dir/probe-stopped")"
@@ -162,11 +170,14 @@ for terminal in xterm kitty; do
   shot "$dir/stopped.png"
   "$check" blank "$dir/stopped.png" || fail "$name: stopped, the picture stays on the screen"
   touch "$dir/go-on"
-  sleep 1.5
-  shot "$dir/continued.png"
-  "$check" blank "$dir/continued.png" >/dev/null && fail "$name: after fg, nothing drawn"
-  key x
-  wait_file "$dir/rc" 300 || fail "$name: did not end"
+  # Drawn again within 15 s of fg, however slow the machine is.
+  drawn=0
+  for _ in $(seq 30); do
+    sleep 0.5
+    shot "$dir/continued.png" && ! "$check" blank "$dir/continued.png" >/dev/null && { drawn=1; break; }
+  done
+  [ $drawn = 1 ] || fail "$name: after fg, nothing drawn"
+  key_until x "$dir/rc" || fail "$name: did not end"
   [ "$(cat "$dir/rc" 2>/dev/null)" = 0 ] || fail "$name: exit code $(cat "$dir/rc" 2>/dev/null)"
   wait_file "$dir/cleared" || fail "$name: the shell did not go on"
   left_as_found "$dir" "$terminal"
@@ -177,8 +188,7 @@ for terminal in xterm kitty; do
   start "$terminal" "$terminal-break" trail || continue
   wait_file "$dir/err" || { fail "$name: nothing said"; stop; continue; }
   sleep 2
-  key ctrl+c
-  wait_file "$dir/rc" 300 || fail "$name: did not end"
+  key_until ctrl+c "$dir/rc" || fail "$name: did not end"
   [ "$(cat "$dir/rc" 2>/dev/null)" = 255 ] || fail "$name: exit code $(cat "$dir/rc" 2>/dev/null), not Ctrl-Break's 255"
   wait_file "$dir/cleared" || fail "$name: the shell did not go on"
   left_as_found "$dir" "$terminal"

@@ -4,11 +4,12 @@
 # effect byte for byte, files replaced whole, exit codes, a user's picture
 # and information screen, the window on a virtual X display (its picture
 # pixel for pixel against a PNG still, the text screen, a key, Ctrl+C) and
-# the SC5 tool's round trip. One Wine prefix for the run, in OUT.
+# the SC5 tool's round trip, `make` against the Linux program's folder, and
+# --help offering nothing that is not there. One Wine prefix for the run, in OUT.
 # Usage: windows_run.sh SOURCE_DIR HOST_YEXINTRO HOST_YEX_SC5 OUT
 # Exits 77 (skipped) only when Wine, the cross compiler or an X tool is missing.
 set -uo pipefail
-for tool in wine x86_64-w64-mingw32-g++-posix Xvfb xdotool import convert python3; do
+for tool in wine x86_64-w64-mingw32-g++-posix Xvfb xdotool import convert python3 tmux; do
   command -v $tool >/dev/null || { echo "$tool is not installed (scripts/install-deps.sh): skipped"; exit 77; }
 done
 if [ -z "${YEX_IN_XVFB:-}" ]; then
@@ -210,6 +211,55 @@ if wid=$(window_id); then
 else
   echo "FAILED: no window: $(cat window3.err)"; failures=$((failures + 1)); kill $pid 2>/dev/null
 fi
+
+# --- the information screen in a console -------------------------------------
+# Started from a console (cmd, in a tmux pane), the window closes after the
+# fade and the screen is written to the console. Wine's console takes the VT
+# mode but shows the sequences without acting on them, as an older Windows
+# console would refuse the mode: YEX_CONSOLE_ESCAPES=0 leaves the mode off,
+# and the text goes out in the console's own colour attributes, which
+# Wine's console passes on to tmux as colours.
+pane() { tmux -L "yex-windows-$$" "$@"; }
+pane -f /dev/null new-session -d -x 100 -y 30 \
+  "env DISPLAY=$DISPLAY YEX_CONSOLE_ESCAPES=0 wine cmd /c '$exe' --effect trail; echo console-exit=\$?; sleep 600"
+esc=$(printf '\033')
+coloured() { grep -q "$esc\[$1m *$2" console.txt; }  # SGR, then the text it colours
+no_shown_escapes() {  # the text less the real sequences holds none
+  local text
+  text=$(sed "s/$esc\[[0-9;]*[A-Za-z]//g" console.txt)
+  ! grep -qE '\[[0-9;]+m|\[H|\[J' <<<"$text"
+}
+if wid=$(window_id); then
+  sleep 1
+  xdotool key --window "$wid" x 2>/dev/null
+  # The last row has no line end: the shell's echo follows on it.
+  for _ in $(seq 240); do
+    pane capture-pane -e -p > console.txt
+    grep -q 'console-exit=' console.txt && break
+    sleep 0.25
+  done
+  check "in a console without escapes: the run exits with 0" grep -q 'console-exit=0' console.txt
+  check "  the screen's text is there" grep -q 'YEX BBS #1 Intro' console.txt
+  check "  in its colours: light green" coloured 92 'YEX BBS #1 Intro'
+  check "  light magenta" coloured 95 'Call our Board'
+  check "  and no escape sequence shown as text" no_shown_escapes
+else
+  echo "FAILED: no window from the console's run"; failures=$((failures + 1))
+fi
+pane kill-server 2>/dev/null || true
+
+# --- make and --help ---------------------------------------------------------
+printf 'YEX BBS\r\nCall us\r\n' > make-info.txt
+"$host" make --no-site --picture "$src/assets/intro.sc5" --info make-info.txt --out host-made >/dev/null
+win make --no-site --picture "$src/assets/intro.sc5" --info make-info.txt --out rec/made >/dev/null
+check "make writes the Linux program's folder, byte for byte" diff -r host-made rec/made
+# What is not there yet is not offered (given, it says so: above).
+win --help > help.txt
+win record --help > record-help.txt
+wine "$tool" from-png --help > sc5-help.txt
+check "--help offers no --quantize, --terminal or door" \
+  bash -c '! grep -E -- "--quantize|--terminal|^ +door " help.txt record-help.txt sc5-help.txt'
+check "  but make" grep -qE '^ +make ' help.txt
 
 # --- yex-sc5 ----------------------------------------------------------------
 "$sc5" to-png "$src/assets/intro.sc5" host-asset.png

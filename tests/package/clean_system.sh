@@ -6,6 +6,7 @@
 #   yexintro --version                 the release's version
 #   yexintro record ... --out x.gif    byte for byte the build tree's GIF
 #   yex-sc5 info                       on the picture the package ships
+#   yexintro make                      the folder, with the site the package ships
 #   man -w yexintro                    the man page is found
 #   yexintro, no display, no terminal  one message, exit 2
 # Skips (77) where it cannot run: not root, no mmdebstrap, no Debian 12
@@ -17,22 +18,9 @@ build_yexintro=$2
 version=$3
 work=$4
 
-skip() { echo "SKIPPED: $*"; exit 77; }
-[ "$(id -u)" -eq 0 ] || skip "needs root (mmdebstrap makes the system with chroot)"
-command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (apt-get install mmdebstrap)"
+# shellcheck source=bookworm_sources.sh
+. "$(dirname "$0")/bookworm_sources.sh"
 [ -f "$deb" ] || skip "there is no $deb to install (the deb_package test makes it)"
-
-# This machine's apt sources for Debian 12, and nothing else it may have.
-sources=()
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] && grep -Eq '^[^#]*bookworm' "$f" && sources+=("$f")
-done
-[ ${#sources[@]} -gt 0 ] || skip "no Debian 12 (bookworm) mirror in /etc/apt/sources.list*"
-mirror=$(grep -hv '^[[:space:]]*#' "${sources[@]}" | grep -Eo '(https?|ftp)://[^ /]+' | head -n 1)
-host=${mirror#*://}
-port=80
-[[ $mirror == https://* ]] && port=443
-timeout 10 bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null || skip "the mirror $mirror cannot be reached"
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -53,6 +41,13 @@ got=\$(yexintro --version)
 yexintro ${record[*]} --out /tmp/installed.gif
 yex-sc5 info /usr/share/doc/yexintro/examples/intro.sc5 >/tmp/info.txt
 grep -q '^palette: from the file' /tmp/info.txt || fail "yex-sc5 info did not read the picture"
+printf 'YEX BBS\r\nCall us\r\n' >/tmp/info.txt
+yexintro make --picture /usr/share/doc/yexintro/examples/intro.sc5 --info /tmp/info.txt --out /tmp/made ||
+  fail "yexintro make failed with the package's site"
+for f in INTRO.EXE dosbox.conf intro.gif README.TXT site/index.html site/yex.wasm; do
+  [ -f "/tmp/made/\$f" ] || fail "yexintro make wrote no \$f"
+done
+grep -q 'yex-art' /tmp/made/site/index.html || fail "the site yexintro make wrote has no yex-art tag"
 man -w yexintro >/dev/null || fail "man -w yexintro finds no man page"
 man -w yex-sc5 >/dev/null || fail "man -w yex-sc5 finds no man page"
 status=0

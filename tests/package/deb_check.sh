@@ -2,7 +2,9 @@
 # Makes the Debian package with CPack and holds it to what it should be:
 # named yexintro_VERSION_ARCH.deb, depending on exactly the libraries the
 # programs link (found by dpkg-shlibdeps), suggesting ffmpeg and nothing
-# else, and passing lintian without errors or warnings.
+# else, carrying the web site for `yexintro make`, its programs built with
+# Debian's hardening flags, and passing lintian without errors or warnings
+# (nor its notes on hardening).
 #   deb_check.sh BUILD_DIR VERSION OUTDIR
 set -euo pipefail
 build=$1
@@ -11,6 +13,14 @@ out=$3
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
+
+# The site the package carries is the web preset's (ctest runs this after
+# web_page, which builds it; alone, it is built here).
+site=$(cd "$(dirname "$0")/../.." && pwd)/build/web/site
+if [ ! -f "$site/index.html" ]; then
+  command -v em++ >/dev/null || { echo "SKIPPED: no web site in $site, and no Emscripten to build it"; exit 77; }
+  (cd "$(dirname "$0")/../.." && cmake --preset web >/dev/null && cmake --build --preset web >/dev/null)
+fi
 
 rm -rf "$out"
 mkdir -p "$out"
@@ -53,13 +63,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work"
 for p in yexintro yex-sc5; do
-  readelf -S "$work/usr/bin/$p" | grep -q '\.debug_info' && fail "/usr/bin/$p is not stripped"
+  elf=$work/usr/bin/$p
+  readelf -S "$elf" | grep -q '\.debug_info' && fail "/usr/bin/$p is not stripped"
+  # Hardened as dpkg-buildflags' hardening=+all builds: relocations read-only
+  # and bound at start, the checking variants of the C library's functions.
+  # (Read whole first: grep -q would stop readelf with SIGPIPE.)
+  headers=$(readelf -lW "$elf") dynamic=$(readelf -dW "$elf") symbols=$(readelf --dyn-syms -W "$elf")
+  grep -q 'GNU_RELRO' <<<"$headers" || fail "/usr/bin/$p has no read-only relocations (-z relro)"
+  grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$dynamic" || fail "/usr/bin/$p is not bound at start (-z now)"
+  grep -qE ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" || fail "/usr/bin/$p calls no fortified functions (_FORTIFY_SOURCE)"
+  grep -q ' __stack_chk_fail' <<<"$symbols" || fail "/usr/bin/$p has no stack protector"
+done
+# The site `yexintro make` copies, as it finds it beside the program.
+for f in index.html yex.js yex.wasm page.js; do
+  [ -f "$work/usr/share/yexintro/site/$f" ] || fail "the package lacks /usr/share/yexintro/site/$f (the web site for yexintro make)"
 done
 
 # Errors and warnings fail; pedantic and informational notes are printed.
-if ! lintian --fail-on error,warning --info "$deb" >"$out/lintian.txt" 2>&1; then
+if ! lintian --display-info --fail-on error,warning --info "$deb" >"$out/lintian.txt" 2>&1; then
   grep -E '^[EW]:' "$out/lintian.txt" || cat "$out/lintian.txt"
   fail "lintian reports errors or warnings"
+fi
+if grep -E '^.: yexintro.*hardening-' "$out/lintian.txt"; then
+  fail "lintian finds the programs not hardened"
 fi
 
 if [ "$failures" -gt 0 ]; then

@@ -105,7 +105,9 @@ TEST_F(MakeTest, WritesTheProgramTheGifTheSiteAndTheReadme) {
   std::string conf = ReadFile(Path("out/dosbox.conf"));
   EXPECT_NE(conf.find("[autoexec]\r\nmount c .\r\nc:\r\nINTRO\r\n"), std::string::npos) << conf;
   std::string readme = ReadFile(Path("out/README.TXT"));
-  for (const char* says : {"dosbox -conf dosbox.conf", "INTRO.EXE", "site/", "intro.gif", "picture.png", "info.ans"}) {
+  // The server it suggests is reachable from this machine only.
+  for (const char* says : {"dosbox -conf dosbox.conf", "INTRO.EXE", "site/", "intro.gif", "picture.png", "info.ans",
+                           "python3 -m http.server --directory site --bind 127.0.0.1 8000\r\n"}) {
     EXPECT_NE(readme.find(says), std::string::npos) << says;
   }
 }
@@ -246,7 +248,7 @@ TEST_F(MakeTest, AStopSignalLeavesNothing) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
+    if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
     execl(kBinary.c_str(), kBinary.c_str(), "make", "--no-site", "--info", Path("info.ans").c_str(), "--out",
           Path("out").c_str(), static_cast<char*>(nullptr));
     _exit(127);

@@ -902,11 +902,12 @@ TEST_F(RecorderTest, BinaryIsNotWrittenToATerminal) {
 }
 
 // The bar shows once a recording has taken a second: the run is long enough
-// for that on a fast machine (a GIF is made at some 50 times real time).
+// for that on a fast machine (a GIF of 150 s is made in about 1.2 s on
+// several cores, too near the second; one of 600 s takes some 4).
 TEST_F(RecorderTest, ProgressOnlyOnATerminal) {
   std::string gif = Path("long.gif");
-  const std::string run = " --effect wave --key-at 150 --hold-text 0";
-  Result quiet = Record("--out " + gif + run);
+  const std::string run = " --effect wave --key-at 600 --hold-text 0";
+  Result quiet = Record("--out " + gif + " --effect wave --key-at 150 --hold-text 0");
   EXPECT_EQ(quiet.code, 0);
   EXPECT_EQ(quiet.out, "");
   if (!Have("script")) GTEST_SKIP() << "no 'script' to give the run a terminal";

@@ -29,20 +29,32 @@ function chunk(type, data) {
 
 const kSignature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
-// A palette-based PNG of 8 bits a pixel: pixels are indices, palette [r, g, b]s.
-export function encodeIndexedPng(width, height, pixels, palette) {
+// An 8-bit PNG of one colour type, unfiltered: `pixels` holds `channels`
+// bytes a pixel, row after row; `before` are the chunks before IDAT.
+function encodePng(width, height, colourType, channels, pixels, before = []) {
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
-  ihdr[8] = 8;  // bits a pixel
-  ihdr[9] = 3;  // palette
-  const raw = Buffer.alloc((width + 1) * height);
+  ihdr[8] = 8;  // bits a sample
+  ihdr[9] = colourType;
+  const row = width * channels;
+  const raw = Buffer.alloc((row + 1) * height);
   for (let y = 0; y < height; ++y) {
-    raw[y * (width + 1)] = 0;  // no filter
-    Buffer.from(pixels.subarray(y * width, (y + 1) * width)).copy(raw, y * (width + 1) + 1);
+    raw[y * (row + 1)] = 0;  // no filter
+    Buffer.from(pixels.subarray(y * row, (y + 1) * row)).copy(raw, y * (row + 1) + 1);
   }
-  return Buffer.concat([kSignature, chunk('IHDR', ihdr), chunk('PLTE', Buffer.from(palette.flat())),
+  return Buffer.concat([kSignature, chunk('IHDR', ihdr), ...before,
     chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// A palette-based PNG of 8 bits a pixel: pixels are indices, palette [r, g, b]s.
+export function encodeIndexedPng(width, height, pixels, palette) {
+  return encodePng(width, height, 3, 1, pixels, [chunk('PLTE', Buffer.from(palette.flat()))]);
+}
+
+// A truecolour PNG: pixels are red, green, blue bytes.
+export function encodeRgbPng(width, height, pixels) {
+  return encodePng(width, height, 2, 3, pixels);
 }
 
 function paeth(a, b, c) {

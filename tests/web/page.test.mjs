@@ -15,7 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from './chromium.mjs';
-import { ansiScreen, decodeScreenshot, encodeIndexedPng, kPictureColours, kScreenText, picturePng, pictureSc5 } from './art_files.mjs';
+import { ansiScreen, decodeScreenshot, encodeIndexedPng, encodeRgbPng, kPictureColours, kScreenText, picturePng, pictureSc5 } from './art_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -560,6 +560,7 @@ function copySite(to, tag) {
 const kBadFiles = [
   { key: 'picture', name: 'wide.png', bytes: () => encodeIndexedPng(300, 10, new Uint8Array(3000), [[0, 0, 0]]) },
   { key: 'picture', name: 'index16.png', bytes: () => encodeIndexedPng(256, 1, new Uint8Array(256).fill(16), Array(17).fill([9, 9, 9])) },
+  { key: 'picture', name: 'rgb.png', bytes: () => encodeRgbPng(256, 2, new Uint8Array(256 * 2 * 3).fill(200)) },
   { key: 'picture', name: 'cut.png', bytes: () => picturePng().subarray(0, 120) },
   { key: 'picture', name: 'short.sc5', bytes: () => pictureSc5().subarray(0, 20000) },
   { key: 'picture', name: 'text.sc5', bytes: () => Buffer.from('not a picture\n') },
@@ -609,6 +610,13 @@ function nativeRefusal(key, name) {
   assert.ok(!taken, `${name} is refused by ${yexintro}`);
   assert.equal(lines.length, 1);
   return lines[0];
+}
+
+// The desktop program's words as the page says them: the page has no
+// --quantize, so it offers none.
+const kQuantizeHint = ', or give --quantize to have it made into one';
+function pageWords(line) {
+  return line.replace(kQuantizeHint, '');
 }
 
 // A page for refusals, opened once for a table of them.
@@ -732,8 +740,10 @@ for (const { file, picture, secondRow } of kScreens) {
 test('a file a reader refuses: its message, as the desktop program words it, and no intro', kLimit, async () => {
   const page = await refusalPage();
   for (const { key, name } of kBadFiles) {
-    const expected = nativeRefusal(key, name);
-    assert.equal(await refusedAt(page, `?${key}=${name}`), expected, `${key}=${name}`);
+    const expected = pageWords(nativeRefusal(key, name));
+    const notice = await refusedAt(page, `?${key}=${name}`);
+    assert.equal(notice, expected, `${key}=${name}`);
+    assert.doesNotMatch(notice, /--quantize/, `${key}=${name}: the page has no --quantize`);
   }
   await page.close();
 });
@@ -817,7 +827,10 @@ test("the fuzzers' files: the web build's readers take and refuse them as yexint
   }, files);
   await page.close();
   assert.ok(files.length >= 20, `the corpora hold ${files.length} files`);
-  files.forEach(({ key, name }, i) => assert.deepEqual(web[i], nativeVerdict(key, name), name));
+  files.forEach(({ key, name }, i) => {
+    const native = nativeVerdict(key, name);
+    assert.deepEqual(web[i], { ...native, lines: native.lines.map(pageWords) }, name);
+  });
   const taken = web.filter((v) => v.taken);
   t.diagnostic(`${taken.length} of ${files.length} taken, ${taken.filter((v) => v.lines.length > 0).length} of them with notes`);
   assert.ok(taken.length > 0 && taken.length < files.length, 'some files are taken, some refused');

@@ -113,11 +113,11 @@ std::string ReadmeText(const IntroOptions& intro, bool withSite) {
     t +=
         "\n"
         "The site: put the folder site/ on any web server as it is. To try it on\n"
-        "this machine:\n"
+        "this machine (served to this machine only):\n"
         "\n"
-        "    python3 -m http.server --directory site 8000\n"
+        "    python3 -m http.server --directory site --bind 127.0.0.1 8000\n"
         "\n"
-        "and open http://localhost:8000/ (browsers do not run it from a file).\n";
+        "and open http://127.0.0.1:8000/ (browsers do not run it from a file).\n";
   }
   t +=
       "\n"

@@ -39,7 +39,7 @@ class SignalsBlocked {
 }  // namespace
 
 HelperThread::HelperThread(std::function<void()> body) {
-  SignalsBlocked blocked;
+  [[maybe_unused]] SignalsBlocked blocked;  // does nothing on Windows
   thread_ = std::thread([this, body = std::move(body)] {
     try {
       body();

@@ -9,6 +9,13 @@ namespace yex {
 
 namespace {
 
+// Windows has no --quantize yet: its help does not name it.
+#ifdef _WIN32
+constexpr const char* kQuantizeOption = "";
+#else
+constexpr const char* kQuantizeOption = "--quantize, ";
+#endif
+
 CLI::Validator Seconds() { return cli::Number(0, kMaxSeconds, "seconds"); }
 
 // A recording holds one retrace at least.
@@ -57,7 +64,8 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
       ->check(Seconds())
       ->option_text("SECONDS");
   record->footer("Times are seconds on the virtual clock, 0.." + cli::Plain(kMaxSeconds) +
-                 ". The intro's options (--effect, --blue, --seed, --picture, --quantize, --info, --verbose, --heap) go before or after 'record'.");
+                 ". The intro's options (--effect, --blue, --seed, --picture, " + kQuantizeOption +
+                 "--info, --verbose, --heap) go before or after 'record'.");
   record->fallthrough();
   return record;
 }
@@ -79,7 +87,8 @@ CLI::App* AddDumpCommand(CLI::App& app, DumpOptions& o) {
       ->check(cli::FileName())
       ->option_text("FILE")
       ->required();
-  dump->footer("--picture (with --quantize) goes before or after 'dump' as well.");
+  dump->footer(kQuantizeOption[0] ? "--picture (with --quantize) goes before or after 'dump' as well."
+                                : "--picture goes before or after 'dump' as well.");
   dump->fallthrough();
   return dump;
 }

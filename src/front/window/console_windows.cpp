@@ -16,7 +16,9 @@ bool ConsoleOfOurOwn() {
 
 }  // namespace
 
-// The colours need the console's VT mode, which main's ConsoleEscapes sets.
+// The colours need the console's VT mode, which main's ConsoleEscapes sets;
+// where it cannot be set, AnsiTextWriter writes with the console's own
+// attributes (PlainConsoleFor).
 StartingConsole::StartingConsole() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;

@@ -8,11 +8,14 @@ namespace yex::sdl {
 
 namespace {
 
-// A variable of the environment, or nullptr when it is not set or empty.
+#if !defined(__APPLE__) && !defined(_WIN32)
+// A variable of the environment, or nullptr when it is not set or empty;
+// only X and Wayland are chosen by them.
 const char* Env(const char* name) {
   const char* value = SDL_getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
+#endif
 
 // The display SDL is to open.
 struct NamedDisplay {
