@@ -298,7 +298,7 @@ TEST_F(MakeTest, ALinkInTheSiteIsCopiedAsWhatItNames) {
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
+    if (!std::freopen("/dev/null", "w", stderr)) _exit(127);
     execl(kBinary.c_str(), kBinary.c_str(), "make", "--site", Path("site").c_str(), "--info", Path("info.ans").c_str(),
           "--out", Path("stopped").c_str(), static_cast<char*>(nullptr));
     _exit(127);
