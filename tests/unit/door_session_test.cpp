@@ -230,6 +230,12 @@ std::string RandomBytes(size_t n, unsigned seed) {
   return s;
 }
 
+std::string Repeated(const std::string& unit, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
 const std::string kUnterminatedSub = {char(0xFF), char(250), char(24)};
 
 // --- callers, good and bad -------------------------------------------------
@@ -259,6 +265,8 @@ TEST_P(CallerTest, EndsOrGoesOnWithinItsLimits) {
   EXPECT_LE(run.seconds, c.atMost);
   // Nothing the caller sends is held more than a read at a time.
   EXPECT_LE(run.report.largestInputChunk, 4096u);
+  // And it reads no more than 64 kB a second, and a bucket of 16 kB.
+  EXPECT_LE(double(run.report.bytesRead), 65536.0 * run.seconds + 16384.0);
   if (run.hungUpAt >= 0) {
     // A hang-up ends the door at once.
     EXPECT_LT(run.endedAt - run.hungUpAt, 1.0);
@@ -290,6 +298,22 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"hang_up", [](Caller& c) { c.SleepUntil(2); c.HangUp(); }, 30, 1, false, false, 2, 3},
         CallerCase{"hang_up_at_once", [](Caller& c) { c.HangUp(); }, 30, 1, false, false, 0, 1},
         CallerCase{"ctrl_c", [](Caller& c) { c.SleepUntil(2); c.Send("\x03"); }, 30, 255, false, false, 2, 8},
+        // A burst larger than a read (a pasted line, a client's opening
+        // negotiation) is read over time, and what follows it still counts.
+        CallerCase{"a_burst_then_a_key",
+                   [](Caller& c) {
+                     c.Send(Repeated(std::string("\xFF\xF1", 2), 2500));
+                     c.SleepUntil(3);
+                     c.Send("x");
+                   },
+                   15, 0, false, true, 3, 9},
+        CallerCase{"a_burst_then_ctrl_c",
+                   [](Caller& c) {
+                     c.Send(Repeated(std::string("\xFF\xF1", 2), 2500));
+                     c.SleepUntil(4);
+                     c.Send("\x03");
+                   },
+                   15, 255, false, false, 4, 10},
         CallerCase{"telnet_interrupt", [](Caller& c) { c.SleepUntil(2); c.Send("\xFF\xF4"); }, 30, 255, false, false, 2,
                    8},
         // A caller whose terminal takes nothing more: once the output has

@@ -173,6 +173,7 @@ class Session final : public FrameSink, public TextSink {
   void Serve();
   void Begin();
   bool Poll(double now);
+  void RefillInput(double now);
   void ReadInput();
   void Handle(const Input& input);
   void Flush();
@@ -311,6 +312,7 @@ double Session::Timeout(double now) {
 // Waits for the line, the intro or a deadline; false when the line has
 // gone.
 bool Session::Poll(double now) {
+  RefillInput(now);
   const bool wantInput = reading_ && inputTokens_ >= double(kInputChunk) / 4;
   short inEvents = short((wantInput ? POLLIN : 0) | (line_.isSocket() ? POLLRDHUP : 0));
   short outEvents = short(wire_.empty() ? 0 : POLLOUT);
@@ -342,10 +344,16 @@ bool Session::Poll(double now) {
   return !gone_.load();
 }
 
-void Session::ReadInput() {
-  const double now = Now();
+// The read tokens come back with time, whether or not the caller sends:
+// the line is not watched for input while they are short.
+void Session::RefillInput(double now) {
   inputTokens_ = std::min(double(kInputChunk) * 4, inputTokens_ + (now - inputAt_) * kInputBytesPerSecond);
   inputAt_ = now;
+}
+
+void Session::ReadInput() {
+  const double now = Now();
+  RefillInput(now);
   uint8_t buffer[kInputChunk];
   size_t room = std::min(sizeof buffer, size_t(std::max(0.0, inputTokens_)));
   if (room == 0) return;
