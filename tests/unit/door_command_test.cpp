@@ -257,3 +257,113 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// --- a terminal the door writes to -------------------------------------------
+
+// The door writes CR LF itself: a terminal it writes to takes the bytes as
+// they are while the door runs (no CR CR LF from its output processing),
+// and has its modes back afterwards, however the door's input comes.
+struct OutputCase {
+  const char* name;
+  enum { Stdio, InputFromAPipe, SerialHandle } how;
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorTerminalOutputTest : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(DoorTerminalOutputTest, GoesOutAsItIsWritten) {
+  const OutputCase& c = GetParam();
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  ASSERT_TRUE(before.c_oflag & OPOST) << "a new pseudo-terminal processes its output";
+  if (c.how == OutputCase::SerialHandle) {
+    // A board gives a serial line's input raw, and may leave its output
+    // processing on.
+    const tcflag_t output = before.c_oflag;
+    cfmakeraw(&before);
+    before.c_oflag = output;
+    tcsetattr(slave, TCSANOW, &before);
+  }
+  int keys[2] = {-1, -1};
+  ASSERT_EQ(pipe(keys), 0);
+  std::string dir = testing::TempDir() + "yex-door-output-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string drop = dir + "/door32.sys";
+  std::vector<std::string> args = {YEX_BINARY, "door"};
+  if (c.how == OutputCase::SerialHandle) {
+    std::ofstream(drop) << "1\r\n" << slave << "\r\n0\r\n";
+    args.push_back(drop);
+  }
+  for (const char* a : {"--effect", "wave", "--palette", "off"}) args.push_back(a);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  int devNull = open("/dev/null", O_RDWR);
+  const int in = c.how == OutputCase::Stdio ? slave : c.how == OutputCase::InputFromAPipe ? keys[0] : devNull;
+  const int out = c.how == OutputCase::SerialHandle ? devNull : slave;
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, devNull, 2);
+  for (int fd : {master, keys[0], keys[1], devNull}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(keys[0]);
+  close(devNull);
+
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  std::string received;
+  auto drain = [&] {
+    char buffer[65536];
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 20) > 0;) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, size_t(n));
+    }
+  };
+  bool keyed = false;
+  int status = 0;
+  pid_t ended = 0;
+  while (ended == 0 && since() < 60) {
+    drain();
+    if (!keyed && !received.empty() && since() > 2) {
+      keyed = write(c.how == OutputCase::InputFromAPipe ? keys[1] : master, "x", 1) == 1;
+    }
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  drain();
+  termios after{};
+  tcgetattr(slave, &after);
+  close(keys[1]);
+  close(slave);
+  close(master);
+  std::remove(drop.c_str());
+  rmdir(dir.c_str());
+
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 0);
+  EXPECT_NE(received.find("Also major support for the MSX-Emulator."), std::string::npos);
+  EXPECT_EQ(received.find("\r\r\n"), std::string::npos);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DoorTerminalOutputTest,
+                         testing::Values(OutputCase{"standard_input_and_output", OutputCase::Stdio},
+                                         OutputCase{"input_from_a_pipe", OutputCase::InputFromAPipe},
+                                         OutputCase{"a_serial_line_by_its_handle", OutputCase::SerialHandle}),
+                         [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

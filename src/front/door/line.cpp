@@ -22,8 +22,10 @@ namespace {
 // RestoreLine, which a signal handler calls.
 struct SavedStdio {
   int inFd = -1, outFd = -1;
-  bool haveModes = false;
+  bool haveModes = false;  // the input terminal's modes, taken for raw keys
   termios modes{};
+  bool haveOutModes = false;  // the output terminal's, read after the input's changed
+  termios outModes{};
   int inFlags = -1, outFlags = -1;
 };
 SavedStdio g_saved;
@@ -54,17 +56,20 @@ int SetNonBlocking(int fd) {
 
 void RestoreLine() {
   if (!g_stdioChanged) return;
-  if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
   // In the reverse order of TakeOver: where both are one open terminal (a
   // board's 0, 1 and 2 are often copies of one descriptor), the output's
-  // flags were read after the input's were changed.
+  // modes and flags were read after the input's were changed.
+  if (g_saved.haveOutModes) tcsetattr(g_saved.outFd, TCSANOW, &g_saved.outModes);
+  if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
   if (g_saved.outFlags >= 0 && g_saved.outFd != g_saved.inFd) fcntl(g_saved.outFd, F_SETFL, g_saved.outFlags);
   if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
   g_stdioChanged = 0;
 }
 
 // Non-blocking descriptors that the board shares, their flags kept to give
-// back; for a terminal the door reads keys from, raw mode.
+// back; for a terminal the door reads keys from, raw mode; for a terminal it
+// writes to, output as it is written (the door sends CR LF itself, which
+// the terminal's output processing would make CR CR LF).
 void Line::TakeOver(bool rawMode) {
   ending_.emplace(std::initializer_list<int>{SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT},
                   sig::CatchOptions{.action = OnEndingSignal});
@@ -85,6 +90,13 @@ void Line::TakeOver(bool rawMode) {
     raw.c_cc[VTIME] = 0;
     tcsetattr(readFd_, TCSANOW, &raw);
   }
+  termios out{};
+  if (tcgetattr(writeFd_, &out) == 0 && (out.c_oflag & OPOST)) {
+    g_saved.outModes = out;
+    g_saved.haveOutModes = true;
+    out.c_oflag &= ~tcflag_t(OPOST);
+    tcsetattr(writeFd_, TCSANOW, &out);
+  }
   g_saved.inFlags = SetNonBlocking(readFd_);
   if (writeFd_ != readFd_) g_saved.outFlags = SetNonBlocking(writeFd_);
 }
@@ -100,7 +112,8 @@ std::unique_ptr<Line> Line::FromHandle(int fd, bool socketRequired) {
     throw LineError("the caller's handle " + std::to_string(fd) + " is neither a socket nor a serial line");
   }
   auto line = std::unique_ptr<Line>(new Line(fd, fd, socket));
-  // A serial line keeps the speed and modes the board gave it.
+  // A serial line keeps the speed and modes the board gave it, but for its
+  // output processing while the door writes.
   if (!socket) line->TakeOver(false);
   return line;
 }

@@ -2,9 +2,10 @@
 // its descriptor, or standard input and output. Reads and writes never
 // block. On a socket the door changes nothing: no terminal modes, not even
 // the descriptor's flags, which the board shares. Other descriptors are made
-// non-blocking, and a standard input that is a terminal (a board's
-// pseudo-terminal) gives keys one at a time, unechoed; all of that is given
-// back however the door ends.
+// non-blocking, a standard input that is a terminal (a board's
+// pseudo-terminal) gives keys one at a time, unechoed, and a terminal the
+// door writes to takes its bytes as they are (no CR added before LF); all
+// of that is given back however the door ends.
 #ifndef YEX_FRONT_DOOR_LINE_H
 #define YEX_FRONT_DOOR_LINE_H
 
