@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,5 +367,138 @@ INSTANTIATE_TEST_SUITE_P(Terminals, DoorTerminalOutputTest,
                                          OutputCase{"input_from_a_pipe", OutputCase::InputFromAPipe},
                                          OutputCase{"a_serial_line_by_its_handle", OutputCase::SerialHandle}),
                          [](const testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// --- a board's signals on the caller's socket ----------------------------------
+
+// The door on the caller's end of a socket pair, as a board starts it for a
+// telnet caller: a drop file with the descriptor, inherited.
+struct SocketDoor {
+  pid_t pid = -1;
+  int caller = -1;  // the caller's end
+  std::string dir;
+};
+
+SocketDoor StartDoorOnSocket(const std::string& dropFile, const std::vector<std::string>& options, int* doorEnd) {
+  SocketDoor d;
+  int fds[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  d.caller = fds[1];
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  d.dir = testing::TempDir() + "yex-door-socket-" + std::to_string(getpid());
+  mkdir(d.dir.c_str(), 0700);
+  std::string drop = d.dir + "/door32.sys";
+  std::string text = dropFile;
+  for (size_t at; (at = text.find("FD")) != std::string::npos;) text.replace(at, 2, std::to_string(fds[0]));
+  std::ofstream(drop) << text;
+  std::vector<std::string> args = {YEX_BINARY, "door", drop};
+  args.insert(args.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  EXPECT_EQ(posix_spawn(&d.pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  if (doorEnd != nullptr) {
+    *doorEnd = fds[0];
+  } else {
+    close(fds[0]);
+  }
+  return d;
+}
+
+// Reads what the door sends until `done` says so or the door closes the
+// line; 60 s at most.
+void ReadCaller(int fd, std::string& received, const std::function<bool(double)>& done) {
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  char buffer[65536];
+  while (since() < 60 && !done(since())) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      received.append(buffer, size_t(n));
+    } else if (n == 0 || errno != EAGAIN) {
+      return;
+    }
+  }
+}
+
+int EndOf(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The caller's data, telnet's commands taken out.
+std::string WithoutTelnet(const std::string& wire) {
+  std::string data;
+  for (size_t i = 0; i < wire.size(); ++i) {
+    if (uint8_t(wire[i]) != 0xFF || i + 1 >= wire.size()) {
+      data += wire[i];
+    } else if (uint8_t(wire[i + 1]) == 0xFF) {
+      data += wire[++i];
+    } else {
+      i += uint8_t(wire[i + 1]) >= 251 ? 2 : 1;
+    }
+  }
+  return data;
+}
+
+struct SocketSignalCase {
+  const char* name;
+  int sig;
+  int code;
+};
+
+void PrintTo(const SocketSignalCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorSocketSignalTest : public testing::TestWithParam<SocketSignalCase> {};
+
+// A board ends a door before its time with a signal: SIGTERM on its
+// time-out, SIGHUP when the caller's line drops. The caller's terminal gets
+// its own colours, the cursor and the default attributes back first; a
+// hang-up ends the door quietly with 1, as on a terminal.
+TEST_P(DoorSocketSignalTest, GivesTheCallersTerminalBack) {
+  const SocketSignalCase& c = GetParam();
+  SocketDoor door = StartDoorOnSocket("2\r\nFD\r\n0\r\n", {"--effect", "wave", "--palette", "on"}, nullptr);
+  ASSERT_GT(door.pid, 0);
+  std::string received;
+  double signalledAt = -1;
+  ReadCaller(door.caller, received, [&](double now) {
+    // Into the effect, the palette in use.
+    if (signalledAt < 0 && now > 2 && received.find("\x1b]4;") != std::string::npos) {
+      EXPECT_EQ(kill(door.pid, c.sig), 0);
+      signalledAt = now;
+    }
+    return false;
+  });
+  const int code = EndOf(door.pid);
+  close(door.caller);
+  std::remove((door.dir + "/door32.sys").c_str());
+  rmdir(door.dir.c_str());
+  ASSERT_GE(signalledAt, 0) << "the door never set the palette";
+  EXPECT_EQ(code, c.code);
+  yextest::DoorTerminal t;
+  t.Feed(WithoutTelnet(received));
+  EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.attributesDefault());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DoorSocketSignalTest,
+                         testing::Values(SocketSignalCase{"term", SIGTERM, 128 + SIGTERM},
+                                         SocketSignalCase{"hangup_is_the_caller_gone", SIGHUP, 1},
+                                         SocketSignalCase{"int", SIGINT, 128 + SIGINT}),
+                         [](const testing::TestParamInfo<SocketSignalCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -367,6 +367,61 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"no_answer", "", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
+// --- stopped, as a board's signal stops a door -------------------------------
+
+// A session told to end gives the caller's terminal back whatever it was
+// drawing: its own colours (OSC 104), the cursor, the default attributes.
+struct StopCase {
+  const char* name;
+  yex::door::PaletteChoice palette;
+  bool utf8;
+  double keyAt;  // -1: no key
+  double stopAt;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, GivesTheCallersTerminalBack) {
+  const StopCase& c = GetParam();
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  SessionSetup setup = Telnet();
+  setup.palette = c.palette;
+  setup.utf8 = c.utf8;
+  setup.probeSeconds = 5;
+  setup.stopFd = stop[0];
+  double stoppedAt = -1;
+  SessionRun run = RunCaller(setup, [&](Caller& caller) {
+    if (c.keyAt >= 0) {
+      caller.SleepUntil(c.keyAt);
+      caller.Send("x");
+    }
+    caller.SleepUntil(c.stopAt);
+    stoppedAt = caller.Now();
+    EXPECT_EQ(write(stop[1], "T", 1), 1);
+  });
+  close(stop[0]);
+  close(stop[1]);
+  EXPECT_TRUE(run.report.stopped);
+  EXPECT_EQ(run.report.exitCode, 1);
+  EXPECT_LT(run.endedAt - stoppedAt, 2.5);
+  yextest::DoorTerminal t = Screen(run.received, c.utf8);
+  EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.attributesDefault());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    testing::Values(StopCase{"in_the_picture_in_the_palette", yex::door::PaletteChoice::On, false, -1, 2.0},
+                    // The wave-lines' fade to black lasts 0.92 s.
+                    StopCase{"in_the_fade_in_the_palette", yex::door::PaletteChoice::On, false, 2.0, 2.4},
+                    StopCase{"in_24_bit_colour", yex::door::PaletteChoice::Off, true, -1, 2.0},
+                    StopCase{"before_the_terminal_answers", yex::door::PaletteChoice::Auto, false, -1, 0.5}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
 // --- the line's speed ------------------------------------------------------
 
 // The time from a key to the information screen's clear on the virtual

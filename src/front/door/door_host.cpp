@@ -11,8 +11,14 @@
 
 namespace yex {
 
-
 int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
+  // A caller who hangs up is seen as a failed write, not a signal.
+  sig::Ignoring pipe(SIGPIPE);
+  // How a board ends a door before its time: SIGTERM on its time-out, SIGHUP
+  // when the caller's line drops. The session hears of it through the
+  // catcher's pipe and gives the caller's screen back before the door ends
+  // (those ignored at the start, as under nohup, stay ignored).
+  sig::Catcher ending({SIGTERM, SIGINT, SIGQUIT, SIGHUP});
   door::SessionSetup setup;
   std::unique_ptr<door::Line> line;
   try {
@@ -41,9 +47,16 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
                                              : door::PaletteChoice::Auto;
   setup.idleSeconds = options.idleSeconds;
   setup.hardExit = true;
-  // A caller who hangs up is seen as a failed write, not a signal.
-  sig::Ignoring pipe(SIGPIPE);
-  return door::RunSession(*line, intro, setup).exitCode;
+  setup.stopFd = ending.fd();
+  const door::SessionReport report = door::RunSession(*line, intro, setup);
+  line.reset();  // the descriptors' modes and flags back first
+  int sig = 0;
+  if (!report.stopped || !ending.Next(&sig)) return report.exitCode;
+  // A hang-up is the caller gone, the door's quiet 1; the others end it as
+  // they would have.
+  if (sig == SIGHUP) return 1;
+  ending.Restore();
+  sig::DieOf(sig);
 }
 
 }  // namespace yex

@@ -31,15 +31,10 @@ struct SavedStdio {
 SavedStdio g_saved;
 volatile sig_atomic_t g_stdioChanged = 0;
 
-// The modes given back, then the signal takes its course; a hang-up of the
-// terminal is the caller gone, the door's quiet exit code 1. Done in the
-// handler itself: a crash, or a kill while the intro is busy, cannot wait
-// for a loop.
-void OnEndingSignal(int sig) {
-  RestoreLine();
-  if (sig == SIGHUP) _exit(1);
-  sig::DieOf(sig);
-}
+// A crash gives the modes back in the handler itself, then takes its
+// course. (The signals that end a door, a board's SIGTERM or SIGHUP, are
+// the session's to answer: see RunDoor.)
+void OnCrashSignal(int) { RestoreLine(); }
 
 bool IsSocket(int fd) {
   struct stat st {};
@@ -71,8 +66,7 @@ void RestoreLine() {
 // writes to, output as it is written (the door sends CR LF itself, which
 // the terminal's output processing would make CR CR LF).
 void Line::TakeOver(bool rawMode) {
-  ending_.emplace(std::initializer_list<int>{SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT},
-                  sig::CatchOptions{.action = OnEndingSignal});
+  crash_.emplace(OnCrashSignal);
   g_saved = SavedStdio{};
   g_saved.inFd = readFd_;
   g_saved.outFd = writeFd_;
@@ -132,9 +126,9 @@ std::unique_ptr<Line> Line::FromStdio() {
   return line;
 }
 
-// The dispositions go back as they were once ending_ goes, after this.
+// The crash handlers go once crash_ does, after this.
 Line::~Line() {
-  if (ending_) RestoreLine();
+  if (crash_) RestoreLine();
 }
 
 long Line::Read(uint8_t* buffer, size_t size) {

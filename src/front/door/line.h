@@ -53,9 +53,9 @@ class Line {
   void TakeOver(bool rawMode);
   int readFd_, writeFd_;
   bool socket_;
-  // Once it changes something: the ending signals give it back before they
-  // end the door (those ignored at the start stay ignored).
-  std::optional<sig::Catcher> ending_;
+  // Once it changes something: a crash gives it back before it ends the
+  // door.
+  std::optional<sig::OnCrash> crash_;
 };
 
 // What the door changed on the descriptors it shares with the board given

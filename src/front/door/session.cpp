@@ -29,9 +29,9 @@ namespace yex::door {
 
 namespace {
 
-// Raised on the intro's thread once the caller is gone: it unwinds the
-// intro at its next frame or character.
-struct CallerGone {};
+// Raised on the intro's thread once the caller is gone or the session is
+// stopped: it unwinds the intro at its next frame or character.
+struct SessionEnds {};
 
 constexpr uint16_t kEnter = 0x1C0D;
 // Every second retrace at most: 35 frames a second, as the terminal shows.
@@ -47,6 +47,9 @@ constexpr size_t kInputChunk = 4096;
 // frames instead of queueing them.
 constexpr double kQueueSeconds = 0.25;
 constexpr size_t kUnlimitedQueue = 64 * 1024;
+// A stopped session gives what is on its way and the caller's screen back
+// within this long, or gives up on a caller who takes nothing.
+constexpr double kStopSeconds = 2.0;
 // A question whose answer says whether the terminal's colours can be set
 // (OSC 4 asks for colour 1), then one every terminal answers (DA), so that
 // the second answer says the first will not come.
@@ -91,8 +94,8 @@ class Session final : public FrameSink, public TextSink {
   // when the caller went meanwhile.
   bool WaitReady() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return ready_flag_ || gone_.load(); });
-    return !gone_.load();
+    ready_.wait(lock, [this] { return ready_flag_ || ending_.load(); });
+    return !ending_.load();
   }
 
   // The intro has ended: what is left to send goes out, then the session ends.
@@ -121,7 +124,7 @@ class Session final : public FrameSink, public TextSink {
 
   // --- the intro's thread ---------------------------------------------
   void OnRetrace(uint64_t k, const FrameView& frame) override {
-    if (gone_.load()) throw CallerGone{};
+    if (ending_.load()) throw SessionEnds{};
     if (started_ && k < nextRetrace_) return;
     started_ = true;
     nextRetrace_ = k + kRetracesPerFrame;
@@ -137,7 +140,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
   void OnModeChange(bool graphics) override {
-    if (gone_.load()) throw CallerGone{};
+    if (ending_.load()) throw SessionEnds{};
     {
       std::lock_guard lock(mutex_);
       graphics_ = graphics;
@@ -154,7 +157,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
   void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
-    if (gone_.load()) throw CallerGone{};
+    if (ending_.load()) throw SessionEnds{};
     {
       std::lock_guard lock(mutex_);
       text_.Console(op, ch, attribute, textOut_);
@@ -182,6 +185,7 @@ class Session final : public FrameSink, public TextSink {
   double Timeout(double now);
   void MarkReady();
   void Gone();
+  void Stop();
   void AwaitIntro();
   void QueueRaw(const std::string& bytes) { wire_ += bytes; }
   void QueueData(const std::string& bytes) {
@@ -199,6 +203,7 @@ class Session final : public FrameSink, public TextSink {
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> gone_{false};
+  std::atomic<bool> ending_{false};  // gone or stopped: the intro unwinds
 
   // The intro's thread only.
   bool started_ = false;
@@ -233,6 +238,8 @@ class Session final : public FrameSink, public TextSink {
   double probeUntil_ = -1;  // the terminal's answers are awaited until then
   bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true;
   double stuckSince_ = -1;  // output has been stuck since then
+  bool stopping_ = false;
+  double stopUntil_ = -1;   // a stopped session's last bytes go until then
   SessionReport report_;
 };
 
@@ -276,6 +283,11 @@ void Session::Serve() {
     }
     Flush();
     if (gone_.load()) break;
+    if (stopping_) {
+      if (wire_.empty() || now >= stopUntil_) break;
+      if (!Poll(now)) break;
+      continue;
+    }
     Produce(now);
     Flush();
     if (gone_.load()) break;
@@ -287,7 +299,7 @@ void Session::Serve() {
     }
     if (!Poll(now)) break;
   }
-  if (gone_.load()) AwaitIntro();
+  if (ending_.load()) AwaitIntro();
 }
 
 double Session::Timeout(double now) {
@@ -297,6 +309,7 @@ double Session::Timeout(double now) {
   };
   sooner(probeUntil_);
   sooner(escapeAt_);
+  sooner(stopUntil_);
   if (!keyPosted_) sooner(setup_.idleSeconds);
   if (inputTokens_ < double(kInputChunk)) sooner(now + (double(kInputChunk) - inputTokens_) / kInputBytesPerSecond);
   bool work;
@@ -316,12 +329,15 @@ bool Session::Poll(double now) {
   const bool wantInput = reading_ && inputTokens_ >= double(kInputChunk) / 4;
   short inEvents = short((wantInput ? POLLIN : 0) | (line_.isSocket() ? POLLRDHUP : 0));
   short outEvents = short(wire_.empty() ? 0 : POLLOUT);
-  pollfd fds[3] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}};
+  pollfd fds[4] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}, {}};
   nfds_t count = 3;
   if (line_.writeFd() == line_.readFd()) {
     fds[1].events = short(fds[1].events | outEvents);
     count = 2;
   }
+  const nfds_t lineFds = count;
+  const bool watchStop = setup_.stopFd >= 0 && !stopping_;
+  if (watchStop) fds[count++] = {setup_.stopFd, POLLIN, 0};
   int ms = int(std::ceil(Timeout(now) * 1000.0));
   int ready = poll(fds, count, ms);
   if (ready < 0) {
@@ -334,12 +350,13 @@ bool Session::Poll(double now) {
     while (read(wake_[0], drain, sizeof drain) > 0) {
     }
   }
-  for (nfds_t i = 1; i < count; ++i) {
+  for (nfds_t i = 1; i < lineFds; ++i) {
     if (fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) {
       Gone();
       return false;
     }
   }
+  if (watchStop && fds[lineFds].revents) Stop();
   if (fds[1].revents & POLLIN) ReadInput();
   return !gone_.load();
 }
@@ -380,6 +397,7 @@ void Session::ReadInput() {
 }
 
 void Session::Handle(const Input& input) {
+  if (stopping_) return;
   switch (input.kind) {
     case Input::None:
       break;
@@ -487,8 +505,28 @@ void Session::Stuck(bool stuck) {
 // frame or character, and a wait for a key is woken.
 void Session::Gone() {
   if (gone_.exchange(true)) return;
+  ending_.store(true);
   machine_.PostKey(kEnter);
   ready_.notify_all();
+}
+
+// Told to end (the board's signal): the intro unwinds, nothing more of it
+// is sent, and what is on its way goes out whole, followed by the caller's
+// own colours, the cursor and the default attributes.
+void Session::Stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  report_.stopped = true;
+  stopUntil_ = Now() + kStopSeconds;
+  probeUntil_ = -1;
+  escapeAt_ = -1;
+  ending_.store(true);
+  machine_.PostKey(kEnter);
+  ready_.notify_all();
+  std::string restore;
+  if (screen_ && inGraphics_) screen_->Leave(restore);
+  restore += "\x1b[0m\x1b[?25h";
+  QueueData(restore);
 }
 
 // The intro unwinds within a frame; one that does not ends with the process.
@@ -516,7 +554,7 @@ SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSet
     try {
       code = machine.Run();
       report = machine.StdoutCapture();
-    } catch (const CallerGone&) {
+    } catch (const SessionEnds&) {
     }
   }
   session.Finish(report);

@@ -25,6 +25,11 @@ struct SessionSetup {
   long baud = 0;              // the line's speed; 0 for no limit
   double idleSeconds = 300;   // no key for this long is as good as one; output stuck this long is a hang-up
   double probeSeconds = 1.0;  // how long to wait for the terminal to say what it is
+  // Readable once the door is to end before its time (the board's signal):
+  // what is on its way goes out whole, then the caller's colours, cursor
+  // and SGR 0 are given back, and the session ends. -1 for none; the
+  // session only watches it, and reads nothing from it.
+  int stopFd = -1;
   // A caller gone while the intro does not end within a second ends the
   // process (a door's own process; never in tests).
   bool hardExit = false;
@@ -35,6 +40,7 @@ struct SessionReport {
   int exitCode = 0;
   bool callerGone = false;
   bool idledOut = false;
+  bool stopped = false;          // ended by stopFd
   bool paletteSet = false;       // the door set the terminal's colours
   uint64_t bytesSent = 0;
   uint64_t bytesRead = 0;
@@ -46,7 +52,7 @@ struct SessionReport {
 
 // Runs the whole intro for the caller on `line`; the exit code is the
 // intro's (0, 255 after the break, 203 out of memory), or 1 when the caller
-// hung up.
+// hung up or the session was stopped.
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup);
 
 }  // namespace yex::door
