@@ -79,6 +79,9 @@ class Caller {
     closed_ = true;
     shutdown(fd_, SHUT_RDWR);
   }
+  // Sends no more, and reads on (a script's end of input, a proxy's
+  // half-close).
+  void ShutWrite() { shutdown(fd_, SHUT_WR); }
   void StopReading() { reading_ = false; }
   bool stopped() const { return stop_; }
   void Stop() { stop_ = true; }
@@ -298,6 +301,16 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"hang_up", [](Caller& c) { c.SleepUntil(2); c.HangUp(); }, 30, 1, false, false, 2, 3},
         CallerCase{"hang_up_at_once", [](Caller& c) { c.HangUp(); }, 30, 1, false, false, 0, 1},
         CallerCase{"ctrl_c", [](Caller& c) { c.SleepUntil(2); c.Send("\x03"); }, 30, 255, false, false, 2, 8},
+        // The end of a caller's input is no hang-up: they read on. With no
+        // key yet, none can come: the intro goes on to its end.
+        CallerCase{"a_key_then_the_end_of_input",
+                   [](Caller& c) {
+                     c.SleepUntil(2);
+                     c.Send("x");
+                     c.ShutWrite();
+                   },
+                   30, 0, false, true, 2, 8},
+        CallerCase{"the_end_of_input_at_once", [](Caller& c) { c.ShutWrite(); }, 30, 0, false, true, 0.5, 8},
         // A burst larger than a read (a pasted line, a client's opening
         // negotiation) is read over time, and what follows it still counts.
         CallerCase{"a_burst_then_a_key",

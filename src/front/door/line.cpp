@@ -135,6 +135,7 @@ long Line::Read(uint8_t* buffer, size_t size) {
   ssize_t n = socket_ ? recv(readFd_, buffer, size, MSG_DONTWAIT) : read(readFd_, buffer, size);
   if (n > 0) return long(n);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  if (n == 0 && socket_) return kInputEnded;
   return -1;
 }
 

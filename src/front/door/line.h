@@ -39,9 +39,12 @@ class Line {
   int writeFd() const { return writeFd_; }
   bool isSocket() const { return socket_; }
 
-  // Bytes read into `buffer`: 0 when none are waiting; -1 when the caller
-  // is gone (the end of the stream, or an error).
+  // Bytes read into `buffer`: 0 when none are waiting; kInputEnded at the
+  // end of a socket's input, which is no hang-up (the caller may still be
+  // reading: a script's end of input, a proxy's half-close); -1 when the
+  // caller is gone (an error, or the end of a terminal's or pipe's input).
   long Read(uint8_t* buffer, size_t size);
+  static constexpr long kInputEnded = -2;
   // Bytes written: 0 when the line takes none now; -1 when the caller is gone.
   long Write(const char* data, size_t size);
   // Bytes written that the system has not sent yet (a socket's queue); 0

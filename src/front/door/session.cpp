@@ -178,6 +178,7 @@ class Session final : public FrameSink, public TextSink {
   bool Poll(double now);
   void RefillInput(double now);
   void ReadInput();
+  void InputEnded();
   void Handle(const Input& input);
   void Flush();
   void Stuck(bool stuck);
@@ -236,7 +237,7 @@ class Session final : public FrameSink, public TextSink {
   double inputAt_ = 0;
   double escapeAt_ = -1;    // when a lone Escape counts as a key
   double probeUntil_ = -1;  // the terminal's answers are awaited until then
-  bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true;
+  bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true, inputEnded_ = false;
   double stuckSince_ = -1;  // output has been stuck since then
   bool stopping_ = false;
   double stopUntil_ = -1;   // a stopped session's last bytes go until then
@@ -326,8 +327,10 @@ double Session::Timeout(double now) {
 // gone.
 bool Session::Poll(double now) {
   RefillInput(now);
-  const bool wantInput = reading_ && inputTokens_ >= double(kInputChunk) / 4;
-  short inEvents = short((wantInput ? POLLIN : 0) | (line_.isSocket() ? POLLRDHUP : 0));
+  const bool wantInput = reading_ && !inputEnded_ && inputTokens_ >= double(kInputChunk) / 4;
+  // The end of a socket's input is read as such; a hang-up shows as an
+  // error or a failed write.
+  short inEvents = short(wantInput ? POLLIN : 0);
   short outEvents = short(wire_.empty() ? 0 : POLLOUT);
   pollfd fds[4] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}, {}};
   nfds_t count = 3;
@@ -351,7 +354,7 @@ bool Session::Poll(double now) {
     }
   }
   for (nfds_t i = 1; i < lineFds; ++i) {
-    if (fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) {
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       Gone();
       return false;
     }
@@ -375,6 +378,10 @@ void Session::ReadInput() {
   size_t room = std::min(sizeof buffer, size_t(std::max(0.0, inputTokens_)));
   if (room == 0) return;
   long n = line_.Read(buffer, room);
+  if (n == Line::kInputEnded) {
+    InputEnded();
+    return;
+  }
   if (n < 0) {
     Gone();
     return;
@@ -394,6 +401,16 @@ void Session::ReadInput() {
   }
   for (char c : data_) Handle(keys_.Feed(uint8_t(c)));
   escapeAt_ = keys_.Pending() ? now + kEscapeSeconds : -1;
+}
+
+// The caller sends no more but may still read: a lone Escape is a key
+// now, and with no key yet none can come, so the intro goes on to its end
+// as for a caller who idled.
+void Session::InputEnded() {
+  inputEnded_ = true;
+  escapeAt_ = -1;
+  if (keys_.Pending()) Handle(keys_.Timeout());
+  if (!keyPosted_) Handle(Input{Input::Key, kEnter, {}});
 }
 
 void Session::Handle(const Input& input) {
