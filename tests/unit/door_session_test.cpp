@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The time from a key to the information screen's clear on the virtual
 // clock: the fade to black, which no line can shorten.
-double KeyToInformationScreen(double keyAt) {
+double KeyToInformationScreen(double keyAt, const yex::IntroOptions& intro = WaveIntro()) {
   struct Clear final : yex::TextSink {
     yex::Machine* machine = nullptr;
     double at = -1;
@@ -447,7 +447,7 @@ double KeyToInformationScreen(double keyAt) {
       if (op == ConsoleClear && at < 0) at = double(machine->Now()) / double(yex::kTicksPerSecond);
     }
   } clear;
-  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(WaveIntro()));
+  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
   clear.machine = &machine;
   machine.AddTextSink(&clear);
   machine.ScheduleKey(yex::SecondsToTicks(keyAt), 0x1C0D);
@@ -487,6 +487,67 @@ TEST(DoorSessionTest, AKeyIsActedOnAtOnceAt9600Baud) {
   EXPECT_TRUE(ShowsInfoScreen(run.received));
   EXPECT_EQ(run.report.exitCode, 0);
 }
+
+// At any speed, in any colours, the screen after a key comes in the
+// sequence's own time: the fade's steps the line has no time for are
+// dropped, its colour changes in the palette as much as its cells.
+struct FadeCase {
+  const char* name;
+  yex::Effect effect;
+  yex::door::PaletteChoice palette;
+  bool utf8;
+  long baud;
+};
+
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+
+class FadeTest : public testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
+  const FadeCase& c = GetParam();
+  yex::IntroOptions intro = WaveIntro();
+  intro.effect = c.effect;
+  const double keyAt = 3.0;
+  const double own = KeyToInformationScreen(keyAt, intro);
+  SessionSetup setup = Telnet();
+  setup.palette = c.palette;
+  setup.utf8 = c.utf8;
+  setup.baud = c.baud;
+  // What the line may lag by: a send's overshoot, the burst under way and
+  // the graphics' end before the clear, each a 35th of a second's bytes or
+  // 24 at least.
+  const double burst = c.baud > 0 ? std::max(24.0, double(c.baud) / 10.0 / 35.0) / (double(c.baud) / 10.0) : 0.0;
+  double pressedAt = -1, clearAt = -1;
+  RunCaller(setup, [&](Caller& caller) {
+    caller.SleepUntil(keyAt);
+    const size_t before = caller.Received().size();
+    pressedAt = caller.Now();
+    caller.Send("x");
+    for (bool last = false; !last && caller.Now() < pressedAt + own + 10; caller.Sleep(0.01)) {
+      last = caller.stopped();
+      std::string received = caller.Received();
+      size_t at = received.find("\x1b[2J", before);
+      if (at != std::string::npos) {
+        clearAt = caller.ArrivalOf(received.substr(at, 40));
+        break;
+      }
+    }
+    caller.HangUp();  // the rest of the text is not the point, and slow
+  }, intro);
+  ASSERT_GT(clearAt, 0) << "no information screen";
+  EXPECT_LT(clearAt - pressedAt - own, 0.2 + 3 * burst)
+      << "key at " << pressedAt << " s, information screen at " << clearAt << " s; the sequence takes " << own << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FadeTest,
+    testing::Values(FadeCase{"trail_in_the_palette_at_1200", yex::Effect::Trail, yex::door::PaletteChoice::On, false, 1200},
+                    FadeCase{"wave_in_the_palette_at_1200", yex::Effect::Wave, yex::door::PaletteChoice::On, false, 1200},
+                    FadeCase{"trail_in_the_palette_at_115200", yex::Effect::Trail, yex::door::PaletteChoice::On, false,
+                             115200},
+                    FadeCase{"trail_in_16_colours_at_9600", yex::Effect::Trail, yex::door::PaletteChoice::Off, false, 9600},
+                    FadeCase{"wave_in_24_bit_colour_uncapped", yex::Effect::Wave, yex::door::PaletteChoice::Off, true, 0}),
+    [](const testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
 
 // At 115,200 baud the wave-lines keep moving: frame after frame is shown
 // while the effect runs, and the line is never asked for more than it has.

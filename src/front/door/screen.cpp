@@ -219,12 +219,13 @@ void DoorScreen::SetFrame(const FrameView& frame) {
 
 bool DoorScreen::Send(size_t budget, std::string& out) {
   const size_t start = out.size();
+  bool colours = true;
   if (colours_ == Colours::Palette) {
-    slots_.AppendChanges(out);
+    colours = slots_.AppendChanges(out, budget);
     paletteUsed_ = true;
   }
   size_t used = out.size() - start;
-  return writer_.Update(target_, budget > used ? budget - used : 0, out);
+  return writer_.Update(target_, budget > used ? budget - used : 0, out) && colours;
 }
 
 void DoorScreen::Leave(std::string& out) {
