@@ -452,6 +452,30 @@ std::string WithoutTelnet(const std::string& wire) {
   return data;
 }
 
+// A board that bridges the caller's socket to the door, having done telnet
+// itself, writes a drop file of type 2: the door's line is no telnet, and
+// the caller sees no negotiation.
+TEST(DoorSocketTest, APeerThatIsNotTelnetSeesNoNegotiation) {
+  SocketDoor door = StartDoorOnSocket("2\r\nFD\r\n0\r\n", {"--effect", "wave", "--palette", "off"}, nullptr);
+  ASSERT_GT(door.pid, 0);
+  std::string received;
+  bool keyed = false;
+  ReadCaller(door.caller, received, [&](double now) {
+    if (!keyed && now > 2) keyed = send(door.caller, "x", 1, MSG_NOSIGNAL) == 1;
+    return false;
+  });
+  const int code = EndOf(door.pid);
+  close(door.caller);
+  std::remove((door.dir + "/door32.sys").c_str());
+  rmdir(door.dir.c_str());
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(received.find('\xFF'), std::string::npos);
+  yextest::DoorTerminal t;
+  t.Feed(received);
+  EXPECT_EQ(t.RowText(22), "                  Also major support for the MSX-Emulator.");
+  EXPECT_EQ(t.unknown(), 0);
+}
+
 struct SocketSignalCase {
   const char* name;
   int sig;

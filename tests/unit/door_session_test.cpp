@@ -187,7 +187,7 @@ SessionRun RunCaller(const SessionSetup& setup, const std::function<void(Caller&
 
 SessionSetup Telnet(double idle = 30) {
   SessionSetup s;
-  s.telnet = true;
+  s.telnet = yex::door::TelnetChoice::On;
   s.palette = yex::door::PaletteChoice::Off;
   s.idleSeconds = idle;
   return s;
@@ -379,6 +379,57 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"attributes_only", "\x1b[?1;2c", false},
                     ProbeCase{"no_answer", "", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
+// --- telnet, where the peer speaks it ------------------------------------------
+
+// The door negotiates only with a peer that speaks telnet: from the start
+// when told to, once the peer does by default, never when told not to. A
+// peer's commands are never keys.
+struct TelnetCase {
+  const char* name;
+  yex::door::TelnetChoice choice;
+  std::string peerSends;  // at once
+  bool negotiates;        // the door sent telnet commands
+  std::string answer;     // among them, when it did
+};
+
+void PrintTo(const TelnetCase& c, std::ostream* os) { *os << c.name; }
+
+class TelnetChoiceTest : public testing::TestWithParam<TelnetCase> {};
+
+TEST_P(TelnetChoiceTest, NegotiatesOnlyWhereThePeerIsTelnet) {
+  const TelnetCase& c = GetParam();
+  SessionSetup setup = Telnet();
+  setup.telnet = c.choice;
+  SessionRun run = RunCaller(setup, [&](Caller& caller) {
+    caller.Send(c.peerSends);
+    caller.SleepUntil(2);
+    caller.Send("x");
+  });
+  EXPECT_EQ(run.report.exitCode, 0);
+  EXPECT_TRUE(ShowsInfoScreen(run.received));
+  EXPECT_EQ(run.received.find('\xFF') != std::string::npos, c.negotiates);
+  if (!c.answer.empty()) {
+    EXPECT_NE(run.received.find(c.answer), std::string::npos);
+  }
+  if (c.choice != yex::door::TelnetChoice::Off) {
+    EXPECT_GT(run.report.keySeconds, 1.5) << "a command taken for a key";
+  }
+}
+
+const std::string kDoSuppressGoAhead = "\xFF\xFD\x03", kWillSuppressGoAhead = "\xFF\xFB\x03";
+const std::string kWillEcho = "\xFF\xFB\x01", kWillWindowSize = "\xFF\xFB\x1F";
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TelnetChoiceTest,
+    testing::Values(TelnetCase{"auto_with_a_peer_that_is_not_telnet", yex::door::TelnetChoice::Auto, "", false, ""},
+                    // Answered, then greeted: character at a time.
+                    TelnetCase{"auto_with_a_telnet_peer", yex::door::TelnetChoice::Auto, kDoSuppressGoAhead, true,
+                               kWillSuppressGoAhead + kWillEcho},
+                    TelnetCase{"on_from_the_start", yex::door::TelnetChoice::On, "", true, kWillEcho},
+                    TelnetCase{"off_whatever_the_peer_sends", yex::door::TelnetChoice::Off, kWillWindowSize, false,
+                               ""}),
+    [](const testing::TestParamInfo<TelnetCase>& info) { return std::string(info.param.name); });
 
 // --- stopped, as a board's signal stops a door -------------------------------
 

@@ -32,7 +32,6 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
         line = door::Line::FromStdio();
       } else {
         line = door::Line::FromHandle(drop.handle, drop.link == door::Link::Telnet);
-        setup.telnet = drop.link == door::Link::Telnet;
       }
     }
   } catch (const door::DropFileError& e) {
@@ -45,6 +44,9 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
   setup.palette = options.palette == "on"    ? door::PaletteChoice::On
                   : options.palette == "off" ? door::PaletteChoice::Off
                                              : door::PaletteChoice::Auto;
+  setup.telnet = options.telnet == "on"    ? door::TelnetChoice::On
+                 : options.telnet == "off" ? door::TelnetChoice::Off
+                                           : door::TelnetChoice::Auto;
   setup.idleSeconds = options.idleSeconds;
   setup.hardExit = true;
   setup.stopFd = ending.fd();

@@ -21,6 +21,12 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
                    "on, off, or auto when the terminal answers that it can")
       ->transform(cli::OneOf({"auto", "on", "off"}))
       ->option_text("auto|on|off");
+  door->add_option("--telnet", options.telnet,
+                   "Speak telnet to the caller (negotiate character at a time, double 0xFF): on, off, or auto "
+                   "to speak it once the caller does, so that a line the board bridges, having done telnet "
+                   "itself, never shows negotiation (default auto)")
+      ->transform(cli::OneOf({"auto", "on", "off"}))
+      ->option_text("auto|on|off");
   door->add_option("--charset", options.charset,
                    "The caller's characters: cp437 (16 colours) or utf-8 (Unicode blocks, 24-bit colour); "
                    "by default the drop file's emulation line says, or cp437")

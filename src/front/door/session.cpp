@@ -190,8 +190,12 @@ class Session final : public FrameSink, public TextSink {
   void AwaitIntro();
   void QueueRaw(const std::string& bytes) { wire_ += bytes; }
   void QueueData(const std::string& bytes) {
-    if (setup_.telnet) {
+    if (telnetOn_) {
       AppendTelnetData(bytes, wire_);
+    } else if (setup_.telnet == TelnetChoice::Auto) {
+      // A peer that may yet turn out to speak telnet would take 0xFF for
+      // a command: it goes as the blank it shows in code page 437.
+      for (char c : bytes) wire_ += uint8_t(c) == telnet::kIac ? ' ' : c;
     } else {
       wire_ += bytes;
     }
@@ -227,6 +231,7 @@ class Session final : public FrameSink, public TextSink {
   // The line's thread only.
   LinePacer pacer_;
   TelnetReader telnet_;
+  bool telnetOn_ = setup_.telnet == TelnetChoice::On;  // the door speaks telnet now
   KeyReader keys_;
   std::unique_ptr<DoorScreen> screen_;
   std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
@@ -260,7 +265,7 @@ void Session::MarkReady() {
 }
 
 void Session::Begin() {
-  if (setup_.telnet) QueueRaw(telnet_.Greeting());
+  if (telnetOn_) QueueRaw(telnet_.Greeting());
   if (!setup_.utf8 && setup_.palette == PaletteChoice::Auto) {
     QueueData(kProbe);
     probeUntil_ = Now() + setup_.probeSeconds;
@@ -391,10 +396,18 @@ void Session::ReadInput() {
   report_.bytesRead += uint64_t(n);
   report_.largestInputChunk = std::max(report_.largestInputChunk, size_t(n));
   data_.clear();
-  if (setup_.telnet) {
+  if (setup_.telnet != TelnetChoice::Off) {
+    // Even before the caller is known to speak telnet, its commands are
+    // taken out: they are never keys, nor shown.
     telnet_.Feed(buffer, size_t(n), data_, reply_);
     if (telnet_.TakeInterrupt()) Handle(Input{Input::Break, 0, {}});
-    QueueRaw(reply_);
+    if (!telnetOn_ && telnet_.heard()) {
+      telnetOn_ = true;
+      QueueRaw(reply_);
+      QueueRaw(telnet_.Greeting());
+    } else if (telnetOn_) {
+      QueueRaw(reply_);
+    }
     reply_.clear();
   } else {
     data_.assign(reinterpret_cast<const char*>(buffer), size_t(n));

@@ -17,9 +17,12 @@
 namespace yex::door {
 
 enum class PaletteChoice { Auto, On, Off };
+// Whether the door speaks telnet: from the start, never, or once the caller
+// does (a line the board bridges, having done telnet itself, carries none).
+enum class TelnetChoice { Auto, On, Off };
 
 struct SessionSetup {
-  bool telnet = false;        // the line speaks telnet
+  TelnetChoice telnet = TelnetChoice::Off;
   bool utf8 = false;          // UTF-8 and 24-bit colour; code page 437 and 16 colours otherwise
   PaletteChoice palette = PaletteChoice::Auto;  // whether the door sets the terminal's colours
   long baud = 0;              // the line's speed; 0 for no limit

@@ -39,6 +39,9 @@ class TelnetReader {
 
   // The caller sent Interrupt Process or Break since the last call.
   bool TakeInterrupt();
+  // The caller has sent a telnet command (IAC and anything but a second
+  // IAC): it speaks telnet.
+  bool heard() const { return heard_; }
 
   static constexpr size_t kMaxReply = 1024;
 
@@ -52,6 +55,7 @@ class TelnetReader {
   State state_ = State::Data;
   uint8_t verb_ = 0;
   bool interrupt_ = false;
+  bool heard_ = false;
   Side us_[256] = {};   // options we perform
   Side him_[256] = {};  // options the caller performs
 };
