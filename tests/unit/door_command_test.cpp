@@ -141,7 +141,7 @@ PipeRun RunOnPipes(const std::vector<std::string>& options, double keyAfter, boo
 }
 
 TEST(DoorStdioTest, ACallerOnStandardInputAndOutput) {
-  PipeRun run = RunOnPipes({"--effect", "wave", "--palette", "off"}, 2.0, false);
+  PipeRun run = RunOnPipes({"--effect", "wave", "--palette", "off", "--pause", "0"}, 2.0, false);
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "");
   // No telnet on standard input and output: the board speaks it.
@@ -165,6 +165,90 @@ TEST(DoorStdioTest, ClosedInputIsAHangUp) {
   EXPECT_LT(run.endedAfterClose, 1.0);
 }
 
+// The information screen stays up for the caller after the intro: until a
+// key pressed once it is out (not one typed ahead), or the pause's end; a
+// board that pauses itself asks for none.
+struct PauseCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string firstKeys;  // at 2 s, in the effect
+  double keyAfter;        // a key this long after the screen is out; -1 none
+  bool hangUp;            // the input closed then instead
+  int code;
+  double atLeast, atMost;  // the door's end after the screen is out
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorPauseTest : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(DoorPauseTest, TheInformationScreenStaysUp) {
+  const PauseCase& c = GetParam();
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> args = {YEX_BINARY, "door", "--effect", "wave", "--palette", "off"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  std::string received;
+  bool keyed = false, acted = false;
+  double shownAt = -1, endedAt = -1;
+  while (since() < 60) {
+    if (!keyed && since() >= 2) keyed = write(in[1], c.firstKeys.data(), c.firstKeys.size()) > 0;
+    if (shownAt >= 0 && !acted && c.keyAfter >= 0 && since() >= shownAt + c.keyAfter) {
+      if (c.hangUp) {
+        close(in[1]);
+        in[1] = -1;
+      } else {
+        EXPECT_EQ(write(in[1], "y", 1), 1);
+      }
+      acted = true;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    poll(&p, 1, 10);
+    char buffer[65536];
+    if (!(p.revents & (POLLIN | POLLHUP))) continue;
+    ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) {
+      endedAt = since();
+      break;
+    }
+    received.append(buffer, size_t(n));
+    if (shownAt < 0 && received.find("MSX-Emulator.") != std::string::npos) shownAt = since();
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (in[1] >= 0) close(in[1]);
+  close(out[0]);
+  ASSERT_GE(shownAt, 0) << "no information screen";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.code);
+  EXPECT_GE(endedAt - shownAt, c.atLeast);
+  EXPECT_LE(endedAt - shownAt, c.atMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, DoorPauseTest,
+    testing::Values(PauseCase{"by_default_until_a_key", {}, "x", 2.0, false, 0, 1.9, 5},
+                    PauseCase{"until_its_time_out", {"--pause", "2"}, "x", -1, false, 0, 1.9, 5},
+                    PauseCase{"not_for_a_key_typed_ahead", {"--pause", "2"}, "xy", -1, false, 0, 1.9, 5},
+                    PauseCase{"none_for_a_board_that_pauses_itself", {"--pause", "0"}, "x", -1, false, 0, 0, 1},
+                    PauseCase{"a_hang_up_in_it", {}, "x", 1.0, true, 1, 0.9, 3}),
+    [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
 // A door on a terminal (the board's pseudo-terminal) gives the terminal its
 // modes and flags back however a signal ends it, then ends as the signal
 // does; a hang-up is the caller gone, exit code 1. A signal ignored at the
@@ -185,7 +269,7 @@ pid_t StartDoorOnTerminal(int master, int slave, int ignoredSig) {
   posix_spawn_file_actions_init(&actions);
   for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, slave, fd);
   posix_spawn_file_actions_addclose(&actions, master);
-  std::vector<std::string> args = {YEX_BINARY, "door", "--effect", "trail", "--palette", "off"};
+  std::vector<std::string> args = {YEX_BINARY, "door", "--effect", "trail", "--palette", "off", "--pause", "0"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -301,7 +385,7 @@ TEST_P(DoorTerminalOutputTest, GoesOutAsItIsWritten) {
     std::ofstream(drop) << "1\r\n" << slave << "\r\n0\r\n";
     args.push_back(drop);
   }
-  for (const char* a : {"--effect", "wave", "--palette", "off"}) args.push_back(a);
+  for (const char* a : {"--effect", "wave", "--palette", "off", "--pause", "0"}) args.push_back(a);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   int devNull = open("/dev/null", O_RDWR);
@@ -456,7 +540,8 @@ std::string WithoutTelnet(const std::string& wire) {
 // itself, writes a drop file of type 2: the door's line is no telnet, and
 // the caller sees no negotiation.
 TEST(DoorSocketTest, APeerThatIsNotTelnetSeesNoNegotiation) {
-  SocketDoor door = StartDoorOnSocket("2\r\nFD\r\n0\r\n", {"--effect", "wave", "--palette", "off"}, nullptr);
+  SocketDoor door =
+      StartDoorOnSocket("2\r\nFD\r\n0\r\n", {"--effect", "wave", "--palette", "off", "--pause", "0"}, nullptr);
   ASSERT_GT(door.pid, 0);
   std::string received;
   bool keyed = false;

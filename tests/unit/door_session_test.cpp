@@ -441,6 +441,7 @@ struct StopCase {
   bool utf8;
   double keyAt;  // -1: no key
   double stopAt;
+  int code = 1;  // the intro's own once it has ended
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -455,6 +456,7 @@ TEST_P(StopTest, GivesTheCallersTerminalBack) {
   setup.palette = c.palette;
   setup.utf8 = c.utf8;
   setup.probeSeconds = 5;
+  setup.pauseSeconds = 20;
   setup.stopFd = stop[0];
   double stoppedAt = -1;
   SessionRun run = RunCaller(setup, [&](Caller& caller) {
@@ -469,7 +471,7 @@ TEST_P(StopTest, GivesTheCallersTerminalBack) {
   close(stop[0]);
   close(stop[1]);
   EXPECT_TRUE(run.report.stopped);
-  EXPECT_EQ(run.report.exitCode, 1);
+  EXPECT_EQ(run.report.exitCode, c.code);
   EXPECT_LT(run.endedAt - stoppedAt, 2.5);
   yextest::DoorTerminal t = Screen(run.received, c.utf8);
   EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
@@ -483,6 +485,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The wave-lines' fade to black lasts 0.92 s.
                     StopCase{"in_the_fade_in_the_palette", yex::door::PaletteChoice::On, false, 2.0, 2.4},
                     StopCase{"in_24_bit_colour", yex::door::PaletteChoice::Off, true, -1, 2.0},
+                    StopCase{"in_the_pause_after_the_information_screen", yex::door::PaletteChoice::On, false, 2.0, 4.0,
+                             0},
                     StopCase{"before_the_terminal_answers", yex::door::PaletteChoice::Auto, false, -1, 0.5}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 

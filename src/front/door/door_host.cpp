@@ -48,6 +48,7 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
                  : options.telnet == "off" ? door::TelnetChoice::Off
                                            : door::TelnetChoice::Auto;
   setup.idleSeconds = options.idleSeconds;
+  setup.pauseSeconds = options.pauseSeconds;
   setup.hardExit = true;
   setup.stopFd = ending.fd();
   const door::SessionReport report = door::RunSession(*line, intro, setup);

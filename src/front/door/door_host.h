@@ -17,6 +17,7 @@ struct DoorOptions {
   std::string telnet = "auto";   // --telnet auto|on|off
   std::string charset;        // --charset cp437|utf-8; empty: the drop file's, or code page 437
   double idleSeconds = 300;   // --idle
+  double pauseSeconds = 30;   // --pause
 };
 
 // The `door` subcommand and its options; the intro's options may follow it.

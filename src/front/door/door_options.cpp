@@ -37,6 +37,12 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
                    "one whose terminal takes no output for as long is hung up on (default 300)")
       ->transform(cli::Number(0.1, 86400.0, "seconds"))
       ->option_text("SECONDS");
+  door->add_option("--pause", options.pauseSeconds,
+                   "Leave the information screen up for the caller until a key, or for this many seconds, "
+                   "before returning to the board, which draws over it at once (default 30: time to read it, "
+                   "and no longer a hold on the node; 0 for a board that pauses itself)")
+      ->transform(cli::Number(0.0, 86400.0, "seconds"))
+      ->option_text("SECONDS");
   door->fallthrough();  // the intro's options may follow the subcommand
   return door;
 }

@@ -245,6 +245,9 @@ class Session final : public FrameSink, public TextSink {
   bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true, inputEnded_ = false;
   double stuckSince_ = -1;  // output has been stuck since then
   bool stopping_ = false;
+  bool introDone_ = false;  // the intro has ended
+  double pauseUntil_ = -1;  // once the screen is out: the caller has until then to read it
+  bool pauseOver_ = false;  // a key ended the pause
   double stopUntil_ = -1;   // a stopped session's last bytes go until then
   SessionReport report_;
 };
@@ -297,12 +300,21 @@ void Session::Serve() {
     Produce(now);
     Flush();
     if (gone_.load()) break;
+    bool sent;
     {
       std::lock_guard lock(mutex_);
       if (abandon_) break;
-      if (finished_ && textOut_.empty() && !leavePending_ && wire_.empty()) break;
-      if (finished_) reading_ = false;  // nothing wants keys now; a hang-up is still seen
+      introDone_ = finished_;
+      sent = finished_ && textOut_.empty() && !leavePending_ && wire_.empty();
     }
+    if (sent) {
+      // The information screen is out: it stays for the caller to read
+      // until a key, or the pause's end; the board draws over it then.
+      if (pauseUntil_ < 0) pauseUntil_ = now + setup_.pauseSeconds;
+      if (now >= pauseUntil_ || pauseOver_ || inputEnded_) break;
+    }
+    // Nothing wants keys now unless the pause will; a hang-up is still seen.
+    if (introDone_ && setup_.pauseSeconds <= 0) reading_ = false;
     if (!Poll(now)) break;
   }
   if (ending_.load()) AwaitIntro();
@@ -317,6 +329,7 @@ double Session::Timeout(double now) {
   sooner(escapeAt_);
   sooner(stopUntil_);
   if (!keyPosted_) sooner(setup_.idleSeconds);
+  sooner(pauseUntil_);
   if (inputTokens_ < double(kInputChunk)) sooner(now + (double(kInputChunk) - inputTokens_) / kInputBytesPerSecond);
   bool work;
   {
@@ -428,6 +441,12 @@ void Session::InputEnded() {
 
 void Session::Handle(const Input& input) {
   if (stopping_) return;
+  if (introDone_) {
+    // A key once the screen is out ends the pause; one before it (typed
+    // ahead in the fade) does not.
+    if ((input.kind == Input::Key || input.kind == Input::Break) && pauseUntil_ >= 0) pauseOver_ = true;
+    return;
+  }
   switch (input.kind) {
     case Input::None:
       break;

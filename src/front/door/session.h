@@ -28,6 +28,9 @@ struct SessionSetup {
   long baud = 0;              // the line's speed; 0 for no limit
   double idleSeconds = 300;   // no key for this long is as good as one; output stuck this long is a hang-up
   double probeSeconds = 1.0;  // how long to wait for the terminal to say what it is
+  // Once the information screen is out, how long to wait for a key before
+  // the session ends (0: not at all; the door's command waits 30 s).
+  double pauseSeconds = 0;
   // Readable once the door is to end before its time (the board's signal):
   // what is on its way goes out whole, then the caller's colours, cursor
   // and SGR 0 are given back, and the session ends. -1 for none; the
@@ -55,7 +58,7 @@ struct SessionReport {
 
 // Runs the whole intro for the caller on `line`; the exit code is the
 // intro's (0, 255 after the break, 203 out of memory), or 1 when the caller
-// hung up or the session was stopped.
+// hung up or the session was stopped before the intro's end.
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup);
 
 }  // namespace yex::door
