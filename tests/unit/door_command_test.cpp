@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"too_short", "2\n5\n", {"door", "DROP"}, "cannot be used: it has 2 lines"},
                     BadCase{"handle_not_open", "2\n987\n9600\n", {"door", "DROP"}, "handle 987 is not open"},
                     // Standard input is a file here, not a socket.
-                    BadCase{"handle_not_a_socket", "2\n0\n9600\n", {"door", "DROP"}, "handle 0 is not a socket"}),
+                    BadCase{"handle_not_a_socket", "2\n0\n9600\n", {"door", "DROP"}, "handle 0 is not a socket"},
+                    // Standard input and output are pipes here, not the caller's.
+                    BadCase{"handle_minus_one_not_the_callers", "2\n-1\n9600\n", {"door", "DROP"},
+                            "neither a terminal nor a socket"},
+                    BadCase{"handle_below_minus_one", "2\n-2\n9600\n", {"door", "DROP"}, "is -2, which is no file"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 // A caller on standard input and output (pipes, as some boards give them):
@@ -560,6 +564,92 @@ TEST(DoorSocketTest, APeerThatIsNotTelnetSeesNoNegotiation) {
   EXPECT_EQ(t.RowText(22), "                  Also major support for the MSX-Emulator.");
   EXPECT_EQ(t.unknown(), 0);
 }
+
+// A board that runs the door on standard input and output may write a
+// drop file of type 2 with the handle -1: the door takes them for the
+// caller's line where they are a socket or a terminal, and says so with
+// --verbose.
+struct StdioHandleCase {
+  const char* name;
+  bool terminal;  // a pseudo-terminal; a socket otherwise
+  std::string says;
+};
+
+void PrintTo(const StdioHandleCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorStdioHandleTest : public testing::TestWithParam<StdioHandleCase> {};
+
+TEST_P(DoorStdioHandleTest, IsTheCallersLine) {
+  const StdioHandleCase& c = GetParam();
+  int caller = -1, door = -1;
+  if (c.terminal) {
+    ASSERT_EQ(openpty(&caller, &door, nullptr, nullptr, nullptr), 0);
+  } else {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    door = fds[0];
+    caller = fds[1];
+  }
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  std::string dir = testing::TempDir() + "yex-door-stdio-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  std::string drop = dir + "/door32.sys";
+  std::ofstream(drop) << "2\r\n-1\r\n0\r\n";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, door, 0);
+  posix_spawn_file_actions_adddup2(&actions, door, 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {door, caller, err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> args = {YEX_BINARY, "door", drop, "--verbose", "--effect", "wave", "--palette", "off",
+                                   "--pause", "0"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(err[1]);
+  if (!c.terminal) close(door);  // the pty's end stays open, or the door's end of it hangs up
+  std::string received;
+  bool keyed = false;
+  auto start = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  int status = 0;
+  pid_t ended = 0;
+  while (ended == 0 && since() < 60) {
+    if (!keyed && !received.empty() && since() > 2) keyed = write(caller, "x", 1) == 1;
+    pollfd p{caller, POLLIN, 0};
+    char buffer[65536];
+    if (poll(&p, 1, 20) > 0) {
+      ssize_t n = read(caller, buffer, sizeof buffer);
+      if (n > 0) received.append(buffer, size_t(n));
+    }
+    ended = waitpid(pid, &status, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(err[0]);
+  if (c.terminal) close(door);
+  close(caller);
+  std::remove(drop.c_str());
+  rmdir(dir.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 0) << said;
+  EXPECT_NE(received.find("Also major support for the MSX-Emulator."), std::string::npos);
+  EXPECT_NE(said.find(c.says), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DoorStdioHandleTest,
+    testing::Values(StdioHandleCase{"a_socket", false, "the caller is on standard input and output (a socket)"},
+                    StdioHandleCase{"a_terminal", true, "the caller is on standard input and output (a terminal)"}),
+    [](const testing::TestParamInfo<StdioHandleCase>& info) { return std::string(info.param.name); });
 
 struct SocketSignalCase {
   const char* name;

@@ -1,6 +1,7 @@
 #include "front/door/door_host.h"
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "cli/values.h"
@@ -30,6 +31,12 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
       setup.utf8 = drop.utf8;
       if (drop.link == door::Link::Local) {
         line = door::Line::FromStdio();
+      } else if (drop.handle == -1) {
+        line = door::Line::FromStdio(true);
+        if (intro.verbose) {
+          std::fprintf(stderr, "yexintro: the drop file's handle is -1: the caller is on standard input and output (%s)\n",
+                       line->isSocket() ? "a socket" : "a terminal");
+        }
       } else {
         line = door::Line::FromHandle(drop.handle, drop.link == door::Link::Telnet);
       }

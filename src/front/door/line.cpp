@@ -112,10 +112,15 @@ std::unique_ptr<Line> Line::FromHandle(int fd, bool socketRequired) {
   return line;
 }
 
-std::unique_ptr<Line> Line::FromStdio() {
-  struct stat st {};
-  if (fstat(STDIN_FILENO, &st) != 0 || fstat(STDOUT_FILENO, &st) != 0) {
+std::unique_ptr<Line> Line::FromStdio(bool callersOnly) {
+  struct stat in {}, out {};
+  if (fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) {
     throw LineError("standard input and output must be open for the caller");
+  }
+  auto callers = [](int fd, const struct stat& st) { return S_ISSOCK(st.st_mode) || isatty(fd); };
+  if (callersOnly && !(callers(STDIN_FILENO, in) && callers(STDOUT_FILENO, out))) {
+    throw LineError("the caller's handle -1 is standard input and output, and they are not the caller's "
+                    "(neither a terminal nor a socket)");
   }
   // A socket on standard input (inetd style) needs no changes at all.
   if (IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO)) {

@@ -30,7 +30,10 @@ class Line {
   // The descriptor a drop file names: a socket for telnet; for a serial
   // line, an open terminal device or socket.
   static std::unique_ptr<Line> FromHandle(int fd, bool socketRequired);
-  static std::unique_ptr<Line> FromStdio();
+  // Standard input and output; with callersOnly, only where they are a
+  // terminal or a socket (a drop file's handle -1 says the board runs the
+  // door on them), not files or pipes the board left there.
+  static std::unique_ptr<Line> FromStdio(bool callersOnly = false);
   ~Line();
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
