@@ -5,7 +5,8 @@
 //
 // The board has negotiated the session before it started the door; the
 // door asks again for what it needs (it echoes nothing and wants no
-// go-aheads: character at a time), answers what it is asked, and takes
+// go-aheads: character at a time), from the start or once the caller is
+// heard to speak telnet (heard()), answers what it is asked, and takes
 // binary transmission either way when the caller offers it.
 #ifndef YEX_FRONT_DOOR_TELNET_H
 #define YEX_FRONT_DOOR_TELNET_H
