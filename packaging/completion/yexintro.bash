@@ -86,7 +86,7 @@ _yexintro() {
   case $prev in
     --effect) COMPREPLY=($(compgen -W "trail wave" -- "$cur")); return ;;
     --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24" -- "$cur")); return ;;
-    --palette) COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
+    --palette | --telnet) COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
     --charset) COMPREPLY=($(compgen -W "cp437 utf-8" -- "$cur")); return ;;
     --terminal-graphics) COMPREPLY=($(compgen -W "auto kitty sixel blocks" -- "$cur")); return ;;
     --picture) _yexintro_files '*.@(sc5|SC5|png|PNG)'; return ;;
@@ -100,7 +100,7 @@ _yexintro() {
       [[ $command == record ]] && _yexintro_folders
       return ;;
     --blue | --seed | --heap | --scale | --terminal-fps | --at | --hold-text | --duration | --key-at | --break-at | \
-      --baud | --idle)
+      --baud | --idle | --pause)
       return ;;
   esac
 

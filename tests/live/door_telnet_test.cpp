@@ -321,8 +321,9 @@ class DoorTelnetTest : public testing::Test {
 };
 
 // The whole intro over telnet: the picture in blocks and the 16 colours,
-// the logo's gold; a key; the information screen in its colours; the door
-// back to the board with 0, and the connection closed.
+// the logo's gold; a key; the information screen in its colours, up until
+// a second key; the door back to the board with 0, and the connection
+// closed.
 TEST_F(DoorTelnetTest, ACallerSeesTheWholeIntro) {
   Board board;
   CallerPane pane(luit_, board.port());
@@ -362,8 +363,13 @@ TEST_F(DoorTelnetTest, ACallerSeesTheWholeIntro) {
   EXPECT_TRUE(glyphs.count(kLight) || glyphs.count(kMedium) || glyphs.count(kDark)) << "no shades";
   EXPECT_GE(colours.size(), 8u);
 
-  // A key ends the effect; the information screen follows.
+  // A key ends the effect; the information screen follows, and stays up
+  // for the caller to read until another key.
   pane.Keys("x");
+  EXPECT_TRUE(WaitFor([&] { return pane.Text().find("MSX-Emulator.") != std::string::npos; })) << pane.Text();
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(waitpid(door, nullptr, WNOHANG), 0) << "the door did not wait for the caller to read the screen";
+  pane.Keys("y");
   DoorEnd end = WaitDoor(door);
   EXPECT_EQ(end.code, 0);
   // The board closed its copy, so the door's end closes the connection.
@@ -437,7 +443,8 @@ TEST(DoorLoadTest, ManyCallersAtOnce) {
     c.connected = Clock::now();
     int fd = board.Accept();
     ASSERT_GE(fd, 0);
-    pid_t pid = board.StartDoor(fd, i + 1, 115200, {"--effect", i % 2 ? "trail" : "wave", "--palette", "off"});
+    pid_t pid =
+        board.StartDoor(fd, i + 1, 115200, {"--effect", i % 2 ? "trail" : "wave", "--palette", "off", "--pause", "0"});
     ASSERT_GT(pid, 0);
     doors.push_back(pid);
   }

@@ -55,6 +55,8 @@ class DoorTerminal {
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   bool cursorVisible() const { return cursorVisible_; }
+  // The colours and attributes are the terminal's own (as after SGR 0).
+  bool attributesDefault() const { return fg_ == 7 && bg_ == 0 && !bold_ && !blink_; }
   // Bytes the model did not understand (a sequence it does not know).
   int unknown() const { return unknown_; }
   // Times the screen scrolled.

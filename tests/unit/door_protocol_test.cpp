@@ -274,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"type_not_a_number", "telnet\n5\n9600\n", false, {}, 0, 0, false, "line 1"},
         DropCase{"type_unknown", "3\n5\n9600\n", false, {}, 0, 0, false, "must be 0, 1 or 2"},
         DropCase{"handle_not_a_number", "2\nsock\n9600\n", false, {}, 0, 0, false, "line 2"},
-        DropCase{"negative_handle", "2\n-1\n9600\n", false, {}, 0, 0, false, "no file descriptor"},
+        // -1: the board runs the door on standard input and output.
+        DropCase{"handle_minus_one", "2\n-1\n9600\n", true, Link::Telnet, -1, 9600},
+        DropCase{"negative_handle", "2\n-2\n9600\n", false, {}, 0, 0, false, "no file descriptor"},
         DropCase{"baud_with_text", "2\n5\n9600bps\n", false, {}, 0, 0, false, "line 3"},
         DropCase{"negative_baud", "2\n5\n-9600\n", false, {}, 0, 0, false, "negative"},
         // The message is one line of text, whatever the file holds.

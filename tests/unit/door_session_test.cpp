@@ -83,6 +83,9 @@ class Caller {
     closed_ = true;
     shutdown(fd_, SHUT_RDWR);
   }
+  // Sends no more, and reads on (a script's end of input, a proxy's
+  // half-close).
+  void ShutWrite() { shutdown(fd_, SHUT_WR); }
   void StopReading() { reading_ = false; }
   bool stopped() const { return stop_; }
   void Stop() { stop_ = true; }
@@ -188,7 +191,7 @@ SessionRun RunCaller(const SessionSetup& setup, const std::function<void(Caller&
 
 SessionSetup Telnet(double idle = 30) {
   SessionSetup s;
-  s.telnet = true;
+  s.telnet = yex::door::TelnetChoice::On;
   s.palette = yex::door::PaletteChoice::Off;
   s.idleSeconds = idle;
   return s;
@@ -234,6 +237,12 @@ std::string RandomBytes(size_t n, unsigned seed) {
   return s;
 }
 
+std::string Repeated(const std::string& unit, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += unit;
+  return s;
+}
+
 const std::string kUnterminatedSub = {char(0xFF), char(250), char(24)};
 
 // --- callers, good and bad -------------------------------------------------
@@ -263,6 +272,8 @@ TEST_P(CallerTest, EndsOrGoesOnWithinItsLimits) {
   EXPECT_LE(run.seconds, c.atMost);
   // Nothing the caller sends is held more than a read at a time.
   EXPECT_LE(run.report.largestInputChunk, 4096u);
+  // And it reads no more than 64 kB a second, and a bucket of 16 kB.
+  EXPECT_LE(double(run.report.bytesRead), 65536.0 * run.seconds + 16384.0);
   if (run.hungUpAt >= 0) {
     // A hang-up ends the door at once.
     EXPECT_LT(run.endedAt - run.hungUpAt, 1.0);
@@ -294,6 +305,32 @@ INSTANTIATE_TEST_SUITE_P(
         CallerCase{"hang_up", [](Caller& c) { c.SleepUntil(2); c.HangUp(); }, 30, 1, false, false, 2, 3},
         CallerCase{"hang_up_at_once", [](Caller& c) { c.HangUp(); }, 30, 1, false, false, 0, 1},
         CallerCase{"ctrl_c", [](Caller& c) { c.SleepUntil(2); c.Send("\x03"); }, 30, 255, false, false, 2, 8},
+        // The end of a caller's input is no hang-up: they read on. With no
+        // key yet, none can come: the intro goes on to its end.
+        CallerCase{"a_key_then_the_end_of_input",
+                   [](Caller& c) {
+                     c.SleepUntil(2);
+                     c.Send("x");
+                     c.ShutWrite();
+                   },
+                   30, 0, false, true, 2, 8},
+        CallerCase{"the_end_of_input_at_once", [](Caller& c) { c.ShutWrite(); }, 30, 0, false, true, 0.5, 8},
+        // A burst larger than a read (a pasted line, a client's opening
+        // negotiation) is read over time, and what follows it still counts.
+        CallerCase{"a_burst_then_a_key",
+                   [](Caller& c) {
+                     c.Send(Repeated(std::string("\xFF\xF1", 2), 2500));
+                     c.SleepUntil(3);
+                     c.Send("x");
+                   },
+                   15, 0, false, true, 3, 9},
+        CallerCase{"a_burst_then_ctrl_c",
+                   [](Caller& c) {
+                     c.Send(Repeated(std::string("\xFF\xF1", 2), 2500));
+                     c.SleepUntil(4);
+                     c.Send("\x03");
+                   },
+                   15, 255, false, false, 4, 10},
         CallerCase{"telnet_interrupt", [](Caller& c) { c.SleepUntil(2); c.Send("\xFF\xF4"); }, 30, 255, false, false, 2,
                    8},
         // A caller whose terminal takes nothing more: once the output has
@@ -347,11 +384,121 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"no_answer", "", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
+// --- telnet, where the peer speaks it ------------------------------------------
+
+// The door negotiates only with a peer that speaks telnet: from the start
+// when told to, once the peer does by default, never when told not to. A
+// peer's commands are never keys.
+struct TelnetCase {
+  const char* name;
+  yex::door::TelnetChoice choice;
+  std::string peerSends;  // at once
+  bool negotiates;        // the door sent telnet commands
+  std::string answer;     // among them, when it did
+};
+
+void PrintTo(const TelnetCase& c, std::ostream* os) { *os << c.name; }
+
+class TelnetChoiceTest : public testing::TestWithParam<TelnetCase> {};
+
+TEST_P(TelnetChoiceTest, NegotiatesOnlyWhereThePeerIsTelnet) {
+  const TelnetCase& c = GetParam();
+  SessionSetup setup = Telnet();
+  setup.telnet = c.choice;
+  SessionRun run = RunCaller(setup, [&](Caller& caller) {
+    caller.Send(c.peerSends);
+    caller.SleepUntil(2);
+    caller.Send("x");
+  });
+  EXPECT_EQ(run.report.exitCode, 0);
+  EXPECT_TRUE(ShowsInfoScreen(run.received));
+  EXPECT_EQ(run.received.find('\xFF') != std::string::npos, c.negotiates);
+  if (!c.answer.empty()) {
+    EXPECT_NE(run.received.find(c.answer), std::string::npos);
+  }
+  if (c.choice != yex::door::TelnetChoice::Off) {
+    EXPECT_GT(run.report.keySeconds, 1.5) << "a command taken for a key";
+  }
+}
+
+const std::string kDoSuppressGoAhead = "\xFF\xFD\x03", kWillSuppressGoAhead = "\xFF\xFB\x03";
+const std::string kWillEcho = "\xFF\xFB\x01", kWillWindowSize = "\xFF\xFB\x1F";
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, TelnetChoiceTest,
+    testing::Values(TelnetCase{"auto_with_a_peer_that_is_not_telnet", yex::door::TelnetChoice::Auto, "", false, ""},
+                    // Answered, then greeted: character at a time.
+                    TelnetCase{"auto_with_a_telnet_peer", yex::door::TelnetChoice::Auto, kDoSuppressGoAhead, true,
+                               kWillSuppressGoAhead + kWillEcho},
+                    TelnetCase{"on_from_the_start", yex::door::TelnetChoice::On, "", true, kWillEcho},
+                    TelnetCase{"off_whatever_the_peer_sends", yex::door::TelnetChoice::Off, kWillWindowSize, false,
+                               ""}),
+    [](const testing::TestParamInfo<TelnetCase>& info) { return std::string(info.param.name); });
+
+// --- stopped, as a board's signal stops a door -------------------------------
+
+// A session told to end gives the caller's terminal back whatever it was
+// drawing: its own colours (OSC 104), the cursor, the default attributes.
+struct StopCase {
+  const char* name;
+  yex::door::PaletteChoice palette;
+  bool utf8;
+  double keyAt;  // -1: no key
+  double stopAt;
+  int code = 1;  // the intro's own once it has ended
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopTest : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopTest, GivesTheCallersTerminalBack) {
+  const StopCase& c = GetParam();
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  SessionSetup setup = Telnet();
+  setup.palette = c.palette;
+  setup.utf8 = c.utf8;
+  setup.probeSeconds = 5;
+  setup.pauseSeconds = 20;
+  setup.stopFd = stop[0];
+  double stoppedAt = -1;
+  SessionRun run = RunCaller(setup, [&](Caller& caller) {
+    if (c.keyAt >= 0) {
+      caller.SleepUntil(c.keyAt);
+      caller.Send("x");
+    }
+    caller.SleepUntil(c.stopAt);
+    stoppedAt = caller.Now();
+    EXPECT_EQ(write(stop[1], "T", 1), 1);
+  });
+  close(stop[0]);
+  close(stop[1]);
+  EXPECT_TRUE(run.report.stopped);
+  EXPECT_EQ(run.report.exitCode, c.code);
+  EXPECT_LT(run.endedAt - stoppedAt, 2.5);
+  yextest::DoorTerminal t = Screen(run.received, c.utf8);
+  EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
+  EXPECT_TRUE(t.cursorVisible());
+  EXPECT_TRUE(t.attributesDefault());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTest,
+    testing::Values(StopCase{"in_the_picture_in_the_palette", yex::door::PaletteChoice::On, false, -1, 2.0},
+                    // The wave-lines' fade to black lasts 0.92 s.
+                    StopCase{"in_the_fade_in_the_palette", yex::door::PaletteChoice::On, false, 2.0, 2.4},
+                    StopCase{"in_24_bit_colour", yex::door::PaletteChoice::Off, true, -1, 2.0},
+                    StopCase{"in_the_pause_after_the_information_screen", yex::door::PaletteChoice::On, false, 2.0, 4.0,
+                             0},
+                    StopCase{"before_the_terminal_answers", yex::door::PaletteChoice::Auto, false, -1, 0.5}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
 // --- the line's speed ------------------------------------------------------
 
 // The time from a key to the information screen's clear on the virtual
 // clock: the fade to black, which no line can shorten.
-double KeyToInformationScreen(double keyAt) {
+double KeyToInformationScreen(double keyAt, const yex::IntroOptions& intro = WaveIntro()) {
   struct Clear final : yex::TextSink {
     yex::Machine* machine = nullptr;
     double at = -1;
@@ -359,7 +506,7 @@ double KeyToInformationScreen(double keyAt) {
       if (op == ConsoleClear && at < 0) at = double(machine->Now()) / double(yex::kTicksPerSecond);
     }
   } clear;
-  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(WaveIntro()));
+  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
   clear.machine = &machine;
   machine.AddTextSink(&clear);
   machine.ScheduleKey(yex::SecondsToTicks(keyAt), 0x1C0D);
@@ -399,6 +546,67 @@ TEST(DoorSessionTest, AKeyIsActedOnAtOnceAt9600Baud) {
   EXPECT_TRUE(ShowsInfoScreen(run.received));
   EXPECT_EQ(run.report.exitCode, 0);
 }
+
+// At any speed, in any colours, the screen after a key comes in the
+// sequence's own time: the fade's steps the line has no time for are
+// dropped, its colour changes in the palette as much as its cells.
+struct FadeCase {
+  const char* name;
+  yex::Effect effect;
+  yex::door::PaletteChoice palette;
+  bool utf8;
+  long baud;
+};
+
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+
+class FadeTest : public testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
+  const FadeCase& c = GetParam();
+  yex::IntroOptions intro = WaveIntro();
+  intro.effect = c.effect;
+  const double keyAt = 3.0;
+  const double own = KeyToInformationScreen(keyAt, intro);
+  SessionSetup setup = Telnet();
+  setup.palette = c.palette;
+  setup.utf8 = c.utf8;
+  setup.baud = c.baud;
+  // What the line may lag by: a send's overshoot, the burst under way and
+  // the graphics' end before the clear, each a 35th of a second's bytes or
+  // 24 at least.
+  const double burst = c.baud > 0 ? std::max(24.0, double(c.baud) / 10.0 / 35.0) / (double(c.baud) / 10.0) : 0.0;
+  double pressedAt = -1, clearAt = -1;
+  RunCaller(setup, [&](Caller& caller) {
+    caller.SleepUntil(keyAt);
+    const size_t before = caller.Received().size();
+    pressedAt = caller.Now();
+    caller.Send("x");
+    for (bool last = false; !last && caller.Now() < pressedAt + own + 10; caller.Sleep(0.01)) {
+      last = caller.stopped();
+      std::string received = caller.Received();
+      size_t at = received.find("\x1b[2J", before);
+      if (at != std::string::npos) {
+        clearAt = caller.ArrivalOf(received.substr(at, 40));
+        break;
+      }
+    }
+    caller.HangUp();  // the rest of the text is not the point, and slow
+  }, intro);
+  ASSERT_GT(clearAt, 0) << "no information screen";
+  EXPECT_LT(clearAt - pressedAt - own, 0.2 + 3 * burst)
+      << "key at " << pressedAt << " s, information screen at " << clearAt << " s; the sequence takes " << own << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FadeTest,
+    testing::Values(FadeCase{"trail_in_the_palette_at_1200", yex::Effect::Trail, yex::door::PaletteChoice::On, false, 1200},
+                    FadeCase{"wave_in_the_palette_at_1200", yex::Effect::Wave, yex::door::PaletteChoice::On, false, 1200},
+                    FadeCase{"trail_in_the_palette_at_115200", yex::Effect::Trail, yex::door::PaletteChoice::On, false,
+                             115200},
+                    FadeCase{"trail_in_16_colours_at_9600", yex::Effect::Trail, yex::door::PaletteChoice::Off, false, 9600},
+                    FadeCase{"wave_in_24_bit_colour_uncapped", yex::Effect::Wave, yex::door::PaletteChoice::Off, true, 0}),
+    [](const testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
 
 // At 115,200 baud the wave-lines keep moving: frame after frame is shown
 // while the effect runs, and the line is never asked for more than it has.

@@ -1,6 +1,7 @@
 #include "front/door/door_host.h"
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "cli/values.h"
@@ -11,8 +12,14 @@
 
 namespace yex {
 
-
 int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
+  // A caller who hangs up is seen as a failed write, not a signal.
+  sig::Ignoring pipe(SIGPIPE);
+  // How a board ends a door before its time: SIGTERM on its time-out, SIGHUP
+  // when the caller's line drops. The session hears of it through the
+  // catcher's pipe and gives the caller's screen back before the door ends
+  // (those ignored at the start, as under nohup, stay ignored).
+  sig::Catcher ending({SIGTERM, SIGINT, SIGQUIT, SIGHUP});
   door::SessionSetup setup;
   std::unique_ptr<door::Line> line;
   try {
@@ -24,9 +31,14 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
       setup.utf8 = drop.utf8;
       if (drop.link == door::Link::Local) {
         line = door::Line::FromStdio();
+      } else if (drop.handle == -1) {
+        line = door::Line::FromStdio(true);
+        if (intro.verbose) {
+          std::fprintf(stderr, "yexintro: the drop file's handle is -1: the caller is on standard input and output (%s)\n",
+                       line->isSocket() ? "a socket" : "a terminal");
+        }
       } else {
         line = door::Line::FromHandle(drop.handle, drop.link == door::Link::Telnet);
-        setup.telnet = drop.link == door::Link::Telnet;
       }
     }
   } catch (const door::DropFileError& e) {
@@ -39,11 +51,22 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
   setup.palette = options.palette == "on"    ? door::PaletteChoice::On
                   : options.palette == "off" ? door::PaletteChoice::Off
                                              : door::PaletteChoice::Auto;
+  setup.telnet = options.telnet == "on"    ? door::TelnetChoice::On
+                 : options.telnet == "off" ? door::TelnetChoice::Off
+                                           : door::TelnetChoice::Auto;
   setup.idleSeconds = options.idleSeconds;
+  setup.pauseSeconds = options.pauseSeconds;
   setup.hardExit = true;
-  // A caller who hangs up is seen as a failed write, not a signal.
-  sig::Ignoring pipe(SIGPIPE);
-  return door::RunSession(*line, intro, setup).exitCode;
+  setup.stopFd = ending.fd();
+  const door::SessionReport report = door::RunSession(*line, intro, setup);
+  line.reset();  // the descriptors' modes and flags back first
+  int sig = 0;
+  if (!report.stopped || !ending.Next(&sig)) return report.exitCode;
+  // A hang-up is the caller gone, the door's quiet 1; the others end it as
+  // they would have.
+  if (sig == SIGHUP) return 1;
+  ending.Restore();
+  sig::DieOf(sig);
 }
 
 }  // namespace yex

@@ -21,6 +21,12 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
                    "on, off, or auto when the terminal answers that it can")
       ->transform(cli::OneOf({"auto", "on", "off"}))
       ->option_text("auto|on|off");
+  door->add_option("--telnet", options.telnet,
+                   "Speak telnet to the caller (negotiate character at a time, double 0xFF): on, off, or auto "
+                   "to speak it once the caller does, so that a line the board bridges, having done telnet "
+                   "itself, never shows negotiation (default auto)")
+      ->transform(cli::OneOf({"auto", "on", "off"}))
+      ->option_text("auto|on|off");
   door->add_option("--charset", options.charset,
                    "The caller's characters: cp437 (16 colours) or utf-8 (Unicode blocks, 24-bit colour); "
                    "by default the drop file's emulation line says, or cp437")
@@ -30,6 +36,12 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
                    "A caller who presses no key for this many seconds is shown the end as if they had; "
                    "one whose terminal takes no output for as long is hung up on (default 300)")
       ->transform(cli::Number(0.1, 86400.0, "seconds"))
+      ->option_text("SECONDS");
+  door->add_option("--pause", options.pauseSeconds,
+                   "Leave the information screen up for the caller until a key, or for this many seconds, "
+                   "before returning to the board, which draws over it at once (default 30: time to read it, "
+                   "and no longer a hold on the node; 0 for a board that pauses itself)")
+      ->transform(cli::Number(0.0, 86400.0, "seconds"))
       ->option_text("SECONDS");
   door->fallthrough();  // the intro's options may follow the subcommand
   return door;

@@ -89,7 +89,7 @@ DropFile ParseDoor32(std::string_view text) {
   }
   d.link = Link(link);
   long handle = Number(lines[1], 2, "handle");
-  if (d.link != Link::Local && (handle < 0 || handle > 1'000'000)) {
+  if (d.link != Link::Local && (handle < -1 || handle > 1'000'000)) {
     throw DropFileError("line 2 (handle) is " + std::to_string(handle) + ", which is no file descriptor");
   }
   d.handle = int(handle);

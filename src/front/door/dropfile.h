@@ -3,7 +3,8 @@
 //
 //   line 1   connection type: 0 local, 1 serial, 2 telnet
 //   line 2   the connection's handle (on Linux a file descriptor the door
-//            inherits: a socket for telnet)
+//            inherits: a socket for telnet), or -1 for a door the board
+//            runs on standard input and output
 //   line 3   baud rate
 //   line 4   the board's software and version
 //   line 5   the user's record number
@@ -29,7 +30,7 @@ enum class Link { Local = 0, Serial = 1, Telnet = 2 };
 
 struct DropFile {
   Link link = Link::Local;
-  int handle = -1;
+  int handle = -1;  // -1: standard input and output
   long baud = 0;
   std::string board;
   std::string userName;  // the real name, or the handle when there is none

@@ -22,22 +22,19 @@ namespace {
 // RestoreLine, which a signal handler calls.
 struct SavedStdio {
   int inFd = -1, outFd = -1;
-  bool haveModes = false;
+  bool haveModes = false;  // the input terminal's modes, taken for raw keys
   termios modes{};
+  bool haveOutModes = false;  // the output terminal's, read after the input's changed
+  termios outModes{};
   int inFlags = -1, outFlags = -1;
 };
 SavedStdio g_saved;
 volatile sig_atomic_t g_stdioChanged = 0;
 
-// The modes given back, then the signal takes its course; a hang-up of the
-// terminal is the caller gone, the door's quiet exit code 1. Done in the
-// handler itself: a crash, or a kill while the intro is busy, cannot wait
-// for a loop.
-void OnEndingSignal(int sig) {
-  RestoreLine();
-  if (sig == SIGHUP) _exit(1);
-  sig::DieOf(sig);
-}
+// A crash gives the modes back in the handler itself, then takes its
+// course. (The signals that end a door, a board's SIGTERM or SIGHUP, are
+// the session's to answer: see RunDoor.)
+void OnCrashSignal(int) { RestoreLine(); }
 
 bool IsSocket(int fd) {
   struct stat st {};
@@ -54,20 +51,22 @@ int SetNonBlocking(int fd) {
 
 void RestoreLine() {
   if (!g_stdioChanged) return;
-  if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
   // In the reverse order of TakeOver: where both are one open terminal (a
   // board's 0, 1 and 2 are often copies of one descriptor), the output's
-  // flags were read after the input's were changed.
+  // modes and flags were read after the input's were changed.
+  if (g_saved.haveOutModes) tcsetattr(g_saved.outFd, TCSANOW, &g_saved.outModes);
+  if (g_saved.haveModes) tcsetattr(g_saved.inFd, TCSANOW, &g_saved.modes);
   if (g_saved.outFlags >= 0 && g_saved.outFd != g_saved.inFd) fcntl(g_saved.outFd, F_SETFL, g_saved.outFlags);
   if (g_saved.inFlags >= 0) fcntl(g_saved.inFd, F_SETFL, g_saved.inFlags);
   g_stdioChanged = 0;
 }
 
 // Non-blocking descriptors that the board shares, their flags kept to give
-// back; for a terminal the door reads keys from, raw mode.
+// back; for a terminal the door reads keys from, raw mode; for a terminal it
+// writes to, output as it is written (the door sends CR LF itself, which
+// the terminal's output processing would make CR CR LF).
 void Line::TakeOver(bool rawMode) {
-  ending_.emplace(std::initializer_list<int>{SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT},
-                  sig::CatchOptions{.action = OnEndingSignal});
+  crash_.emplace(OnCrashSignal);
   g_saved = SavedStdio{};
   g_saved.inFd = readFd_;
   g_saved.outFd = writeFd_;
@@ -85,6 +84,13 @@ void Line::TakeOver(bool rawMode) {
     raw.c_cc[VTIME] = 0;
     tcsetattr(readFd_, TCSANOW, &raw);
   }
+  termios out{};
+  if (tcgetattr(writeFd_, &out) == 0 && (out.c_oflag & OPOST)) {
+    g_saved.outModes = out;
+    g_saved.haveOutModes = true;
+    out.c_oflag &= ~tcflag_t(OPOST);
+    tcsetattr(writeFd_, TCSANOW, &out);
+  }
   g_saved.inFlags = SetNonBlocking(readFd_);
   if (writeFd_ != readFd_) g_saved.outFlags = SetNonBlocking(writeFd_);
 }
@@ -100,15 +106,21 @@ std::unique_ptr<Line> Line::FromHandle(int fd, bool socketRequired) {
     throw LineError("the caller's handle " + std::to_string(fd) + " is neither a socket nor a serial line");
   }
   auto line = std::unique_ptr<Line>(new Line(fd, fd, socket));
-  // A serial line keeps the speed and modes the board gave it.
+  // A serial line keeps the speed and modes the board gave it, but for its
+  // output processing while the door writes.
   if (!socket) line->TakeOver(false);
   return line;
 }
 
-std::unique_ptr<Line> Line::FromStdio() {
-  struct stat st {};
-  if (fstat(STDIN_FILENO, &st) != 0 || fstat(STDOUT_FILENO, &st) != 0) {
+std::unique_ptr<Line> Line::FromStdio(bool callersOnly) {
+  struct stat in {}, out {};
+  if (fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) {
     throw LineError("standard input and output must be open for the caller");
+  }
+  auto callers = [](int fd, const struct stat& st) { return S_ISSOCK(st.st_mode) || isatty(fd); };
+  if (callersOnly && !(callers(STDIN_FILENO, in) && callers(STDOUT_FILENO, out))) {
+    throw LineError("the caller's handle -1 is standard input and output, and they are not the caller's "
+                    "(neither a terminal nor a socket)");
   }
   // A socket on standard input (inetd style) needs no changes at all.
   if (IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO)) {
@@ -119,15 +131,16 @@ std::unique_ptr<Line> Line::FromStdio() {
   return line;
 }
 
-// The dispositions go back as they were once ending_ goes, after this.
+// The crash handlers go once crash_ does, after this.
 Line::~Line() {
-  if (ending_) RestoreLine();
+  if (crash_) RestoreLine();
 }
 
 long Line::Read(uint8_t* buffer, size_t size) {
   ssize_t n = socket_ ? recv(readFd_, buffer, size, MSG_DONTWAIT) : read(readFd_, buffer, size);
   if (n > 0) return long(n);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  if (n == 0 && socket_) return kInputEnded;
   return -1;
 }
 

@@ -2,9 +2,10 @@
 // its descriptor, or standard input and output. Reads and writes never
 // block. On a socket the door changes nothing: no terminal modes, not even
 // the descriptor's flags, which the board shares. Other descriptors are made
-// non-blocking, and a standard input that is a terminal (a board's
-// pseudo-terminal) gives keys one at a time, unechoed; all of that is given
-// back however the door ends.
+// non-blocking, a standard input that is a terminal (a board's
+// pseudo-terminal) gives keys one at a time, unechoed, and a terminal the
+// door writes to takes its bytes as they are (no CR added before LF); all
+// of that is given back however the door ends.
 #ifndef YEX_FRONT_DOOR_LINE_H
 #define YEX_FRONT_DOOR_LINE_H
 
@@ -29,7 +30,10 @@ class Line {
   // The descriptor a drop file names: a socket for telnet; for a serial
   // line, an open terminal device or socket.
   static std::unique_ptr<Line> FromHandle(int fd, bool socketRequired);
-  static std::unique_ptr<Line> FromStdio();
+  // Standard input and output; with callersOnly, only where they are a
+  // terminal or a socket (a drop file's handle -1 says the board runs the
+  // door on them), not files or pipes the board left there.
+  static std::unique_ptr<Line> FromStdio(bool callersOnly = false);
   ~Line();
   Line(const Line&) = delete;
   Line& operator=(const Line&) = delete;
@@ -38,9 +42,12 @@ class Line {
   int writeFd() const { return writeFd_; }
   bool isSocket() const { return socket_; }
 
-  // Bytes read into `buffer`: 0 when none are waiting; -1 when the caller
-  // is gone (the end of the stream, or an error).
+  // Bytes read into `buffer`: 0 when none are waiting; kInputEnded at the
+  // end of a socket's input, which is no hang-up (the caller may still be
+  // reading: a script's end of input, a proxy's half-close); -1 when the
+  // caller is gone (an error, or the end of a terminal's or pipe's input).
   long Read(uint8_t* buffer, size_t size);
+  static constexpr long kInputEnded = -2;
   // Bytes written: 0 when the line takes none now; -1 when the caller is gone.
   long Write(const char* data, size_t size);
   // Bytes written that the system has not sent yet (a socket's queue); 0
@@ -52,9 +59,9 @@ class Line {
   void TakeOver(bool rawMode);
   int readFd_, writeFd_;
   bool socket_;
-  // Once it changes something: the ending signals give it back before they
-  // end the door (those ignored at the start stay ignored).
-  std::optional<sig::Catcher> ending_;
+  // Once it changes something: a crash gives it back before it ends the
+  // door.
+  std::optional<sig::OnCrash> crash_;
 };
 
 // What the door changed on the descriptors it shares with the board given

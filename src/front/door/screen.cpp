@@ -226,13 +226,14 @@ void DoorScreen::SetFrame(const FrameView& frame) {
 bool DoorScreen::Send(size_t budget, std::string& out) {
   const size_t start = out.size();
   bool recoloured = false;
+  bool colours = true;
   if (colours_ == Colours::Palette) {
-    slots_.AppendChanges(out);
+    colours = slots_.AppendChanges(out, budget);
     recoloured = out.size() > start;
     paletteUsed_ = true;
   }
   size_t used = out.size() - start;
-  const bool done = writer_.Update(target_, budget > used ? budget - used : 0, out);
+  const bool done = writer_.Update(target_, budget > used ? budget - used : 0, out) && colours;
   // xterm takes the new colours at once but draws them only when something
   // else is drawn: a fade, which changes no cell, would stay on its first
   // frame. A cursor move after the changes makes every terminal show them.

@@ -30,9 +30,9 @@ namespace yex::door {
 
 namespace {
 
-// Raised on the intro's thread once the caller is gone: it unwinds the
-// intro at its next frame or character.
-struct CallerGone {};
+// Raised on the intro's thread once the caller is gone or the session is
+// stopped: it unwinds the intro at its next frame or character.
+struct SessionEnds {};
 
 constexpr uint16_t kEnter = 0x1C0D;
 // Every second retrace at most: 35 frames a second, as the terminal shows.
@@ -48,6 +48,9 @@ constexpr size_t kInputChunk = 4096;
 // frames instead of queueing them.
 constexpr double kQueueSeconds = 0.25;
 constexpr size_t kUnlimitedQueue = 64 * 1024;
+// A stopped session gives what is on its way and the caller's screen back
+// within this long, or gives up on a caller who takes nothing.
+constexpr double kStopSeconds = 2.0;
 // A question whose answer says whether the terminal's colours can be set
 // (OSC 4 asks for colour 1), then one every terminal answers (DA), so that
 // the second answer says the first will not come.
@@ -96,8 +99,8 @@ class Session final : public FrameSink, public TextSink {
   // when the caller went meanwhile.
   bool WaitReady() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return ready_flag_ || gone_.load(); });
-    return !gone_.load();
+    ready_.wait(lock, [this] { return ready_flag_ || ending_.load(); });
+    return !ending_.load();
   }
 
   // The intro has ended: what is left to send goes out, then the session ends.
@@ -126,7 +129,7 @@ class Session final : public FrameSink, public TextSink {
 
   // --- the intro's thread ---------------------------------------------
   void OnRetrace(uint64_t k, const FrameView& frame) override {
-    if (gone_.load()) throw CallerGone{};
+    if (ending_.load()) throw SessionEnds{};
     if (started_ && k < nextRetrace_) return;
     started_ = true;
     nextRetrace_ = k + kRetracesPerFrame;
@@ -142,7 +145,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
   void OnModeChange(bool graphics) override {
-    if (gone_.load()) throw CallerGone{};
+    if (ending_.load()) throw SessionEnds{};
     {
       std::lock_guard lock(mutex_);
       graphics_ = graphics;
@@ -159,7 +162,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
   void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
-    if (gone_.load()) throw CallerGone{};
+    if (ending_.load()) throw SessionEnds{};
     {
       std::lock_guard lock(mutex_);
       text_.Console(op, ch, attribute, textOut_);
@@ -178,7 +181,9 @@ class Session final : public FrameSink, public TextSink {
   void Serve();
   void Begin();
   bool Poll(double now);
+  void RefillInput(double now);
   void ReadInput();
+  void InputEnded();
   void Handle(const Input& input);
   void Flush();
   void Stuck(bool stuck);
@@ -186,11 +191,16 @@ class Session final : public FrameSink, public TextSink {
   double Timeout(double now);
   void MarkReady();
   void Gone();
+  void Stop();
   void AwaitIntro();
   void QueueRaw(const std::string& bytes) { wire_ += bytes; }
   void QueueData(const std::string& bytes) {
-    if (setup_.telnet) {
+    if (telnetOn_) {
       AppendTelnetData(bytes, wire_);
+    } else if (setup_.telnet == TelnetChoice::Auto) {
+      // A peer that may yet turn out to speak telnet would take 0xFF for
+      // a command: it goes as the blank it shows in code page 437.
+      for (char c : bytes) wire_ += uint8_t(c) == telnet::kIac ? ' ' : c;
     } else {
       wire_ += bytes;
     }
@@ -203,6 +213,7 @@ class Session final : public FrameSink, public TextSink {
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> gone_{false};
+  std::atomic<bool> ending_{false};  // gone or stopped: the intro unwinds
 
   // The intro's thread only.
   bool started_ = false;
@@ -225,6 +236,7 @@ class Session final : public FrameSink, public TextSink {
   // The line's thread only.
   LinePacer pacer_;
   TelnetReader telnet_;
+  bool telnetOn_ = setup_.telnet == TelnetChoice::On;  // the door speaks telnet now
   KeyReader keys_;
   std::unique_ptr<DoorScreen> screen_;
   std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
@@ -235,9 +247,14 @@ class Session final : public FrameSink, public TextSink {
   double inputAt_ = 0;
   double escapeAt_ = -1;    // when a lone Escape counts as a key
   double probeUntil_ = -1;  // the terminal's answers are awaited until then
-  bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true;
+  bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true, inputEnded_ = false;
   BrightBackgrounds brights_ = BrightBackgrounds::Dark;  // what the terminal's answers say it takes
   double stuckSince_ = -1;  // output has been stuck since then
+  bool stopping_ = false;
+  bool introDone_ = false;  // the intro has ended
+  double pauseUntil_ = -1;  // once the screen is out: the caller has until then to read it
+  bool pauseOver_ = false;  // a key ended the pause
+  double stopUntil_ = -1;   // a stopped session's last bytes go until then
   SessionReport report_;
 };
 
@@ -258,7 +275,7 @@ void Session::MarkReady() {
 }
 
 void Session::Begin() {
-  if (setup_.telnet) QueueRaw(telnet_.Greeting());
+  if (telnetOn_) QueueRaw(telnet_.Greeting());
   if (!setup_.utf8 && (setup_.palette == PaletteChoice::Auto || IceScreen())) {
     QueueData(kProbe);
     probeUntil_ = Now() + setup_.probeSeconds;
@@ -282,18 +299,32 @@ void Session::Serve() {
     }
     Flush();
     if (gone_.load()) break;
+    if (stopping_) {
+      if (wire_.empty() || now >= stopUntil_) break;
+      if (!Poll(now)) break;
+      continue;
+    }
     Produce(now);
     Flush();
     if (gone_.load()) break;
+    bool sent;
     {
       std::lock_guard lock(mutex_);
       if (abandon_) break;
-      if (finished_ && textOut_.empty() && !leavePending_ && wire_.empty()) break;
-      if (finished_) reading_ = false;  // nothing wants keys now; a hang-up is still seen
+      introDone_ = finished_;
+      sent = finished_ && textOut_.empty() && !leavePending_ && wire_.empty();
     }
+    if (sent) {
+      // The information screen is out: it stays for the caller to read
+      // until a key, or the pause's end; the board draws over it then.
+      if (pauseUntil_ < 0) pauseUntil_ = now + setup_.pauseSeconds;
+      if (now >= pauseUntil_ || pauseOver_ || inputEnded_) break;
+    }
+    // Nothing wants keys now unless the pause will; a hang-up is still seen.
+    if (introDone_ && setup_.pauseSeconds <= 0) reading_ = false;
     if (!Poll(now)) break;
   }
-  if (gone_.load()) AwaitIntro();
+  if (ending_.load()) AwaitIntro();
 }
 
 double Session::Timeout(double now) {
@@ -303,7 +334,9 @@ double Session::Timeout(double now) {
   };
   sooner(probeUntil_);
   sooner(escapeAt_);
+  sooner(stopUntil_);
   if (!keyPosted_) sooner(setup_.idleSeconds);
+  sooner(pauseUntil_);
   if (inputTokens_ < double(kInputChunk)) sooner(now + (double(kInputChunk) - inputTokens_) / kInputBytesPerSecond);
   bool work;
   {
@@ -318,15 +351,21 @@ double Session::Timeout(double now) {
 // Waits for the line, the intro or a deadline; false when the line has
 // gone.
 bool Session::Poll(double now) {
-  const bool wantInput = reading_ && inputTokens_ >= double(kInputChunk) / 4;
-  short inEvents = short((wantInput ? POLLIN : 0) | (line_.isSocket() ? POLLRDHUP : 0));
+  RefillInput(now);
+  const bool wantInput = reading_ && !inputEnded_ && inputTokens_ >= double(kInputChunk) / 4;
+  // The end of a socket's input is read as such; a hang-up shows as an
+  // error or a failed write.
+  short inEvents = short(wantInput ? POLLIN : 0);
   short outEvents = short(wire_.empty() ? 0 : POLLOUT);
-  pollfd fds[3] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}};
+  pollfd fds[4] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}, {}};
   nfds_t count = 3;
   if (line_.writeFd() == line_.readFd()) {
     fds[1].events = short(fds[1].events | outEvents);
     count = 2;
   }
+  const nfds_t lineFds = count;
+  const bool watchStop = setup_.stopFd >= 0 && !stopping_;
+  if (watchStop) fds[count++] = {setup_.stopFd, POLLIN, 0};
   int ms = int(std::ceil(Timeout(now) * 1000.0));
   int ready = poll(fds, count, ms);
   if (ready < 0) {
@@ -339,24 +378,35 @@ bool Session::Poll(double now) {
     while (read(wake_[0], drain, sizeof drain) > 0) {
     }
   }
-  for (nfds_t i = 1; i < count; ++i) {
-    if (fds[i].revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) {
+  for (nfds_t i = 1; i < lineFds; ++i) {
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       Gone();
       return false;
     }
   }
+  if (watchStop && fds[lineFds].revents) Stop();
   if (fds[1].revents & POLLIN) ReadInput();
   return !gone_.load();
 }
 
-void Session::ReadInput() {
-  const double now = Now();
+// The read tokens come back with time, whether or not the caller sends:
+// the line is not watched for input while they are short.
+void Session::RefillInput(double now) {
   inputTokens_ = std::min(double(kInputChunk) * 4, inputTokens_ + (now - inputAt_) * kInputBytesPerSecond);
   inputAt_ = now;
+}
+
+void Session::ReadInput() {
+  const double now = Now();
+  RefillInput(now);
   uint8_t buffer[kInputChunk];
   size_t room = std::min(sizeof buffer, size_t(std::max(0.0, inputTokens_)));
   if (room == 0) return;
   long n = line_.Read(buffer, room);
+  if (n == Line::kInputEnded) {
+    InputEnded();
+    return;
+  }
   if (n < 0) {
     Gone();
     return;
@@ -366,9 +416,17 @@ void Session::ReadInput() {
   report_.bytesRead += uint64_t(n);
   report_.largestInputChunk = std::max(report_.largestInputChunk, size_t(n));
   data_.clear();
-  if (setup_.telnet) {
+  if (setup_.telnet != TelnetChoice::Off) {
+    // Even before the caller is known to speak telnet, its commands are
+    // taken out: they are never keys, nor shown.
     telnet_.Feed(buffer, size_t(n), data_, reply_);
-    QueueRaw(reply_);
+    if (!telnetOn_ && telnet_.heard()) {
+      telnetOn_ = true;
+      QueueRaw(reply_);
+      QueueRaw(telnet_.Greeting());
+    } else if (telnetOn_) {
+      QueueRaw(reply_);
+    }
     reply_.clear();
   } else {
     data_.assign(reinterpret_cast<const char*>(buffer), size_t(n));
@@ -377,7 +435,24 @@ void Session::ReadInput() {
   escapeAt_ = keys_.Pending() ? now + kEscapeSeconds : -1;
 }
 
+// The caller sends no more but may still read: a lone Escape is a key
+// now, and with no key yet none can come, so the intro goes on to its end
+// as for a caller who idled.
+void Session::InputEnded() {
+  inputEnded_ = true;
+  escapeAt_ = -1;
+  if (keys_.Pending()) Handle(keys_.Timeout());
+  if (!keyPosted_) Handle(Input{Input::Key, kEnter, {}});
+}
+
 void Session::Handle(const Input& input) {
+  if (stopping_) return;
+  if (introDone_) {
+    // A key once the screen is out ends the pause; one before it (typed
+    // ahead in the fade) does not.
+    if ((input.kind == Input::Key || input.kind == Input::Break) && pauseUntil_ >= 0) pauseOver_ = true;
+    return;
+  }
   switch (input.kind) {
     case Input::None:
       break;
@@ -489,8 +564,28 @@ void Session::Stuck(bool stuck) {
 // frame or character, and a wait for a key is woken.
 void Session::Gone() {
   if (gone_.exchange(true)) return;
+  ending_.store(true);
   machine_.PostKey(kEnter);
   ready_.notify_all();
+}
+
+// Told to end (the board's signal): the intro unwinds, nothing more of it
+// is sent, and what is on its way goes out whole, followed by the caller's
+// own colours, the cursor and the default attributes.
+void Session::Stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  report_.stopped = true;
+  stopUntil_ = Now() + kStopSeconds;
+  probeUntil_ = -1;
+  escapeAt_ = -1;
+  ending_.store(true);
+  machine_.PostKey(kEnter);
+  ready_.notify_all();
+  std::string restore;
+  if (screen_ && inGraphics_) screen_->Leave(restore);
+  restore += "\x1b[0m\x1b[?25h";
+  QueueData(restore);
 }
 
 // The intro unwinds within a frame; one that does not ends with the process.
@@ -518,7 +613,7 @@ SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSet
     try {
       code = machine.Run();
       report = machine.StdoutCapture();
-    } catch (const CallerGone&) {
+    } catch (const SessionEnds&) {
     }
   }
   session.Finish(report);

@@ -17,14 +17,25 @@
 namespace yex::door {
 
 enum class PaletteChoice { Auto, On, Off };
+// Whether the door speaks telnet: from the start, never, or once the caller
+// does (a line the board bridges, having done telnet itself, carries none).
+enum class TelnetChoice { Auto, On, Off };
 
 struct SessionSetup {
-  bool telnet = false;        // the line speaks telnet
+  TelnetChoice telnet = TelnetChoice::Off;
   bool utf8 = false;          // UTF-8 and 24-bit colour; code page 437 and 16 colours otherwise
   PaletteChoice palette = PaletteChoice::Auto;  // whether the door sets the terminal's colours
   long baud = 0;              // the line's speed; 0 for no limit
   double idleSeconds = 300;   // no key for this long is as good as one; output stuck this long is a hang-up
   double probeSeconds = 1.0;  // how long to wait for the terminal to say what it is
+  // Once the information screen is out, how long to wait for a key before
+  // the session ends (0: not at all; the door's command waits 30 s).
+  double pauseSeconds = 0;
+  // Readable once the door is to end before its time (the board's signal):
+  // what is on its way goes out whole, then the caller's colours, cursor
+  // and SGR 0 are given back, and the session ends. -1 for none; the
+  // session only watches it, and reads nothing from it.
+  int stopFd = -1;
   // A caller gone while the intro does not end within a second ends the
   // process (a door's own process; never in tests).
   bool hardExit = false;
@@ -35,6 +46,7 @@ struct SessionReport {
   int exitCode = 0;
   bool callerGone = false;
   bool idledOut = false;
+  bool stopped = false;          // ended by stopFd
   bool paletteSet = false;       // the door set the terminal's colours
   uint64_t bytesSent = 0;
   uint64_t bytesRead = 0;
@@ -46,7 +58,7 @@ struct SessionReport {
 
 // Runs the whole intro for the caller on `line`; the exit code is the
 // intro's (0, 255 after the break, 203 out of memory), or 1 when the caller
-// hung up.
+// hung up or the session was stopped before the intro's end.
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup);
 
 }  // namespace yex::door

@@ -213,15 +213,23 @@ void SlotPalette::Looks(const std::array<uint8_t, kHalves>& majority, std::array
   }
 }
 
-void SlotPalette::AppendChanges(std::string& out) {
-  for (int s = 0; s < 16; ++s) {
+bool SlotPalette::AppendChanges(std::string& out, size_t budget) {
+  const size_t start = out.size();
+  for (int n = 0; n < 16; ++n) {
+    const int s = (resume_ + n) % 16;
     const Rgb c = colour_[size_t(s)];
     if (shown_[size_t(s)] && Same(*shown_[size_t(s)], c)) continue;
+    if (out.size() - start >= budget) {
+      resume_ = s;
+      return false;
+    }
     char buf[40];
     std::snprintf(buf, sizeof buf, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", AnsiNumber(uint32_t(s)), c.r, c.g, c.b);
     out += buf;
     shown_[size_t(s)] = c;
   }
+  resume_ = 0;
+  return true;
 }
 
 void SlotPalette::AppendRestore(std::string& out) { out += "\x1b]104\x1b\\"; }

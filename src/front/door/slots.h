@@ -13,6 +13,7 @@
 #define YEX_FRONT_DOOR_SLOTS_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,8 +37,11 @@ class SlotPalette {
   // The 16 text colours in the slots, for a frame that did not fit.
   void UseTextColours();
 
-  // OSC 4 for each slot whose colour the terminal does not have yet.
-  void AppendChanges(std::string& out);
+  // OSC 4 for each slot whose colour the terminal does not have yet, until
+  // `budget` bytes are used (a change is never cut); the next call carries
+  // on from there with the newest colours, so that a fade on a slow line
+  // drops the steps it has no time for. True once the terminal has them all.
+  bool AppendChanges(std::string& out, size_t budget = SIZE_MAX);
   // OSC 104: the terminal's own colours back.
   static void AppendRestore(std::string& out);
   // The terminal's colours are not known (a new screen).
@@ -66,6 +70,7 @@ class SlotPalette {
   std::array<std::optional<Rgb>, 16> shown_{};  // what the terminal's slots show
   std::array<int, 16> usage_{};       // the half cells each slot shows
   std::array<int8_t, 16> partner_{};  // for a bright slot, the background slot that stands in for it
+  int resume_ = 0;                    // the slot where the last changes stopped
 };
 
 // The terminal's colour number (ANSI order: red 1, blue 4) of a slot or

@@ -102,6 +102,7 @@ void TelnetReader::Feed(const uint8_t* bytes, size_t size, std::string& data, st
         break;
       case State::Iac:
         state_ = State::Data;
+        heard_ = heard_ || b != kIac;
         if (b == kIac) {
           data += char(b);
         } else if (b >= kWill) {

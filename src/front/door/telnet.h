@@ -5,7 +5,8 @@
 //
 // The board has negotiated the session before it started the door; the
 // door asks again for what it needs (it echoes nothing and wants no
-// go-aheads: character at a time), answers what it is asked, and takes
+// go-aheads: character at a time), from the start or once the caller is
+// heard to speak telnet (heard()), answers what it is asked, and takes
 // binary transmission either way when the caller offers it.
 #ifndef YEX_FRONT_DOOR_TELNET_H
 #define YEX_FRONT_DOOR_TELNET_H
@@ -38,6 +39,10 @@ class TelnetReader {
   // waiting at a time.
   void Feed(const uint8_t* bytes, size_t size, std::string& data, std::string& reply);
 
+  // The caller has sent a telnet command (IAC and anything but a second
+  // IAC): it speaks telnet.
+  bool heard() const { return heard_; }
+
   static constexpr size_t kMaxReply = 1024;
 
  private:
@@ -49,6 +54,7 @@ class TelnetReader {
 
   State state_ = State::Data;
   uint8_t verb_ = 0;
+  bool heard_ = false;
   Side us_[256] = {};   // options we perform
   Side him_[256] = {};  // options the caller performs
 };
