@@ -11,11 +11,14 @@
 # Prints a table of the figures and the seeds of the callers that
 # misbehaved, by cause (replay one: door_soak.py --binary B --replay SEED).
 #
-#   scripts/door-load.sh [--update] [--table-only] [--serial N] [--parallel N] [--seed S] [--idle SECONDS]
+#   scripts/door-load.sh [--update] [--table-only] [--serial N] [--parallel N] [--seed S]
+#                        [--idle SECONDS] [--crowd-idle SECONDS]
 #   scripts/door-load.sh --plain [CALLERS]   the old load test: CALLERS (100) plain callers at once
 #
-# Defaults: 1,000 one after another and 200 at once, --idle 3; about an
-# hour, bounded: each door is killed after twice --idle and a minute. With
+# Defaults: 1,000 one after another with --idle 3 (many callers, quickly)
+# and 200 at once with --idle 10 (long beside the moments of their keys, so
+# that a door that misses a key is seen); about 45 minutes, bounded: each
+# door is killed after twice its --idle and a minute. With
 # --update the table is written into docs/MEASUREMENTS.md between
 # `<!-- door-soak:begin -->` and `<!-- door-soak:end -->`. Exits 1 when any
 # door misbehaved.
@@ -32,7 +35,7 @@ if [[ ${1-} == --plain ]]; then
   exit
 fi
 
-update=0 run=1 serial=1000 parallel=200 seed=1 idle=3
+update=0 run=1 serial=1000 parallel=200 seed=1 idle=3 crowd_idle=10
 while (($#)); do
   case $1 in
     --update) update=1 ;;
@@ -41,6 +44,7 @@ while (($#)); do
     --parallel) parallel=$2; shift ;;
     --seed) seed=$2; shift ;;
     --idle) idle=$2; shift ;;
+    --crowd-idle) crowd_idle=$2; shift ;;
     *) echo "door-load: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -60,7 +64,7 @@ mkdir -p "$out"
 cp build/default/yexintro "$out/yexintro-release"
 cp build/asan/yexintro "$out/yexintro-asan"
 ulimit -n "$(( parallel * 16 + 512 ))" 2>/dev/null || true
-common=(--seed "$seed" --idle "$idle" --verbose --source .)
+common=(--seed "$seed" --idle "$idle" --crowd-idle "$crowd_idle" --verbose --source .)
 # Sanitized doors run some times slower and take several times the memory.
 sanitized=(--slow 3 --max-rss-mb 1024)
 soak() {  # build phase count [options]
@@ -90,20 +94,22 @@ for name, build in [("release-serial", "release"), ("release-parallel", "release
         continue
     run = json.load(open(path))
     for s in run["summaries"]:
-        rows.append("| %s | %s | %d | %.1f MB | %d | %.1f MB, %.1f MB | %.3f s, %.3f s | %.0f s |" % (
-            build, s["label"], s["callers"], s["bytes"] / 1e6, s["misbehaved"], s["rss_mean"], s["rss_max"],
+        rows.append("| %s | %s, `--idle %g` | %d | %.1f MB | %d | %.1f MB, %.1f MB | %.3f s, %.3f s | %.0f s |" % (
+            build, s["label"], s["idle"], s["callers"], s["bytes"] / 1e6, s["misbehaved"], s["rss_mean"], s["rss_max"],
             s["cpu_mean"], s["cpu_max"], s["wall"]))
         for cause, seeds in s["causes"].items():
-            causes.setdefault(cause, []).append("%s, %s: %s" % (build, s["label"], " ".join(map(str, seeds))))
-    idle, pause = run["idle"], run["pause"]
+            causes.setdefault(cause, []).append("%s, %s (`--idle %g`): %s" % (
+                build, s["label"], s["idle"], " ".join(map(str, seeds))))
+    pause = run["pause"]
 print("| build | callers | how many | bytes thrown at the doors | misbehaved | peak memory per door (mean, most) | CPU per door (mean, most) | wall |")
 print("|---|---|---|---|---|---|---|---|")
 print("\n".join(rows))
 print()
-print("`--idle %g`, %s." % (idle, "`--pause %g`" % pause if pause is not None else "no `--pause` (the door has none yet)"))
+print("The doors had %s." % ("`--pause %g`" % pause if pause is not None else "no `--pause` (the door had none yet)"))
 if causes:
-    print("The callers that misbehaved, by cause and seed (`scripts/door_soak.py --binary B --idle %g --replay SEED`"
-          " runs one again):" % idle)
+    print()
+    print("The callers that misbehaved, by cause and seed (`scripts/door_soak.py --binary B --idle I --replay SEED`"
+          " runs one again):")
     print()
     for cause, where in causes.items():
         print("- %s: %s" % (cause, "; ".join(where)))

@@ -183,6 +183,8 @@ class Soak:
         self.own = {effect: self.calibrate(effect) for effect in ("trail", "wave")}
         self.results = []
         self.bytes_thrown = 0
+        self.idle = args.idle  # of the phase that runs
+        self.live = []
 
     # --- the sequence's own time --------------------------------------
     def calibrate(self, effect):
@@ -223,7 +225,7 @@ class Soak:
         with open(drop, "w", newline="") as f:
             f.write("2\r\n%d\r\n%d\r\nYEX soak board 1.0\r\n%d\r\nSoak Caller\r\nsoak\r\n100\r\n60\r\n1\r\n%d\r\n" % (
                 b.fileno(), caller.plan.baud, caller.index, caller.index))
-        argv = [self.args.binary, "door", drop, "--idle", str(self.args.idle), "--palette", caller.plan.palette,
+        argv = [self.args.binary, "door", drop, "--idle", str(self.idle), "--palette", caller.plan.palette,
                 "--charset", caller.plan.charset, "--effect", caller.plan.effect, "--seed", "1"]
         if self.pause is not None:
             argv += ["--pause", str(self.pause)]
@@ -348,7 +350,7 @@ class Soak:
             c.killed = True
 
     def hard_limit(self):
-        return self.args.idle * 2 + 60 * self.args.slow
+        return self.idle * 2 + 60 * self.args.slow
 
     def drop_caller(self, c):
         if c.sock is not None:
@@ -406,13 +408,16 @@ class Soak:
         c.board = None
 
     # --- the run ------------------------------------------------------
+    def running(self):
+        return [c.pid for c in self.live if c.end_at is None and c.pid is not None]
+
     def run(self, seeds, at_once):
         pending = list(seeds)
-        live = []
+        live = self.live = []
         index = len(self.results)
         while pending or live:
             while pending and len(live) < at_once:
-                plan = Plan(pending.pop(0), self.args.idle)
+                plan = Plan(pending.pop(0), self.idle)
                 index += 1
                 c = Caller(plan, index)
                 self.connect(c)
@@ -475,17 +480,17 @@ class Soak:
             limit = probe + self.own_time(p.effect, reach) + flush + pause + slack
             expect = "key"
         else:
-            limit = self.own_time(p.effect, a.idle) + probe + flush + pause + slack
+            limit = self.own_time(p.effect, self.idle) + probe + flush + pause + slack
             expect = "idle"
         if not p.reads:
             # Its output stops; the door hangs up once it has been stuck for --idle.
-            limit = max(limit, self.own_time(p.effect, a.idle) + a.idle + probe + flush + pause + slack)
+            limit = max(limit, self.own_time(p.effect, self.idle) + self.idle + probe + flush + pause + slack)
         if hung_up_first:
             limit = min(limit, c.hung_up_at + a.hangup_limit * a.slow)
         if code is not None and not c.killed:
             if end > limit:
                 f.append("ended at %.2f s, after its limit of %.2f s (%s)" % (end, limit, "hang-up" if hung_up_first else expect))
-            if expect == "idle" and not hung_up_first and end < a.idle - 0.2:
+            if expect == "idle" and not hung_up_first and end < self.idle - 0.2:
                 f.append("ended at %.2f s, before --idle with no key" % end)
             # A door that had sent everything as the caller hung up may end
             # with 0; one whose caller never reads may be hung up on (1).
@@ -511,15 +516,15 @@ class Soak:
         cpu = (c.usage.ru_utime + c.usage.ru_stime) if c.usage else 0.0
         self.results.append({
             "seed": p.seed, "plan": p.describe(), "end": round(end, 3), "code": code, "rss_mb": round(rss_mb, 1),
-            "cpu": round(cpu, 3), "sent": c.sent, "received": c.received, "findings": f, "cause": cause})
+            "cpu": round(cpu, 3), "idle": self.idle, "sent": c.sent, "received": c.received, "findings": f, "cause": cause})
         if self.args.json and len(self.results) % 50 == 0:
             with open(self.args.json + ".partial", "w") as fh:
-                json.dump({"callers": self.results, "idle": self.args.idle, "pause": self.pause}, fh)
+                json.dump({"callers": self.results, "pause": self.pause}, fh)
         if f and self.args.verbose:
             print("seed %d: %s\n  %s\n  cause: %s" % (p.seed, p.describe(), "; ".join(f), cause), flush=True)
 
 
-def summarise(results, label, wall):
+def summarise(results, label, wall, idle):
     n = len(results)
     bad = [r for r in results if r["findings"]]
     rss = [r["rss_mb"] for r in results]
@@ -528,7 +533,7 @@ def summarise(results, label, wall):
     for r in bad:
         causes.setdefault(r["cause"], []).append(r["seed"])
     return {
-        "label": label, "callers": n, "wall": round(wall, 1), "bytes": sum(r["sent"] for r in results),
+        "label": label, "idle": idle, "callers": n, "wall": round(wall, 1), "bytes": sum(r["sent"] for r in results),
         "received": sum(r["received"] for r in results), "misbehaved": len(bad),
         "rss_mean": round(sum(rss) / n, 1) if n else 0, "rss_max": max(rss) if rss else 0,
         "cpu_mean": round(sum(cpu) / n, 3) if n else 0, "cpu_max": max(cpu) if cpu else 0,
@@ -544,7 +549,10 @@ def main():
     ap.add_argument("--parallel", type=int, default=0, help="callers at once")
     ap.add_argument("--seed", type=int, default=1, help="the run's seed; caller i of it has its own")
     ap.add_argument("--replay", type=int, action="append", default=[], help="one caller again, by its seed")
-    ap.add_argument("--idle", type=float, default=6.0, help="the doors' --idle")
+    ap.add_argument("--idle", type=float, default=3.0, help="the doors' --idle")
+    ap.add_argument("--crowd-idle", type=float, default=10.0,
+                    help="the doors' --idle for the callers at once: long beside the keys' moments, so that a "
+                         "door that misses a key is seen")
     ap.add_argument("--pause", type=float, default=2.0, help="the doors' --pause, where the door has it")
     ap.add_argument("--slack", type=float, default=2.0, help="seconds a limit allows for a loaded machine")
     ap.add_argument("--hangup-limit", type=float, default=1.5, help="seconds a door may take to end after a hang-up")
@@ -558,42 +566,49 @@ def main():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a crash is reported, never dumped
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, max(soft, 8 * (args.parallel + 64))), hard))
+    def stop(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, stop)
     soak = Soak(args)
     summaries = []
     try:
         if args.replay:
             t = time.monotonic()
             soak.run(args.replay, 1)
-            summaries.append(summarise(soak.results, "replay", time.monotonic() - t))
+            summaries.append(summarise(soak.results, "replay", time.monotonic() - t, args.idle))
         if args.serial:
             t = time.monotonic()
             soak.run([args.seed * 1_000_000 + i for i in range(args.serial)], 1)
-            summaries.append(summarise(soak.results, "one after another", time.monotonic() - t))
+            summaries.append(summarise(soak.results, "one after another", time.monotonic() - t, args.idle))
         if args.parallel:
             t = time.monotonic()
             first = len(soak.results)
+            soak.idle = args.crowd_idle
             soak.run([args.seed * 1_000_000 + 500_000 + i for i in range(args.parallel)], args.parallel)
-            summaries.append(summarise(soak.results[first:], "at once", time.monotonic() - t))
+            summaries.append(summarise(soak.results[first:], "at once", time.monotonic() - t, args.crowd_idle))
     finally:
         import shutil
+        for pid in soak.running():
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
         shutil.rmtree(soak.dir, ignore_errors=True)
     bad = 0
     for s in summaries:
         bad += s["misbehaved"]
-        print("door soak, %s: %d callers, %.1f s, %d bytes thrown at the doors, %d misbehaved; "
+        print("door soak, %s (--idle %g): %d callers, %.1f s, %d bytes thrown at the doors, %d misbehaved; "
               "peak memory per door %.1f MB on average, %.1f MB at most; CPU per door %.3f s on average, %.3f s at most"
-              % (s["label"], s["callers"], s["wall"], s["bytes"], s["misbehaved"], s["rss_mean"], s["rss_max"],
+              % (s["label"], s["idle"], s["callers"], s["wall"], s["bytes"], s["misbehaved"], s["rss_mean"], s["rss_max"],
                  s["cpu_mean"], s["cpu_max"]))
         for cause, seeds in s["causes"].items():
-            print("  %s: %d callers, seeds %s" % (cause, len(seeds), " ".join(map(str, seeds))))
+            print("  %s: %d callers, seeds %s (--idle %g --replay SEED)" % (cause, len(seeds), " ".join(map(str, seeds)),
+                                                                      s["idle"]))
     print("pause after the information screen: %s; the sequence: a key at K ends the trail at max(K, %.2f) + %.2f s, "
           "the wave-lines at max(K, %.2f) + %.2f s"
           % ("--pause %g" % soak.pause if soak.pause is not None else "the door has no --pause",
              *soak.own["trail"], *soak.own["wave"]))
     if args.json:
         with open(args.json, "w") as fh:
-            json.dump({"summaries": summaries, "callers": soak.results, "idle": args.idle,
-                       "pause": soak.pause}, fh, indent=1)
+            json.dump({"summaries": summaries, "callers": soak.results, "pause": soak.pause}, fh, indent=1)
     return 1 if bad else 0
 
 
