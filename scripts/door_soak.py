@@ -477,11 +477,12 @@ class Soak:
         # When the door should have ended, and with what.
         if c.key_sent_at is not None:
             reach = c.key_sent_at + c.key_offset / INPUT_RATE
-            limit = probe + self.own_time(p.effect, reach) + flush + pause + slack
+            natural = probe + self.own_time(p.effect, reach) + flush
             expect = "key"
         else:
-            limit = self.own_time(p.effect, self.idle) + probe + flush + pause + slack
+            natural = self.own_time(p.effect, self.idle) + probe + flush
             expect = "idle"
+        limit = natural + pause + slack
         if not p.reads:
             # Its output stops; the door hangs up once it has been stuck for --idle.
             limit = max(limit, self.own_time(p.effect, self.idle) + self.idle + probe + flush + pause + slack)
@@ -494,8 +495,10 @@ class Soak:
                 f.append("ended at %.2f s, before --idle with no key" % end)
             # A door that had sent everything as the caller hung up may end
             # with 0; one whose caller never reads may be hung up on (1).
-            allowed = ({0, 1} if c.saw_info or not p.reads else {1}) if hung_up_first else (
-                {0, 1} if not p.reads else {0})
+            # So may one whose caller hung up about when it had sent it all.
+            done_by_then = c.saw_info or not p.reads or (
+                hung_up_first and c.hung_up_at >= natural - 0.5 * a.slow)
+            allowed = ({0, 1} if done_by_then else {1}) if hung_up_first else ({0, 1} if not p.reads else {0})
             if c.break_queued:
                 allowed |= {255}
             if code not in allowed:
