@@ -98,8 +98,7 @@ for name, build in [("release-serial", "release"), ("release-parallel", "release
             build, s["label"], s["idle"], s["callers"], s["bytes"] / 1e6, s["misbehaved"], s["rss_mean"], s["rss_max"],
             s["cpu_mean"], s["cpu_max"], s["wall"]))
         for cause, seeds in s["causes"].items():
-            causes.setdefault(cause, []).append("%s, %s (`--idle %g`): %s" % (
-                build, s["label"], s["idle"], " ".join(map(str, seeds))))
+            causes.setdefault(cause, []).append(("%s, %s (`--idle %g`)" % (build, s["label"], s["idle"]), seeds))
     pause = run["pause"]
 print("| build | callers | how many | bytes thrown at the doors | misbehaved | peak memory per door (mean, most) | CPU per door (mean, most) | wall |")
 print("|---|---|---|---|---|---|---|---|")
@@ -108,11 +107,17 @@ print()
 print("The doors had %s." % ("`--pause %g`" % pause if pause is not None else "no `--pause` (the door had none yet)"))
 if causes:
     print()
-    print("The callers that misbehaved, by cause and seed (`scripts/door_soak.py --binary B --idle I --replay SEED`"
-          " runs one again):")
+    print("The callers that misbehaved, by cause: how many, and the first seeds (all of them in"
+          " build/door-soak/seeds.txt; `scripts/door_soak.py --binary B --idle I --replay SEED` runs one again):")
     print()
-    for cause, where in causes.items():
-        print("- %s: %s" % (cause, "; ".join(where)))
+    with open(os.path.join(sys.argv[1], "seeds.txt"), "w") as full:
+        for cause, where in causes.items():
+            parts = []
+            for phase, seeds in where:
+                full.write("%s; %s: %s\n" % (cause, phase, " ".join(map(str, seeds))))
+                shown = " ".join(map(str, sorted(seeds)[:6])) + (" ..." if len(seeds) > 6 else "")
+                parts.append("%s: %d (%s)" % (phase, len(seeds), shown))
+            print("- %s. %s" % (cause[0].upper() + cause[1:], "; ".join(parts)))
 else:
     print("No door misbehaved.")
 EOF
