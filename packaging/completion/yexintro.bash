@@ -85,7 +85,7 @@ _yexintro() {
 
   case $prev in
     --effect) COMPREPLY=($(compgen -W "trail wave" -- "$cur")); return ;;
-    --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24" -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24 ans" -- "$cur")); return ;;
     --palette | --telnet) COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
     --charset) COMPREPLY=($(compgen -W "cp437 utf-8" -- "$cur")); return ;;
     --terminal-graphics) COMPREPLY=($(compgen -W "auto kitty sixel blocks" -- "$cur")); return ;;

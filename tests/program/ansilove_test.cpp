@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/machine.h"
+#include "pc/options.h"
 #include "pc/textscreen.h"
 #include "render/textscreen_render.h"
 #include "screen/info_screen.h"
@@ -223,6 +225,54 @@ TEST_F(AnsiloveTest, EveryCellHasAnsilovesColours) {
     }
     EXPECT_GE(compared, rows * 80);
   }
+}
+
+// The door's stream as a file (`record --out FILE.ans`), an animation that
+// draws over itself: ansilove, which draws all of it, ends on the
+// information screen as we draw it.
+TEST_F(AnsiloveTest, TheDoorsStreamEndsOnTheInformationScreen) {
+  std::map<int, Mask> theirs = AnsiloveMasks();
+  fs::path stream = dir_ / "intro.ans", png = dir_ / "intro.png";
+  ASSERT_EQ(std::system(("'" + std::string(YEX_BINARY) + "' record --effect wave --out '" + stream.string() + "'").c_str()), 0);
+  Sh("ansilove -q -o '" + png.string() + "' '" + stream.string() + "' >/dev/null 2>&1");
+  Image reference = ReadPng(png.string());
+  ASSERT_EQ(reference.width, 640);
+
+  yex::IntroOptions intro;
+  intro.effect = yex::Effect::Wave;
+  intro.seed = 0;
+  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
+  machine.ScheduleKey(yex::SecondsToTicks(2), 0x1C0D);
+  machine.Run();
+  const model::TextScreen text = model::TheTextScreen;
+  Image ours;
+  std::vector<uint32_t> argb;
+  yex::RenderTextScreen(text, false, argb, &ours.width, &ours.height);
+  for (uint32_t p : argb) ours.rgb.push_back(p & 0xFFFFFF);
+
+  // ansilove's canvas ends after the last row written; the rows below it
+  // are blank on the information screen.
+  const int rows = reference.height / 16;
+  ASSERT_GE(rows, 20);
+  for (int r = rows; r < 25; ++r) EXPECT_EQ(text.RowText(r), std::string(80, ' ')) << "row " << r + 1;
+  int compared = 0;
+  for (int r = 0; r < rows && r < 25; ++r) {
+    for (int col = 0; col < 80; ++col) {
+      uint8_t ch = text.CharAt(r, col);
+      CellColours a = ColoursOf(reference, r, col, theirs[ch]);
+      CellColours o = ColoursOf(ours, r, col, OurMask(ch));
+      ASSERT_FALSE(a.mixed) << "ansilove's cell " << r + 1 << "," << col + 1 << " is not one glyph";
+      if (a.foreground != 0xFF000000u && o.foreground != 0xFF000000u) {
+        ASSERT_EQ(o.foreground, a.foreground) << "foreground of row " << r + 1 << ", column " << col + 1;
+        ++compared;
+      }
+      if (a.background != 0xFF000000u && o.background != 0xFF000000u) {
+        ASSERT_EQ(o.background, a.background) << "background of row " << r + 1 << ", column " << col + 1;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GE(compared, rows * 80);
 }
 
 // What SAUCE says, as ansilove reads it too.

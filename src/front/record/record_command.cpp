@@ -33,10 +33,10 @@ CLI::Validator AtLeastOneRetrace() {
 CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
   CLI::App* record = app.add_subcommand(
       "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
-                "a video through ffmpeg, raw RGB or raw records");
+                "a video through ffmpeg, raw RGB, raw records, or the door's ANSI stream for a board to show");
   record->add_option("--format", o.format, "Output format; by default the extension of --out says")
-      ->transform(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24"}))
-      ->option_text("raw|gif|png|mp4|webm|mkv|rgb24");
+      ->transform(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24", "ans"}))
+      ->option_text("raw|gif|png|mp4|webm|mkv|rgb24|ans");
   record->add_option("--out", o.out, "Output file, or - for standard output")
       ->check(cli::FileName())
       ->option_text("FILE");
@@ -57,6 +57,15 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
   record->add_option("--scale", o.scale, "Make rgb24 frames 1 to 8 times as wide and high")
       ->transform(cli::WholeNumber(1, 8))
       ->option_text("1..8 (default 1)");
+  record->add_option("--baud", o.baud,
+                     "The line's speed an ANSI stream (.ans) plays at: the frames a line this fast has no time for "
+                     "are left out, as the door leaves them out (0: every frame)")
+      ->transform(cli::WholeNumber(0, 1'000'000'000))
+      ->option_text("BPS (default 38400)");
+  record->add_option("--charset", o.charset,
+                     "The characters of an ANSI stream: cp437 (the 16 colours) or utf-8 (Unicode blocks, 24-bit colour)")
+      ->transform(cli::NameOf({{"cp437", "cp437"}, {"utf-8", "utf-8"}, {"utf8", "utf-8"}}))
+      ->option_text("cp437|utf-8 (default cp437)");
   record->add_option("--key-at", o.keyAt, "When the key that ends the effect is pressed, in seconds")
       ->check(Seconds())
       ->option_text("SECONDS (default 5)");

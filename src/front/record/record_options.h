@@ -22,6 +22,8 @@ struct RecordOptions {
   double holdText = 3.0;            // --hold-text: seconds of the text screen
   std::optional<double> duration;   // --duration: the recording's length at most
   int scale = 1;                    // --scale: rgb24 frames N times as large
+  std::optional<long> baud;         // --baud: the line's speed of an ANSI stream (0: no limit)
+  std::string charset;              // --charset of an ANSI stream: cp437 (default) or utf-8
 };
 
 struct DumpOptions {

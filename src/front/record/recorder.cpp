@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "files/output_file.h"
+#include "front/record/door_stream.h"
 #include "front/record/gif_writer.h"
 #include "front/record/images.h"
 #include "front/record/pipeline.h"
@@ -48,7 +49,7 @@ std::string Extension(const std::string& path) {
 const std::map<std::string, RecordFormat> kFormats{
     {"raw", RecordFormat::Raw}, {"gif", RecordFormat::Gif},   {"png", RecordFormat::Png},
     {"mp4", RecordFormat::Mp4}, {"webm", RecordFormat::Webm}, {"mkv", RecordFormat::Mkv},
-    {"rgb24", RecordFormat::Rgb24}};
+    {"rgb24", RecordFormat::Rgb24}, {"ans", RecordFormat::Ans}};
 
 // Counts the retraces of a run, and tallies the colour tables its GIF frames
 // would show, so that the GIF's global table is the one used most. A table
@@ -342,6 +343,24 @@ int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std:
   return result.exitCode;
 }
 
+// The door's stream: written as it is, the information screen last, for a
+// board's display command to show.
+int RecordAnsi(const IntroOptions& intro, const RecordOptions& record, OutputFile& out) {
+  DoorStreamOptions options;
+  options.keyAt = record.keyAt;
+  if (record.baud) options.baud = *record.baud;
+  options.utf8 = !record.charset.empty() && record.charset != "cp437";
+  DoorStream stream = MakeDoorStream(intro, options);
+  TimelineResult result;
+  result.exitCode = stream.exitCode;
+  result.runtimeOutput = stream.runtimeOutput;
+  if (stream.framesBegun == 0) return NothingToRecord(result, out.IsStdout());
+  out.Write(stream.bytes.data(), stream.bytes.size());
+  out.Commit();
+  PassOnRuntimeOutput(result, out.IsStdout());
+  return stream.exitCode;
+}
+
 int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions& record) {
   bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
                   format == RecordFormat::Mkv || (format == RecordFormat::Png && record.framesDir.empty());
@@ -363,6 +382,7 @@ int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions
     case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
     case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
     case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
+    case RecordFormat::Ans: return RecordAnsi(intro, record, out);
   }
   return 0;
 }
@@ -388,7 +408,7 @@ RecordFormat ChooseFormat(const RecordOptions& record) {
   auto it = kFormats.find(ext);
   if (it == kFormats.end()) {
     throw UsageError("cannot tell the format of '" + record.out +
-                    "' from its name; use .gif, .png, .mp4, .webm, .mkv, .rgb or .raw, or say --format");
+                    "' from its name; use .gif, .png, .mp4, .webm, .mkv, .rgb, .ans or .raw, or say --format");
   }
   return it->second;
 }
@@ -412,6 +432,13 @@ int Record(const IntroOptions& intro, const RecordOptions& record) {
   if (record.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
   if (record.at && (format != RecordFormat::Png || !record.framesDir.empty())) {
     throw UsageError("--at is for a PNG still");
+  }
+  if (format != RecordFormat::Ans && (record.baud || !record.charset.empty())) {
+    throw UsageError(std::string(record.baud ? "--baud" : "--charset") + " is for an ANSI stream (.ans)");
+  }
+  if (format == RecordFormat::Ans && (record.breakAt || record.duration)) {
+    throw UsageError(std::string(record.breakAt ? "--break-at" : "--duration") +
+                     " does not go with an ANSI stream, which holds the whole run as the door sends it");
   }
   return RunInterruptible([&] {
     int code = RecordIn(format, intro, record);

@@ -1,6 +1,7 @@
 // Recordings of a whole run on the virtual clock, in the forms people share:
 // an animated GIF, a still or a folder of PNG frames, a video through
-// ffmpeg, raw RGB for other pipelines. The same command gives the same bytes
+// ffmpeg, raw RGB for other pipelines, the door's ANSI stream for boards
+// that show files. The same command gives the same bytes
 // on every machine.
 #ifndef YEX_FRONT_RECORD_RECORDER_H
 #define YEX_FRONT_RECORD_RECORDER_H
@@ -15,7 +16,7 @@ namespace yex {
 
 class OutputFile;
 
-enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24 };
+enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24, Ans };
 
 // The format a recording is written in: --format, or else the extension of
 // the output. Throws UsageError (with a message for the user) when neither
