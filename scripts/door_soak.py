@@ -479,6 +479,12 @@ class Soak:
             reach = c.key_sent_at + c.key_offset / INPUT_RATE
             natural = probe + self.own_time(p.effect, reach) + flush
             expect = "key"
+        elif half_first:
+            # The end of the caller's input stands for a key once the door
+            # has read what came before it.
+            reach = c.half_closed_at + c.sent / INPUT_RATE
+            natural = probe + self.own_time(p.effect, reach) + flush
+            expect = "key"
         else:
             natural = self.own_time(p.effect, self.idle) + probe + flush
             expect = "idle"

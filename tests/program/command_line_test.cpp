@@ -183,7 +183,7 @@ TEST_F(CommandLineTest, ChoicesInAnyCaseAndOneRefusal) {
       {{"door", "--charset", "latin1"}, "--charset: 'latin1' is not cp437 or utf-8"},
       {{"door", "--palette", "always"}, "--palette: 'always' is not auto, on or off"},
       {{"--terminal-graphics", "ascii"}, "--terminal-graphics: 'ascii' is not auto, kitty, sixel or blocks"},
-      {{"record", "--out", "-", "--format", "jpeg"}, "--format: 'jpeg' is not raw, gif, png, mp4, webm, mkv or rgb24"},
+      {{"record", "--out", "-", "--format", "jpeg"}, "--format: 'jpeg' is not raw, gif, png, mp4, webm, mkv, rgb24 or ans"},
       {{"dump", "--effect", "plasma", "--frames", "1", "--out", "-"}, "--effect: 'plasma' is not trail or wave"},
       // Taken: what refuses these is the missing drop file.
       {{"door", "--charset", "UTF8", "--palette", "On", missing},
