@@ -46,8 +46,8 @@ class FfmpegEncoder {
   void Start(const std::string& program, std::vector<std::string>& args, OutputFile& out);  // throws FileError
   long WriteSome(const uint8_t* data, size_t size);  // what one write takes, or -1
   void ClosePipe();
-  void Kill();          // stops ffmpeg, if it runs, and waits for it
-  ExitStatus Wait();    // throws FileError
+  void Kill();        // stops ffmpeg, if it runs, and waits for it
+  ExitStatus Wait();  // throws FileError
 #if defined(_WIN32)
   void* process_ = nullptr;  // its HANDLE
 #else
