@@ -5,11 +5,9 @@
 // that no byte 10 becomes 13 10. A file is never written in place for want
 // of a temporary one: the folder's rights say whether one can be made, and
 // the message names the folder when it cannot.
-#include "files/output_file.h"
-
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <direct.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -19,13 +17,16 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include "files/detail/output_file_system.h"
+#include "files/output_file.h"
+
 namespace yex {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace output_system {
 
-std::string Reason() { return std::strerror(errno); }
+namespace {
 
 // What the system says about its last failure, in its own words.
 std::string SystemReason(DWORD code) {
@@ -36,22 +37,6 @@ std::string SystemReason(DWORD code) {
   if (text != nullptr) LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
   return reason;
-}
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-struct PathParts {
-  std::string dir, base;
-};
-
-PathParts Split(const std::string& path) {
-  size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) {
-    // "C:name" is in C:'s current folder.
-    if (path.size() >= 2 && path[1] == ':') return {path.substr(0, 2), path.substr(2)};
-    return {".", path};
-  }
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
 // The names that are devices in every folder (NUL, CON, COM1, ...), with
@@ -96,11 +81,122 @@ std::string MakeBeside(const std::string& target, Make make) {
 
 }  // namespace
 
-void FlushStandardOutput() {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    throw FileError("cannot write to standard output: " + Reason());
+PathParts Split(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) {
+    // "C:name" is in C:'s current folder.
+    if (path.size() >= 2 && path[1] == ':') return {path.substr(0, 2), path.substr(2)};
+    return {".", path};
   }
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+Target ResolveFile(const std::string& path) {
+  Target t;
+  t.path = path;
+  if (IsDevice(path)) {
+    t.inPlace = true;
+    return t;
+  }
+  DWORD attributes = Attributes(path);
+  t.exists = attributes != INVALID_FILE_ATTRIBUTES;
+  t.folder = t.exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (t.exists) t.mode = attributes;
+  return t;
+}
+
+Target ResolveFolder(const std::string& path) {
+  std::error_code error;
+  fs::file_status status = fs::status(path, error);
+  Target t;
+  t.path = path;
+  t.exists = fs::exists(status);
+  t.folder = fs::is_directory(status);
+  return t;
+}
+
+bool MayWrite(const Target& file) {
+  if ((file.mode & FILE_ATTRIBUTE_READONLY) == 0) return true;
+  errno = EACCES;
+  return false;
+}
+
+// The folder's rights say whether a temporary file can be made there.
+bool MayReplace(const Target&) { return true; }
+
+bool MayFill(const std::string&) { return true; }
+
+unsigned NewMode(unsigned full) { return full; }
+
+// A folder that cannot be read counts as one that is not empty.
+bool IsEmpty(const std::string& folder, bool& empty) {
+  std::error_code error;
+  empty = fs::is_empty(folder, error);
+  return true;
+}
+
+std::FILE* StandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  return stdout;
+}
+
+int OpenExisting(const std::string& path) { return _open(path.c_str(), _O_WRONLY | _O_BINARY); }
+
+int MakeTemporaryFile(const std::string& beside, std::string& name) {
+  int fd = -1;
+  name = MakeBeside(beside, [&fd](const std::string& candidate) {
+    fd = _open(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return fd >= 0;
+  });
+  return name.empty() ? -1 : fd;
+}
+
+std::string MakeTemporaryFolder(const std::string& beside) {
+  return MakeBeside(beside, [](const std::string& name) { return _mkdir(name.c_str()) == 0; });
+}
+
+std::FILE* StreamOf(int fd) {
+  std::FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) {
+    int why = errno;
+    _close(fd);
+    errno = why;
+  }
+  return f;
+}
+
+bool MakeFolder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
+
+void RemoveFile(const std::string& path) { _unlink(path.c_str()); }
+
+void RemoveFolder(const std::string& path) { _rmdir(path.c_str()); }
+
+bool Empty(std::FILE* f) { return _chsize(_fileno(f), 0) == 0; }
+
+long WriteSome(std::FILE* f, const uint8_t* data, size_t size) {
+  return _write(_fileno(f), data, unsigned(std::min<size_t>(size, 1 << 30)));
+}
+
+bool StartWriteBack(std::FILE*, size_t, size_t) { return true; }
+
+bool Sync(std::FILE* f) { return _commit(_fileno(f)) == 0; }
+
+bool SetOwnerAndMode(std::FILE*, bool, unsigned, unsigned, unsigned) { return true; }
+
+std::string RenameOver(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  return SystemReason(GetLastError());
+}
+
+// A new folder: no rename here replaces one that appeared since.
+std::string PlaceFolder(const std::string& from, const std::string& to, unsigned) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+  return SystemReason(GetLastError());
+}
+
+}  // namespace output_system
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
@@ -109,155 +205,5 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 // Standard output is not compared: Windows gives a handle no file name.
 bool WritesOver(const std::string& output, const std::string& input) { return output != "-" && SameFile(output, input); }
-
-OutputFile::OutputFile(const std::string& path) : path_(path) {
-  if (path == "-") {
-    toStdout_ = true;
-    _setmode(_fileno(stdout), _O_BINARY);
-    file_ = stdout;
-    return;
-  }
-  if (IsDevice(path)) {
-    OpenInPlace();
-    return;
-  }
-  DWORD attributes = Attributes(path);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) throw FileError("cannot write '" + path + "': it is a folder");
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      errno = EACCES;
-      Fail();
-    }
-    replaces_ = true;
-  }
-  OpenTemporary(path);
-}
-
-void OutputFile::OpenInPlace() {
-  file_ = std::fopen(path_.c_str(), "wb");
-  if (file_ == nullptr) Fail();
-  direct_ = true;
-}
-
-void OutputFile::OpenTemporary(const std::string& target) {
-  if (Split(target).base.empty()) throw FileError("cannot write '" + path_ + "': not a file name");
-  target_ = target;
-  int fd = -1;
-  temp_ = MakeBeside(target, [&fd](const std::string& name) {
-    fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    return fd >= 0;
-  });
-  if (temp_.empty()) {
-    throw FileError("cannot write '" + path_ + "': cannot make a file in '" + Split(target).dir + "': " + Reason());
-  }
-  file_ = _fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    int why = errno;
-    _close(fd);
-    _unlink(temp_.c_str());
-    temp_.clear();
-    errno = why;
-    Fail();
-  }
-}
-
-OutputFile::~OutputFile() {
-  if (toStdout_) {
-    std::fflush(stdout);
-    if (!committed_ && touched_) NoteCutShort("standard output");
-    return;
-  }
-  if (file_ != nullptr) std::fclose(file_);
-  if (!committed_ && !temp_.empty()) _unlink(temp_.c_str());
-  if (!committed_ && direct_ && touched_) NoteCutShort("'" + path_ + "'");
-}
-
-std::FILE* OutputFile::stream() {
-  Touch();
-  return file_;
-}
-
-void OutputFile::Touch() { touched_ = true; }
-
-void OutputFile::Fail() const {
-  if (toStdout_) throw FileError("cannot write to standard output: " + Reason());
-  throw FileError("cannot write '" + path_ + "': " + Reason());
-}
-
-void OutputFile::Write(const void* data, size_t size) {
-  Touch();
-  if (std::fwrite(data, 1, size, file_) != size) Fail();
-}
-
-void OutputFile::Commit() {
-  if (toStdout_) {
-    FlushStandardOutput();
-    committed_ = true;
-    return;
-  }
-  std::FILE* f = file_;
-  file_ = nullptr;
-  int why = 0;
-  if (std::fflush(f) != 0 || (!direct_ && _commit(_fileno(f)) != 0)) why = errno;
-  if (std::fclose(f) != 0 && why == 0) why = errno;
-  if (why != 0) {
-    errno = why;
-    Fail();
-  }
-  if (direct_) {
-    committed_ = true;
-    return;
-  }
-  if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw FileError("cannot write '" + path_ + "': " + SystemReason(GetLastError()));
-  }
-  committed_ = true;
-}
-
-OutputFolder::OutputFolder(const std::string& path) : path_(path) {
-  while (path_.size() > 1 && IsSeparator(path_.back())) path_.pop_back();
-  std::error_code error;
-  fs::file_status status = fs::status(path_, error);
-  target_ = path_;
-  auto makeFolder = [](const std::string& name) { return _mkdir(name.c_str()) == 0; };
-  if (fs::exists(status)) {
-    if (!fs::is_directory(status)) throw UnsuitableTarget("cannot write into '" + path + "': it is not a folder");
-    if (!fs::is_empty(path_, error)) throw UnsuitableTarget("cannot write into '" + path + "': the folder is not empty");
-    // Filled where it is, from a hidden folder inside it, as on POSIX
-    // systems: the folder stays the one it was, with its rights.
-    inPlace_ = true;
-    temp_ = MakeBeside(path_ + "/yexintro", makeFolder);
-    if (temp_.empty()) Fail();
-    return;
-  }
-  temp_ = MakeBeside(path_, makeFolder);
-  if (temp_.empty()) {
-    throw FileError("cannot write into '" + path + "': cannot make a folder in '" + Split(path_).dir + "': " + Reason());
-  }
-}
-
-OutputFolder::~OutputFolder() {
-  if (committed_ || temp_.empty()) return;
-  for (const std::string& f : files_) _unlink((temp_ + "/" + f).c_str());
-  for (auto f = folders_.rbegin(); f != folders_.rend(); ++f) _rmdir((temp_ + "/" + *f).c_str());
-  _rmdir(temp_.c_str());
-}
-
-void OutputFolder::MakeFolder(const std::string& name) {
-  if (_mkdir((temp_ + "/" + name).c_str()) != 0) Fail();
-  folders_.push_back(name);
-}
-
-void OutputFolder::Commit() {
-  if (inPlace_) {
-    MoveIntoTarget();
-    return;
-  }
-  // A new folder: no rename here replaces one that appeared since.
-  if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    throw FileError("cannot write into '" + path_ + "': " + SystemReason(GetLastError()));
-  }
-  committed_ = true;
-}
 
 }  // namespace yex

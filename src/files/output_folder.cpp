@@ -1,6 +1,6 @@
-// What OutputFolder does the same way on every system: files written into
-// its hidden folder through the C library, and the one message it fails with;
-// the refusal of an output that is an input.
+// What OutputFolder does the same way on every system (the system's calls
+// are in output_file_posix.cpp and output_file_windows.cpp); the outputs cut
+// short, and the refusal of an output that is an input.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,9 +9,12 @@
 #include <system_error>
 #include <utility>
 
+#include "files/detail/output_file_system.h"
 #include "files/output_file.h"
 
 namespace yex {
+
+namespace sys = output_system;
 
 namespace {
 
@@ -34,6 +37,55 @@ void RefuseWritingOver(const std::string& output, const std::string& input, cons
   if (input.empty() || !WritesOver(output, input)) return;
   std::string what = output == "-" ? "to standard output" : "'" + output + "'";
   throw UnsuitableTarget("cannot write " + what + ": it is " + role);
+}
+
+OutputFolder::OutputFolder(const std::string& path) : path_(path) {
+  while (path_.size() > 1 && sys::IsSeparator(path_.back())) path_.pop_back();
+  sys::Target t = sys::ResolveFolder(path_);
+  std::string dir = sys::Split(t.path).dir;
+  target_ = t.path;
+  if (t.exists) {
+    if (!t.folder) throw UnsuitableTarget("cannot write into '" + path + "': it is not a folder");
+    bool empty = true;
+    if (!sys::IsEmpty(t.path, empty)) Fail();
+    if (!empty) throw UnsuitableTarget("cannot write into '" + path + "': the folder is not empty");
+    if (!sys::MayFill(t.path)) Fail();
+    // An empty folder that is there is filled where it is, from a hidden
+    // folder inside it: it keeps its owner and its mode, and stays the
+    // folder it was (the one a shell stands in, a mount point).
+    inPlace_ = true;
+    temp_ = sys::MakeTemporaryFolder(t.path + "/yexintro");
+    if (temp_.empty()) Fail();
+  } else {
+    mode_ = sys::NewMode(0777);
+    temp_ = sys::MakeTemporaryFolder(t.path);
+    if (temp_.empty()) {
+      throw FileError("cannot write into '" + path + "': cannot make a folder in '" + dir + "': " +
+                      std::strerror(errno));
+    }
+  }
+}
+
+OutputFolder::~OutputFolder() {
+  if (committed_ || temp_.empty()) return;
+  for (const std::string& f : files_) sys::RemoveFile(temp_ + "/" + f);
+  for (auto f = folders_.rbegin(); f != folders_.rend(); ++f) sys::RemoveFolder(temp_ + "/" + *f);
+  sys::RemoveFolder(temp_);
+}
+
+void OutputFolder::MakeFolder(const std::string& name) {
+  if (!sys::MakeFolder(temp_ + "/" + name)) Fail();
+  folders_.push_back(name);
+}
+
+void OutputFolder::Commit() {
+  if (inPlace_) {
+    MoveIntoTarget();
+    return;
+  }
+  std::string failure = sys::PlaceFolder(temp_, target_, mode_);
+  if (!failure.empty()) throw FileError("cannot write into '" + path_ + "': " + failure);
+  committed_ = true;
 }
 
 void OutputFolder::Fail() const {

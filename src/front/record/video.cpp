@@ -1,42 +1,11 @@
+// Videos, the same way on every system: ffmpeg's arguments, the frames fed
+// to it and what its exit says. How it is found and started, and how bytes
+// reach it, are in video_posix.cpp and video_windows.cpp.
 #include "front/record/video.h"
 
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-
-// Windows starts ffmpeg its own way: video_windows.cpp.
-#if !defined(_WIN32)
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-#endif
+#include <cstdio>
 
 namespace yex {
-
-#if !defined(_WIN32)
-std::string FindProgram(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    size_t end = dirs.find(':', start);
-    std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (dir.empty()) dir = ".";
-    std::string candidate = dir + "/" + program;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-    if (end == std::string::npos) return {};
-    start = end + 1;
-  }
-}
-#endif
 
 namespace {
 
@@ -94,64 +63,29 @@ std::vector<std::string> FfmpegArguments(const std::string& container, int width
   return a;
 }
 
-#if !defined(_WIN32)
 FfmpegEncoder::FfmpegEncoder(const std::string& container, int width, int height, OutputFile& out) {
   std::string program = FindProgram("ffmpeg");
   if (program.empty()) {
-    throw FileError("cannot write '" + out.path() +
-                    "': videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
+    throw FileError("cannot write '" + out.path() + "': videos are made by the ffmpeg program" + kNotFound);
   }
   if (out.IsStdout()) throw FileError("a video cannot be written to standard output; give a file name");
   std::fflush(out.stream());
-  int fds[2];
-  if (pipe(fds) != 0) throw FileError(std::string("cannot start ffmpeg: ") + std::strerror(errno));
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, fileno(out.stream()), 3);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
   std::vector<std::string> args = FfmpegArguments(container, width, height);
-  std::vector<char*> argv;
-  for (std::string& s : args) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
-  if (rc != 0) {
-    ::close(fds[1]);
-    throw FileError("cannot start " + program + ": " + std::strerror(rc));
-  }
-  pid_ = pid;
-  pipe_ = fds[1];
-#ifdef F_SETPIPE_SZ
-  // A pipe of 64 KB wakes ffmpeg for every twelfth of a frame; one of 1 MiB
-  // lets both sides work in long stretches. Where it cannot grow, it works
-  // as it is.
-  (void)fcntl(pipe_, F_SETPIPE_SZ, 1 << 20);
-#endif
+  Start(program, args, out);
 }
 
 FfmpegEncoder::~FfmpegEncoder() { Stop(); }
 
 void FfmpegEncoder::Stop() {
-  if (pipe_ >= 0) ::close(pipe_);
-  pipe_ = -1;
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-  }
+  ClosePipe();
+  Kill();
 }
 
 void FfmpegEncoder::Write(const uint8_t* data, size_t size) {
   const uint8_t* p = data;
   size_t left = size;
   while (left > 0) {
-    ssize_t n = ::write(pipe_, p, left);
-    if (n < 0 && errno == EINTR) continue;
+    long n = WriteSome(p, left);
     if (n <= 0) {
       // ffmpeg has gone; its exit says why.
       Finish();
@@ -163,20 +97,12 @@ void FfmpegEncoder::Write(const uint8_t* data, size_t size) {
 }
 
 void FfmpegEncoder::Finish() {
-  if (pipe_ >= 0) ::close(pipe_);
-  pipe_ = -1;
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) throw FileError(std::string("lost ffmpeg: ") + std::strerror(errno));
-  }
-  pid_ = -1;
-  if (WIFSIGNALED(status)) throw FileError("ffmpeg was killed by signal " + std::to_string(WTERMSIG(status)));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw FileError("ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status)) +
-                    " (see its message above)");
+  ClosePipe();
+  ExitStatus exit = Wait();
+  if (exit.signal != 0) throw FileError("ffmpeg was killed by signal " + std::to_string(exit.signal));
+  if (exit.failed) {
+    throw FileError("ffmpeg failed with exit code " + std::to_string(exit.code) + " (see its message above)");
   }
 }
-
-#endif
 
 }  // namespace yex

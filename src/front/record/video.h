@@ -33,6 +33,21 @@ class FfmpegEncoder {
 
  private:
   void Stop();
+
+  // What each system does its own way (video_posix.cpp, video_windows.cpp).
+  struct ExitStatus {
+    int signal = 0;  // that killed it, or 0
+    bool failed = false;
+    unsigned long code = 0;
+  };
+  static const char* const kNotFound;  // the end of the message when no ffmpeg is found
+  // Starts `program` with `args` (their last: the output), the write end of
+  // a pipe into its standard input in pipe_.
+  void Start(const std::string& program, std::vector<std::string>& args, OutputFile& out);  // throws FileError
+  long WriteSome(const uint8_t* data, size_t size);  // what one write takes, or -1
+  void ClosePipe();
+  void Kill();        // stops ffmpeg, if it runs, and waits for it
+  ExitStatus Wait();  // throws FileError
 #if defined(_WIN32)
   void* process_ = nullptr;  // its HANDLE
 #else

@@ -51,15 +51,9 @@ HANDLE Inheritable(HANDLE ours) {
 
 }  // namespace
 
-FfmpegEncoder::FfmpegEncoder(const std::string& container, int width, int height, OutputFile& out) {
-  std::string program = FindProgram("ffmpeg");
-  if (program.empty()) {
-    throw FileError("cannot write '" + out.path() +
-                    "': videos are made by the ffmpeg program, and no ffmpeg.exe is on the PATH");
-  }
-  if (out.IsStdout()) throw FileError("a video cannot be written to standard output; give a file name");
-  std::fflush(out.stream());
-  std::vector<std::string> args = FfmpegArguments(container, width, height);
+const char* const FfmpegEncoder::kNotFound = ", and no ffmpeg.exe is on the PATH";
+
+void FfmpegEncoder::Start(const std::string& program, std::vector<std::string>& args, OutputFile& out) {
   // The output by its name: the temporary file, or the device written in
   // place.
   args.back() = "file:" + (out.temporaryPath().empty() ? out.path() : out.temporaryPath());
@@ -97,11 +91,16 @@ FfmpegEncoder::FfmpegEncoder(const std::string& container, int width, int height
   }
 }
 
-FfmpegEncoder::~FfmpegEncoder() { Stop(); }
+long FfmpegEncoder::WriteSome(const uint8_t* data, size_t size) {
+  return _write(pipe_, data, unsigned(std::min<size_t>(size, 1 << 30)));
+}
 
-void FfmpegEncoder::Stop() {
+void FfmpegEncoder::ClosePipe() {
   if (pipe_ >= 0) _close(pipe_);
   pipe_ = -1;
+}
+
+void FfmpegEncoder::Kill() {
   if (process_ != nullptr) {
     TerminateProcess(HANDLE(process_), 1);
     WaitForSingleObject(HANDLE(process_), INFINITE);
@@ -110,34 +109,18 @@ void FfmpegEncoder::Stop() {
   }
 }
 
-void FfmpegEncoder::Write(const uint8_t* data, size_t size) {
-  const uint8_t* p = data;
-  size_t left = size;
-  while (left > 0) {
-    int n = _write(pipe_, p, unsigned(std::min<size_t>(left, 1 << 30)));
-    if (n <= 0) {
-      // ffmpeg has gone; its exit says why.
-      Finish();
-      throw FileError("ffmpeg stopped taking frames");
-    }
-    p += n;
-    left -= size_t(n);
-  }
-}
-
-void FfmpegEncoder::Finish() {
-  if (pipe_ >= 0) _close(pipe_);
-  pipe_ = -1;
-  if (process_ == nullptr) return;
+FfmpegEncoder::ExitStatus FfmpegEncoder::Wait() {
+  ExitStatus exit;
+  if (process_ == nullptr) return exit;
   HANDLE process = HANDLE(process_);
   process_ = nullptr;
   DWORD code = 1;
   bool known = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
   CloseHandle(process);
   if (!known) throw FileError("lost ffmpeg: " + LastError());
-  if (code != 0) {
-    throw FileError("ffmpeg failed with exit code " + std::to_string(code) + " (see its message above)");
-  }
+  exit.failed = code != 0;
+  exit.code = code;
+  return exit;
 }
 
 }  // namespace yex
