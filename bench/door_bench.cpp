@@ -94,7 +94,7 @@ class DoorWire final : public yex::FrameSink {
   uint64_t framesShown_ = 0, framesBegun_ = 0;
 };
 
-yex::IntroOptions Intro(yex::Effect effect) {
+yex::IntroOptions Intro(int effect) {
   yex::IntroOptions intro;
   intro.effect = effect;
   intro.blue = 10;
@@ -103,7 +103,7 @@ yex::IntroOptions Intro(yex::Effect effect) {
 }
 
 void BM_DoorBytes(benchmark::State& state) {
-  const auto effect = yex::Effect(state.range(0));
+  const int effect = yex::EffectNamed(state.range(0) == 1 ? "trail" : "wave");
   const long baud = long(state.range(1));
   const auto colours = state.range(2) ? yex::door::Colours::Palette : yex::door::Colours::Bbs16;
   std::unique_ptr<DoorWire> wire;
@@ -138,7 +138,7 @@ BENCHMARK(BM_DoorBytes)
     ->Unit(benchmark::kMillisecond);
 
 // Frames of the running effect, every second retrace from 3 s on.
-std::vector<yex::FrameCopy> EffectFrames(yex::Effect effect, int count) {
+std::vector<yex::FrameCopy> EffectFrames(int effect, int count) {
   struct Keep final : yex::FrameSink {
     std::vector<yex::FrameCopy> frames;
     uint64_t from = yex::SecondsToRetraces(kFrom);
@@ -160,7 +160,7 @@ std::vector<yex::FrameCopy> EffectFrames(yex::Effect effect, int count) {
 
 // One frame through the door with no cap: looks picked, changes written.
 void BM_DoorFrame(benchmark::State& state) {
-  const auto effect = yex::Effect(state.range(0));
+  const int effect = yex::EffectNamed(state.range(0) == 1 ? "trail" : "wave");
   const auto colours = yex::door::Colours(state.range(1));
   std::vector<yex::FrameCopy> frames = EffectFrames(effect, 70);
   yex::door::DoorScreen screen(colours);

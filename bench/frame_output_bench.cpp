@@ -9,6 +9,7 @@
 #include "files/output_file.h"
 #include "front/record/gif_writer.h"
 #include "front/record/images.h"
+#include "pc/options.h"
 #include "front/terminal/halfblock.h"
 #include "pc/adapter.h"
 #include "pc/effect_frames.h"
@@ -21,14 +22,14 @@ struct Frame {
 };
 
 // 64 effect frames, one a retrace apart, as a viewer saw them.
-const std::vector<Frame>& Frames(yex::Effect effect) {
+const std::vector<Frame>& Frames(int effect) {
   static std::vector<Frame> frames[3];
   std::vector<Frame>& out = frames[int(effect)];
   if (!out.empty()) return out;
   yex::MachineConfig config;
   config.effect = effect;
   // Seven 2 ms trail frames go by in a retrace; a wave-lines frame waits for one.
-  long perRetrace = effect == yex::Effect::Trail ? 7 : 1;
+  long perRetrace = effect == yex::EffectNamed("trail") ? 7 : 1;
   yex::RunEffectFrames(config, 64 * perRetrace, [&](long n) {
     if (n % perRetrace != 0) return;
     out.push_back({{DisplayMemory, DisplayMemory + ScreenBytes},
@@ -40,7 +41,7 @@ const std::vector<Frame>& Frames(yex::Effect effect) {
 // A frame through the writer with one helper thread packing: the packing
 // takes longest, so this is what a frame's packing costs, by our own coder
 // or by giflib's (the same bytes).
-void BM_GifFrame(benchmark::State& state, yex::Effect effect, yex::GifPacking packing) {
+void BM_GifFrame(benchmark::State& state, int effect, yex::GifPacking packing) {
   const std::vector<Frame>& frames = Frames(effect);
   yex::OutputFile out("/dev/null");
   yex::RecordedImage image;
@@ -55,14 +56,14 @@ void BM_GifFrame(benchmark::State& state, yex::Effect effect, yex::GifPacking pa
   }
   gif.Finish();
 }
-BENCHMARK_CAPTURE(BM_GifFrame, trail, yex::Effect::Trail, yex::GifPacking::Own)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GifFrame, wave, yex::Effect::Wave, yex::GifPacking::Own)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GifFrame, trail_giflib, yex::Effect::Trail, yex::GifPacking::Giflib)
+BENCHMARK_CAPTURE(BM_GifFrame, trail, yex::EffectNamed("trail"), yex::GifPacking::Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, wave, yex::EffectNamed("wave"), yex::GifPacking::Own)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_GifFrame, trail_giflib, yex::EffectNamed("trail"), yex::GifPacking::Giflib)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_GifFrame, wave_giflib, yex::Effect::Wave, yex::GifPacking::Giflib)
+BENCHMARK_CAPTURE(BM_GifFrame, wave_giflib, yex::EffectNamed("wave"), yex::GifPacking::Giflib)
     ->Unit(benchmark::kMicrosecond);
 
-void BM_TerminalFrame(benchmark::State& state, yex::Effect effect) {
+void BM_TerminalFrame(benchmark::State& state, int effect) {
   const std::vector<Frame>& frames = Frames(effect);
   yex::term::HalfBlockRenderer renderer(yex::term::Palette::TrueColor);
   renderer.Resize(160, 50);
@@ -76,13 +77,13 @@ void BM_TerminalFrame(benchmark::State& state, yex::Effect effect) {
   }
   state.counters["bytes"] = benchmark::Counter(double(total) / double(state.iterations()));
 }
-BENCHMARK_CAPTURE(BM_TerminalFrame, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TerminalFrame, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TerminalFrame, trail, yex::EffectNamed("trail"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TerminalFrame, wave, yex::EffectNamed("wave"))->Unit(benchmark::kMicrosecond);
 
 // The half-block encoding alone: the same 64 frames, each already at the
 // terminal's size (as the renderer scaled them), encoded in turn, so that
 // the same cells change and the same bytes go out.
-void BM_TerminalFrameLimit(benchmark::State& state, yex::Effect effect) {
+void BM_TerminalFrameLimit(benchmark::State& state, int effect) {
   const std::vector<Frame>& frames = Frames(effect);
   yex::term::HalfBlockRenderer renderer(yex::term::Palette::TrueColor);
   renderer.Resize(160, 50);
@@ -100,7 +101,7 @@ void BM_TerminalFrameLimit(benchmark::State& state, yex::Effect effect) {
   }
   state.counters["bytes"] = benchmark::Counter(double(total) / double(state.iterations()));
 }
-BENCHMARK_CAPTURE(BM_TerminalFrameLimit, trail, yex::Effect::Trail)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TerminalFrameLimit, wave, yex::Effect::Wave)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TerminalFrameLimit, trail, yex::EffectNamed("trail"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TerminalFrameLimit, wave, yex::EffectNamed("wave"))->Unit(benchmark::kMicrosecond);
 
 }  // namespace

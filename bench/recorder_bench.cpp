@@ -25,7 +25,7 @@ class Counter final : public yex::ViewerSink {
 
 enum Kind { kGif, kFrames, kRgb24, kRaw };
 
-void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
+void BM_Record(benchmark::State& state, Kind kind, int effect) {
   yex::IntroOptions intro;
   intro.effect = effect;
   intro.blue = 10;
@@ -75,13 +75,13 @@ void BM_Record(benchmark::State& state, Kind kind, yex::Effect effect) {
   state.counters["MB"] = double(bytes) / 1e6;
 }
 
-BENCHMARK_CAPTURE(BM_Record, gif_trail, kGif, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, gif_wave, kGif, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, frames_trail, kFrames, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, frames_wave, kFrames, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, rgb24_trail, kRgb24, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, rgb24_wave, kRgb24, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, raw_trail, kRaw, yex::Effect::Trail)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, raw_wave, kRaw, yex::Effect::Wave)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, gif_trail, kGif, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, gif_wave, kGif, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, frames_trail, kFrames, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, frames_wave, kFrames, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, rgb24_trail, kRgb24, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, rgb24_wave, kRgb24, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, raw_trail, kRaw, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, raw_wave, kRaw, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

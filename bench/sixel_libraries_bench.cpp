@@ -49,7 +49,7 @@ const yex::FrameCopy& FrameOf(int which) {
   static bool made[2] = {false, false};
   if (!made[which]) {
     yex::IntroOptions intro;
-    intro.effect = yex::Effect::Trail;
+    intro.effect = yex::EffectNamed("trail");
     intro.seed = 1;
     // The picture 64 retraces into the run, the trail 12 s in.
     Grab grab(which == 0 ? 64 : 12 * 70);

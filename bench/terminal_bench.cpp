@@ -76,7 +76,7 @@ class ByteCounter final : public yex::FrameSink {
 
 // Runs the intro on the virtual clock into `counter` and reports what it
 // counted.
-void RunAndReport(benchmark::State& state, yex::Effect effect, const std::function<ByteCounter()>& make) {
+void RunAndReport(benchmark::State& state, int effect, const std::function<ByteCounter()>& make) {
   ByteCounter counter = make();
   double seconds = 0;
   for (auto _ : state) {
@@ -103,7 +103,7 @@ void RunAndReport(benchmark::State& state, yex::Effect effect, const std::functi
 }
 
 void BM_TerminalBytes(benchmark::State& state) {
-  const auto effect = yex::Effect(state.range(0));
+  const int effect = yex::EffectNamed(state.range(0) == 1 ? "trail" : "wave");
   const int columns = int(state.range(1)), rows = int(state.range(2));
   const auto palette = state.range(3) ? yex::term::Palette::TrueColor : yex::term::Palette::Cube256;
   const auto glyphs = state.range(4) ? yex::term::Glyphs::HalfBlocks : yex::term::Glyphs::Spaces;
@@ -128,7 +128,7 @@ BENCHMARK(BM_TerminalBytes)
 // The pixel modes at 160x50 cells of 10x20 pixels (a 1600x1000 window):
 // effect (1 trail, 2 wave), mode (0 sixel, 1 kitty).
 void BM_TerminalPixelBytes(benchmark::State& state) {
-  const auto effect = yex::Effect(state.range(0));
+  const int effect = yex::EffectNamed(state.range(0) == 1 ? "trail" : "wave");
   yex::term::TerminalShape shape;
   shape.columns = 160;
   shape.rows = 50;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "effects/effects.h"
 #include "pc/adapter.h"
 #include "pc/effect_frames.h"
 #include "pc/options.h"
@@ -28,12 +28,13 @@ void PrintDigest() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[1], "trail") != 0 && std::strcmp(argv[1], "wave") != 0)) {
-    std::fprintf(stderr, "usage: yex_digest trail|wave FRAMES [BLUE]\n");
+  int8_t effect = argc < 3 ? -1 : FindEffect(argv[1]);
+  if (effect < 0) {
+    std::fprintf(stderr, "usage: yex_digest %s FRAMES [BLUE]\n", yex::EffectNameList().c_str());
     return 2;
   }
   yex::IntroOptions intro;
-  intro.effect = std::strcmp(argv[1], "trail") == 0 ? yex::Effect::Trail : yex::Effect::Wave;
+  intro.effect = effect;
   long frames = std::atol(argv[2]);
   if (argc > 3) intro.blue = std::atoi(argv[3]);
   intro.seed = 0;

@@ -3,6 +3,7 @@
 // on the canvas and its information screen as text, and turns key presses
 // and taps into the keystrokes the intro waits for.
 import createYex from './yex.js';
+import { kEffectNames } from './effects.js';
 
 const stage = document.getElementById('stage');
 const canvas = document.getElementById('screen');
@@ -12,18 +13,22 @@ const controls = document.getElementById('controls');
 const again = document.getElementById('again');
 const notice = document.getElementById('notice');
 
-// --- What the address asks for: ?effect=trail|wave, ?seed=N, ?blue=R ------
+// --- What the address asks for: ?effect=NAME, ?seed=N, ?blue=R ------------
+
+// "a", "a or b", "a, b or c".
+function alternatives(words) {
+  return words.length < 2 ? words.join('') : `${words.slice(0, -1).join(', ')} or ${words[words.length - 1]}`;
+}
 
 function readOptions(search) {
   const params = new URLSearchParams(search);
-  const options = { effect: 0, seed: -1, blue: -1 };
+  // effect: a place in kEffectNames, -1 for the draw.
+  const options = { effect: -1, seed: -1, blue: -1 };
   const problems = [];
   const effect = params.get('effect');
   if (effect !== null) {
-    const e = effect.toLowerCase();
-    if (e === 'trail') options.effect = 1;
-    else if (e === 'wave') options.effect = 2;
-    else problems.push(`effect=${effect}: the effect is trail or wave.`);
+    options.effect = kEffectNames.indexOf(effect.toLowerCase());
+    if (options.effect < 0) problems.push(`effect=${effect}: the effect is ${alternatives([...kEffectNames].sort())}.`);
   }
   const seed = params.get('seed');
   if (seed !== null) {

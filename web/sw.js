@@ -2,7 +2,7 @@
 // Every request still goes to the network first, and its answer refreshes
 // the copy: a new version of the site is never hidden behind an old one.
 const kCache = 'yex-intro';
-const kFiles = ['./', 'index.html', 'style.css', 'page.js', 'yex.js', 'yex.wasm', 'fonts/DejaVuSansMono-ASCII.woff2'];
+const kFiles = ['./', 'index.html', 'style.css', 'page.js', 'effects.js', 'yex.js', 'yex.wasm', 'fonts/DejaVuSansMono-ASCII.woff2'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));

@@ -26,8 +26,6 @@
 #include "render/console_escapes.h"
 #include "sc5/png_picture.h"
 #include "screen/info_screen.h"
-#include "intro/infoscreen.h"
-#include "picture/picture.h"
 #include "sc5/sc5_file.h"
 
 #ifndef YEX_VERSION
@@ -40,8 +38,8 @@ namespace cli = yex::cli;
 
 void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
   app.add_option("--effect", o.effect, "Show this effect instead of drawing one at random")
-      ->transform(cli::NameOf(yex::kEffectNames))
-      ->option_text("trail|wave");
+      ->transform(cli::NameOf(yex::EffectChoices()))
+      ->option_text(yex::EffectNameList());
   app.add_option("--blue", o.blue, "Blue base level of the wave-lines, instead of a random one")
       ->transform(cli::WholeNumber(0, 29))
       ->option_text("0..29");
@@ -133,8 +131,9 @@ int Run(CommandLine& c, Command command) {
   if (c.intro.verbose) {
     for (const std::string& n : notes) std::fprintf(stderr, "yexintro: %s\n", n.c_str());
   }
-  if (!picture.bytes.empty()) (picture.screenLayout ? ScreenPictureData : PictureData) = picture.bytes.data();
-  if (!info.empty()) InfoScreenData = info.data();
+  c.intro.art.picture = picture.bytes;
+  c.intro.art.pictureScreenLayout = picture.screenLayout;
+  c.intro.art.info = info;
   if (record) {
     // A recording is the same on every machine: without --seed the draws
     // start from midnight, not from the clock on the wall.
@@ -142,7 +141,7 @@ int Run(CommandLine& c, Command command) {
     return yex::Record(c.intro, c.record);
   }
   switch (command) {
-    case Command::Dump: return yex::DumpFrames(c.dump);
+    case Command::Dump: return yex::DumpFrames(c.dump, c.intro.art);
     case Command::Door: return yex::RunDoor(c.intro, c.door);
     case Command::Make: return yex::Make(c.intro, c.make, picture, info, infoFile);
     default: return yex::RunLive(c.intro, c.live);

@@ -5,8 +5,7 @@
 #include "dos/rate_dos.h"
 
 #include "dos/dos.h"
-#include "effects/trail.h"
-#include "effects/wave.h"
+#include "effects/effects.h"
 #include "intro/intro.h"
 #include "runtime/platform.h"
 #include "runtime/runtime.h"
@@ -175,42 +174,25 @@ struct Pass {
 
 uint32_t FirstFrame = 1;
 
-// The effect's set-up, then the wave-lines moved on to just before
-// FirstFrame: a wave frame depends only on the phase it starts from (four
-// more each frame) and the half-offset the frame before left, so one frame
-// drawn from the phase before gives the state of a run that got there.
-void SetUp(bool trail) {
-  if (trail) {
-    TrailSetUp();
-    return;
-  }
-  WaveSetUp();
-  if (FirstFrame > 1) {
-    WavePhase = (int16_t)(4 * (FirstFrame - 2));
-    WaveFrame();
-  }
-}
-
-void OneFrame(bool trail) {
-  if (trail) {
-    TrailFrame();
-  } else {
-    WaveFrameStep();
-  }
+// The effect's set-up, then, where the effect can skip, on to just before
+// FirstFrame.
+void SetUp(const IntroEffect& effect) {
+  effect.setUp();
+  if (FirstFrame > 1 && effect.skipTo != 0) effect.skipTo(FirstFrame);
 }
 
 // As RunIntro runs them: the trail with its waits, the wave-lines one a
 // retrace. Each frame counts from the end of the one before.
-Pass RunPaced(bool trail, uint32_t frames) {
+Pass RunPaced(const IntroEffect& effect, uint32_t frames) {
   DelaysEnabled = true;
   PaceWaveFrames = true;
-  SetUp(trail);
+  SetUp(effect);
   Pass pass;
-  if (!trail) WaitVerticalRetrace();
+  if (effect.oneARetrace) WaitVerticalRetrace();
   uint32_t before = ClockNow();
   uint32_t firstTick = BiosDword(0x6C);
   for (uint32_t n = 0; n < frames; ++n) {
-    OneFrame(trail);
+    effect.frame();
     uint32_t now = ClockNow();
     pass.Count(now - before);
     pass.wall.Look(now);
@@ -232,17 +214,17 @@ uint32_t ClockCost() {
 }
 
 // Back to back: no waits, no retrace; each frame timed alone.
-Pass RunUnpaced(bool trail, uint32_t frames) {
+Pass RunUnpaced(const IntroEffect& effect, uint32_t frames) {
   DelaysEnabled = true;
   PaceWaveFrames = true;
-  SetUp(trail);
+  SetUp(effect);
   DelaysEnabled = false;
   PaceWaveFrames = false;
   uint32_t cost = ClockCost();
   Pass pass;
   for (uint32_t n = 0; n < frames; ++n) {
     uint32_t before = ClockNow();
-    OneFrame(trail);
+    effect.frame();
     uint32_t after = ClockNow();
     uint32_t counts = after - before;
     pass.Count(counts > cost ? counts - cost : 0);
@@ -299,22 +281,24 @@ void DescribeWall(Text& t, const char* name, const WallWatch& w) {
 
 }  // namespace
 
-const char* RateReport(bool trail, uint32_t pacedFrames, uint32_t unpacedFrames, uint32_t first,
+const char* RateReport(int8_t effect, uint32_t pacedFrames, uint32_t unpacedFrames, uint32_t first,
                        uint16_t* length) {
-  ForcedEffect = trail ? 1 : 2;
+  ForcedEffect = effect;
+  const IntroEffect& e = Effects[effect];
   FirstFrame = first > 1 ? first : 1;
   RuntimeStartUp();
   IntroStart();
   StartClock();
   Pass paced, unpaced;
-  if (pacedFrames > 0) paced = RunPaced(trail, pacedFrames);
-  if (unpacedFrames > 0) unpaced = RunUnpaced(trail, unpacedFrames);
+  if (pacedFrames > 0) paced = RunPaced(e, pacedFrames);
+  if (unpacedFrames > 0) unpaced = RunUnpaced(e, unpacedFrames);
   StopClock();
   static Text t;
   t.length = 0;
-  t.Add(trail ? "trail\r\n" : "wave\r\n");
+  t.Add(e.name);
+  t.Add("\r\n");
   if (pacedFrames > 0) {
-    Describe(t, "paced", paced, true, !trail);
+    Describe(t, "paced", paced, true, e.oneARetrace);
     DescribeWall(t, "paced", paced.wall);
   }
   if (unpacedFrames > 0) {

@@ -1,31 +1,33 @@
 // The test build (YEXTEST.EXE): the same program, told by its command line
 // what to do, so that a headless DOSBox run can be checked from outside.
-//   dump trail|wave FRAMES [EXTRA [BLUE]]  effect frames 1..FRAMES, and frame
+//   dump EFFECT FRAMES [EXTRA [BLUE]]      effect frames 1..FRAMES, and frame
 //                                          EXTRA if given, to DUMP.BIN
 //   run                                    a whole run ended by a keystroke
 //                                          put in beforehand
 //   lowmem                                 the same with little memory left
 //   break                                  the same after a Ctrl-Break
 //   tall                                   the same, started in 80x50 text
-//   show trail|wave                        a whole run of that effect,
+//   show EFFECT                            a whole run of that effect,
 //                                          ended by the user
 //   flat                                   plain pointers against segment
 //                                          registers; exit code 0 when
 //                                          they agree, 1 when not
-//   rate trail|wave FRAMES [UNPACED [FIRST]]
+//   rate EFFECT FRAMES [UNPACED [FIRST]]
 //                                          FRAMES frames as RunIntro runs
 //                                          them, then UNPACED (or FRAMES)
-//                                          back to back, the wave-lines
-//                                          from frame FIRST: frames a
+//                                          back to back, from frame FIRST
+//                                          where the effect can skip there
+//                                          (the wave-lines): frames a
 //                                          second, the slowest frame and
 //                                          the wall clock against the
 //                                          timer, to RATE.TXT
+// EFFECT is a name of effects/effects.cpp (trail, wave); any other word is
+// the table's first, the wave-lines.
 // Every run leaves the text screen in SCREEN.BIN when it exits: mode,
 // columns, rows, cursor row and column, then the cells.
 #include "dos/dos.h"
 #include "dos/rate_dos.h"
-#include "effects/trail.h"
-#include "effects/wave.h"
+#include "effects/effects.h"
 #include "intro/intro.h"
 #include "runtime/platform.h"
 #include "runtime/runtime.h"
@@ -53,6 +55,11 @@ static void ReadCommandTail() {
     Words[WordCount][n] = '\0';
     ++WordCount;
   }
+}
+
+static int8_t WordEffect(uint8_t i) {
+  int8_t effect = i < WordCount ? FindEffect(Words[i]) : -1;
+  return effect >= 0 ? effect : 0;
 }
 
 static bool WordIs(uint8_t i, const char* text) {
@@ -116,29 +123,23 @@ static void WriteRecord() {
 }
 
 // The start and the effect's set-up as RunIntro has them, then the frames;
-// delays are left out, since no frame depends on time.
+// delays and waits for the retrace are left out, since no frame depends on
+// time.
 static void Dump() {
-  bool trail = WordIs(1, "trail");
+  const IntroEffect& effect = Effects[WordEffect(1)];
   int32_t frames = WordNumber(2);
   int32_t extra = WordNumber(3);
-  ForcedEffect = trail ? 1 : 2;
+  ForcedEffect = WordEffect(1);
   ForcedBlue = (int16_t)WordNumber(4);
   DelaysEnabled = false;
   DumpHandle = CreateFile("DUMP.BIN");
   RuntimeStartUp();
   IntroStart();
   int32_t last = extra > frames ? extra : frames;
-  if (trail) {
-    TrailSetUp();
-  } else {
-    WaveSetUp();
-  }
+  effect.setUp();
+  PaceWaveFrames = false;
   for (int32_t n = 1; n <= last; ++n) {
-    if (trail) {
-      TrailFrame();
-    } else {
-      WaveFrame();
-    }
+    effect.frame();
     if (n <= frames || n == extra) WriteRecord();
   }
   CloseFile(DumpHandle);
@@ -167,7 +168,7 @@ static void Rate() {
   uint16_t length = 0;
   uint32_t paced = (uint32_t)WordNumber(2);
   uint32_t unpaced = WordCount > 3 ? (uint32_t)WordNumber(3) : paced;
-  const char* report = RateReport(WordIs(1, "trail"), paced, unpaced, (uint32_t)WordNumber(4), &length);
+  const char* report = RateReport(WordEffect(1), paced, unpaced, (uint32_t)WordNumber(4), &length);
   uint16_t handle = CreateFile("RATE.TXT");
   WriteFile(handle, report, length);
   CloseFile(handle);
@@ -221,7 +222,7 @@ void TestMain() {
   if (WordIs(0, "rate")) Rate();
   if (WordIs(0, "flat")) FlatCheck();
   if (WordIs(0, "show")) {
-    ForcedEffect = WordIs(1, "trail") ? 1 : 2;
+    ForcedEffect = WordEffect(1);
     RuntimeStartUp();
     RunIntro();
   }

@@ -83,3 +83,8 @@ void WaveFrame() {
   ShowOffscreen1();
   WavePhase = (int16_t)(WavePhase - 196);
 }
+
+void WaveSkipTo(uint32_t n) {
+  WavePhase = (int16_t)(4 * (n - 2));
+  WaveFrame();
+}

@@ -8,9 +8,10 @@
 #include "vga/buffers.h"
 #include "vga/palette.h"
 
+int8_t ChosenEffect = 0;
 bool TrailChosen = false;
 bool WaveChosen = false;
-uint8_t ForcedEffect = 0;
+int8_t ForcedEffect = -1;
 int16_t ForcedBlue = -1;
 bool PaceWaveFrames = true;
 
@@ -19,12 +20,9 @@ void IntroStart() {
   WaveChosen = false;
   SeedRandom();
   int16_t d = RandomBelow(20);
-  if (ForcedEffect != 0) d = ForcedEffect == 1 ? 1 : 0;
-  if (d % 2 == 0) {
-    WaveChosen = true;
-  } else {
-    TrailChosen = true;
-  }
+  ChosenEffect = ForcedEffect >= 0 ? ForcedEffect : (int8_t)(d % DrawnEffects);
+  WaveChosen = ChosenEffect == 0;
+  TrailChosen = ChosenEffect == 1;
   SetGraphicsMode();
   AllocateOffscreenBuffers();
   BlankDisplay();
@@ -81,18 +79,11 @@ void IntroEnd() {
 
 void RunIntro() {
   IntroStart();
-  if (TrailChosen) {
-    TrailSetUp();
-    do {
-      TrailFrame();
-    } while (!KeyPending());
-    TrailClose();
-  }
-  if (WaveChosen) {
-    WaveSetUp();
-    do {
-      WaveFrameStep();
-    } while (!KeyPending());
-  }
+  const IntroEffect& effect = Effects[ChosenEffect];
+  effect.setUp();
+  do {
+    effect.frame();
+  } while (!KeyPending());
+  if (effect.close != 0) effect.close();
   IntroEnd();
 }

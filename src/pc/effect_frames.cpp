@@ -1,7 +1,6 @@
 #include "pc/effect_frames.h"
 
-#include "effects/trail.h"
-#include "effects/wave.h"
+#include "effects/effects.h"
 #include "intro/intro.h"
 #include "runtime/runtime.h"
 
@@ -12,10 +11,12 @@ int RunEffectFrames(const MachineConfig& config, long frames, const std::functio
   return machine.RunWith([&] {
     RuntimeStartUp();
     IntroStart();
-    (TrailChosen ? TrailSetUp : WaveSetUp)();
-    void (*frame)() = TrailChosen ? TrailFrame : WaveFrame;
+    const IntroEffect& effect = Effects[ChosenEffect];
+    effect.setUp();
+    // Frame after frame, none waiting for a retrace.
+    PaceWaveFrames = false;
     for (long n = 1; n <= frames; ++n) {
-      frame();
+      effect.frame();
       perFrame(n);
     }
   });

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "intro/infoscreen.h"
 #include "intro/intro.h"
 #include "pc/adapter.h"
 #include "pc/keyboard.h"
 #include "pc/textscreen.h"
+#include "picture/picture.h"
 #include "runtime/runtime.h"
 
 namespace yex {
@@ -29,9 +31,13 @@ void Machine::NoMachine() { throw std::logic_error("the intro ran without a mach
 void Machine::Reset() {
   if (current_ != nullptr && current_ != this) throw std::logic_error("two machines at once");
   current_ = this;
-  ForcedEffect = uint8_t(config_.effect);
+  ForcedEffect = config_.effect;
   ForcedBlue = config_.blue;
   PaceWaveFrames = config_.pacedWave;
+  bool screenLayout = config_.picture != nullptr && config_.pictureScreenLayout;
+  PictureData = config_.picture != nullptr && !screenLayout ? config_.picture : IntroPicture;
+  ScreenPictureData = screenLayout ? config_.picture : nullptr;
+  InfoScreenData = config_.infoScreen;
   model::ResetAdapter();
   model::ResetKeyboard();
   model::ResetTextScreen(config_.textColumns, config_.textRows);

@@ -109,9 +109,6 @@ struct StalledRun : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Which effect a run shows: drawn at random, as the original did, or fixed.
-enum class Effect : uint8_t { Drawn = 0, Trail = 1, Wave = 2 };
-
 struct MachineConfig {
   // The text mode the program starts in: its size and the attribute under
   // the cursor. Mode 3 in 80x25 light grey on black unless a host says else.
@@ -123,12 +120,21 @@ struct MachineConfig {
   uint32_t timeOfDay = 0;
   // Conventional memory left for AllocateBlock.
   uint32_t heapBytes = 512 * 1024;
-  // The intro's choices, in place of its draws: the effect, the wave-lines'
-  // blue base level (-1: drawn), and whether each wave-lines frame waits for
-  // the next retrace.
-  Effect effect = Effect::Drawn;
+  // The intro's choices, in place of its draws: the effect (its place in
+  // the table, effects/effects.h; -1: drawn, as the original did), the
+  // wave-lines' blue base level (-1: drawn), and whether each wave-lines
+  // frame waits for the next retrace.
+  int8_t effect = -1;
   int16_t blue = -1;
   bool pacedWave = true;
+  // The user's art in the layouts the intro draws, or null for the built-in
+  // one: a picture in the SCREEN 5 layout (PictureData) or, with
+  // pictureScreenLayout, the screen layout (ScreenPictureData), and an
+  // information screen (InfoScreenData). The bytes are the host's, kept
+  // while the machine runs.
+  const uint8_t* picture = nullptr;
+  bool pictureScreenLayout = false;
+  const uint8_t* infoScreen = nullptr;
 };
 
 class Machine {

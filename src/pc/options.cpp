@@ -1,9 +1,13 @@
 #include "pc/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+
+#include "effects/effects.h"
 
 namespace yex {
 
@@ -34,10 +38,35 @@ MachineConfig ConfigFor(const IntroOptions& options) {
   MachineConfig config;
   config.heapBytes = options.heapBytes;
   config.timeOfDay = options.seed ? *options.seed % 8'640'000 : LocalTimeOfDay();
-  config.effect = options.effect;
+  config.effect = options.effect >= 0 && options.effect < EffectCount ? int8_t(options.effect) : int8_t(-1);
   config.blue = options.blue ? int16_t(*options.blue) : int16_t(-1);
   config.pacedWave = !options.unpaced;
+  const IntroArt& art = options.art;
+  if (!art.picture.empty()) config.picture = art.picture.data();
+  config.pictureScreenLayout = art.pictureScreenLayout;
+  if (!art.info.empty()) config.infoScreen = art.info.data();
   return config;
+}
+
+int EffectNamed(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  int8_t place = FindEffect(lower.c_str());
+  if (place < 0) throw std::invalid_argument("no effect is called '" + name + "'");
+  return place;
+}
+
+std::vector<std::pair<std::string, std::string>> EffectChoices() {
+  std::vector<std::pair<std::string, std::string>> choices;
+  for (int i = 0; i < EffectCount; ++i) choices.emplace_back(Effects[i].name, std::to_string(i));
+  std::sort(choices.begin(), choices.end());
+  return choices;
+}
+
+std::string EffectNameList(const std::string& separator) {
+  std::string list;
+  for (const auto& [name, place] : EffectChoices()) list += (list.empty() ? "" : separator) + name;
+  return list;
 }
 
 namespace {

@@ -299,7 +299,7 @@ std::vector<std::pair<int, int>> GoldCells(const std::string& frame) {
 // The information screen as the intro leaves it on its own text screen.
 model::TextScreen InformationScreen() {
   yex::IntroOptions intro;
-  intro.effect = yex::Effect::Wave;
+  intro.effect = yex::EffectNamed("wave");
   intro.seed = 1;
   yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
   machine.ScheduleKey(yex::SecondsToTicks(2), 0x1C0D);

@@ -53,11 +53,11 @@ TEST(DosArt, TheScreenInB800hIsTheFilesCellForCell) {
 
   // The cursor, as the same screen leaves it on the modelled PC.
   std::vector<uint8_t> layout = yex::InfoScreenLayout(file);
-  InfoScreenData = layout.data();
-  yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
+  yex::MachineConfig config;
+  config.infoScreen = layout.data();
+  yex::Machine machine(yex::MakeVirtualClock(), config);
   machine.PostKey(0x1C0D);
   EXPECT_EQ(machine.Run(), 0);
-  InfoScreenData = nullptr;
   EXPECT_EQ(dos[3], model::TheTextScreen.cursorRow);
   EXPECT_EQ(dos[4], model::TheTextScreen.cursorColumn);
   EXPECT_EQ(model::TheTextScreen.brightBackgrounds, file.brightBackgrounds);

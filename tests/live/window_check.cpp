@@ -192,7 +192,7 @@ int CheckText(bool trail, const char* path, const char* size) {
   }
   if (!IsSize(shot, path, windowW, windowH)) return 1;
   yex::IntroOptions options;
-  options.effect = trail ? yex::Effect::Trail : yex::Effect::Wave;
+  options.effect = trail ? yex::EffectNamed("trail") : yex::EffectNamed("wave");
   yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(options));
   machine.ScheduleKey(yex::SecondsToTicks(3), 0x3920);
   machine.Run();

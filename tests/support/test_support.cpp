@@ -33,11 +33,13 @@ int RunOnMachine(const std::function<void()>& body, yex::MachineConfig config) {
   });
 }
 
-void RunInGraphics(const std::function<void()>& body) {
-  RunOnMachine([&] {
-    SetGraphicsMode();
-    body();
-  });
+void RunInGraphics(const std::function<void()>& body, yex::MachineConfig config) {
+  RunOnMachine(
+      [&] {
+        SetGraphicsMode();
+        body();
+      },
+      config);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -19,7 +19,7 @@ yex::MachineConfig DefaultConfig();
 int RunOnMachine(const std::function<void()>& body, yex::MachineConfig config = DefaultConfig());
 
 // Runs `body` after start-up and the graphics mode set (a fresh adapter).
-void RunInGraphics(const std::function<void()>& body);
+void RunInGraphics(const std::function<void()>& body, yex::MachineConfig config = DefaultConfig());
 
 // Runs a program and collects its standard output and exit code.
 struct ProcessResult {

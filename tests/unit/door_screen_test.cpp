@@ -28,7 +28,7 @@ using yextest::TermRgb;
 
 // The frame a run of the intro shows `seconds` in (virtual clock, seed 1,
 // the key a little later).
-yex::FrameCopy FrameAt(yex::Effect effect, double seconds) {
+yex::FrameCopy FrameAt(int effect, double seconds) {
   struct Grab final : yex::FrameSink {
     uint64_t at = 0;
     bool got = false;
@@ -262,7 +262,7 @@ int CellEntry(const yex::FrameCopy& frame, int row, int column, int* share) {
 // The picture after the fade-in: its gold, silver and red read as
 // themselves in the 16 colours.
 TEST(DoorScreenTest, ThePictureKeepsItsGoldSilverAndRed) {
-  yex::FrameCopy frame = FrameAt(yex::Effect::Wave, 1.5);
+  yex::FrameCopy frame = FrameAt(yex::EffectNamed("wave"), 1.5);
   DoorScreen screen(Colours::Bbs16);
   DoorTerminal terminal;
   ShowFrame(screen, terminal, frame.View(), SIZE_MAX / 2);
@@ -302,7 +302,7 @@ TEST(DoorScreenTest, ThePictureKeepsItsGoldSilverAndRed) {
 
 // In 24-bit colour each half is the mean of its 4x4 pixels, exactly.
 TEST(DoorScreenTest, TrueColourShowsTheMeans) {
-  yex::FrameCopy frame = FrameAt(yex::Effect::Trail, 4.0);
+  yex::FrameCopy frame = FrameAt(yex::EffectNamed("trail"), 4.0);
   DoorScreen screen(Colours::TrueColour);
   DoorTerminal terminal(true);
   ShowFrame(screen, terminal, frame.View(), SIZE_MAX / 2);
@@ -320,7 +320,7 @@ TEST(DoorScreenTest, TrueColourShowsTheMeans) {
 // A frame like the one shown sends nothing; a frame that changes a few
 // cells sends those only.
 TEST(DoorScreenTest, OnlyWhatChangedIsSent) {
-  yex::FrameCopy frame = FrameAt(yex::Effect::Wave, 1.5);
+  yex::FrameCopy frame = FrameAt(yex::EffectNamed("wave"), 1.5);
   DoorScreen screen(Colours::Bbs16);
   DoorTerminal terminal;
   std::string first = ShowFrame(screen, terminal, frame.View(), SIZE_MAX / 2);
@@ -358,7 +358,7 @@ TEST(DoorScreenTest, FadesChangeTheTerminalsColoursOnly) {
   DoorTerminal terminal;
   int sends = 0;
   for (double t : {0.4, 0.6, 0.8}) {
-    yex::FrameCopy frame = FrameAt(yex::Effect::Wave, t);
+    yex::FrameCopy frame = FrameAt(yex::EffectNamed("wave"), t);
     std::string last = ShowFrame(screen, terminal, frame.View(), SIZE_MAX / 2, &sends);
     if (t > 0.4) {
       EXPECT_EQ(sends, 1);
@@ -395,10 +395,10 @@ TEST(DoorScreenTest, FadesChangeTheTerminalsColoursOnly) {
 TEST(DoorScreenTest, TooManyColoursFallBackToTheTextColours) {
   DoorScreen screen(Colours::Palette);
   DoorTerminal terminal;
-  ShowFrame(screen, terminal, FrameAt(yex::Effect::Wave, 1.5).View(), SIZE_MAX / 2);
+  ShowFrame(screen, terminal, FrameAt(yex::EffectNamed("wave"), 1.5).View(), SIZE_MAX / 2);
   Picture(terminal, "palette-picture");
   EXPECT_NE(terminal.palette(), DoorTerminal::VgaPalette());
-  yex::FrameCopy trail = FrameAt(yex::Effect::Trail, 8.0);
+  yex::FrameCopy trail = FrameAt(yex::EffectNamed("trail"), 8.0);
   ShowFrame(screen, terminal, trail.View(), SIZE_MAX / 2);
   Picture(terminal, "palette-trail");
   EXPECT_EQ(terminal.palette(), DoorTerminal::VgaPalette());

@@ -155,7 +155,7 @@ struct SessionRun {
 
 yex::IntroOptions WaveIntro() {
   yex::IntroOptions intro;
-  intro.effect = yex::Effect::Wave;
+  intro.effect = yex::EffectNamed("wave");
   intro.blue = 10;
   intro.seed = 1;
   return intro;
@@ -695,15 +695,12 @@ TEST(DoorSessionTest, Utf8CallersGetUnicodeBlocks) {
 
 // --- a screen of the user's own in iCE colours ------------------------------
 
-// The --info screen for the length of a test.
-struct UserScreen {
-  explicit UserScreen(const std::string& file)
-      : layout(yex::InfoScreenLayout(yex::ReadInfoScreen({file.begin(), file.end()}, "ice.ans"))) {
-    InfoScreenData = layout.data();
-  }
-  ~UserScreen() { InfoScreenData = nullptr; }
-  std::vector<uint8_t> layout;
-};
+// The wave-lines, then `file` as the --info screen.
+yex::IntroOptions WithScreen(const std::string& file) {
+  yex::IntroOptions intro = WaveIntro();
+  intro.art.info = yex::InfoScreenLayout(yex::ReadInfoScreen({file.begin(), file.end()}, "ice.ans"));
+  return intro;
+}
 
 // An ANSI file whose SAUCE record asks for iCE colours: blink is the bright
 // background.
@@ -734,14 +731,16 @@ class IceTest : public testing::TestWithParam<IceCase> {};
 // the nearest that does not blink on one that cannot; iCE mode given back.
 TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
   const IceCase& c = GetParam();
-  UserScreen screen(IceFile("\x1b[5;44;33mBright\x1b[0m plain"));
   SessionSetup setup = Telnet(2.5);  // the palette off: the question is asked for the screen's sake
   setup.utf8 = c.utf8;
   setup.probeSeconds = 5;  // every answer ends with the device attributes, which end the wait
-  SessionRun run = RunCaller(setup, [&](Caller& caller) {
-    caller.Sleep(0.1);
-    caller.Send(c.answer);
-  });
+  SessionRun run = RunCaller(
+      setup,
+      [&](Caller& caller) {
+        caller.Sleep(0.1);
+        caller.Send(c.answer);
+      },
+      WithScreen(IceFile("\x1b[5;44;33mBright\x1b[0m plain")));
   ASSERT_EQ(run.report.exitCode, 0);
   EXPECT_NE(run.received.find(c.sgr + "Bright"), std::string::npos) << "no " << c.sgr.substr(1);
   // The screen as it was before the end: SyncTERM shows iCE mode's colours

@@ -16,6 +16,7 @@
 #include "pc/textscreen.h"
 #include "test_support.h"
 #include "pc/adapter.h"
+#include "pc/options.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ namespace {
 yex::MachineConfig g_forced = yextest::DefaultConfig();
 
 struct Forced {
-  explicit Forced(uint8_t effect, int16_t blue = -1) {
-    g_forced.effect = yex::Effect(effect);
+  explicit Forced(const char* effect, int16_t blue = -1) {
+    g_forced.effect = int8_t(yex::EffectNamed(effect));
     g_forced.blue = blue;
   }
   ~Forced() { g_forced = yextest::DefaultConfig(); }
@@ -52,7 +53,7 @@ std::string Trimmed(std::string s) {
 }
 
 TEST(InfoScreen, TwentyThreeRowsInTheirColoursWithTheCursorAfterTheLast) {
-  for (uint8_t effect : {1, 2}) {
+  for (const char* effect : {"trail", "wave"}) {
     Forced forced(effect);
     ASSERT_EQ(RunIntroWith({2 * kSecond}), 0);
     // Row, expected text, colour of its characters.
@@ -90,7 +91,7 @@ TEST(InfoScreen, TableHasTheFixedShape) {
 }
 
 TEST(InfoScreen, FortyColumnsWrapEveryRowAndScrollFourteenOff) {
-  Forced forced(2);
+  Forced forced("wave");
   yex::MachineConfig config = DefaultConfig();
   config.textMode = 1;
   config.textColumns = 40;
@@ -104,7 +105,7 @@ TEST(InfoScreen, FortyColumnsWrapEveryRowAndScrollFourteenOff) {
 }
 
 TEST(InfoScreen, TallScreenFillsTheTopRows) {
-  Forced forced(1);
+  Forced forced("trail");
   yex::MachineConfig config = DefaultConfig();
   config.textRows = 50;
   ASSERT_EQ(RunIntroWith({kSecond}, config), 0);
@@ -113,7 +114,7 @@ TEST(InfoScreen, TallScreenFillsTheTopRows) {
 }
 
 TEST(CtrlBreak, EndsTheEffectAndStopsAfterTheFirstRow) {
-  for (uint8_t effect : {1, 2}) {
+  for (const char* effect : {"trail", "wave"}) {
     Forced forced(effect);
     EXPECT_EQ(RunIntroWith({}, DefaultConfig(), {kSecond}), 255);
     EXPECT_EQ(Trimmed(Screen().RowText(0)), Trimmed(InfoRows[0].text));
@@ -127,7 +128,7 @@ TEST(CtrlBreak, EndsTheEffectAndStopsAfterTheFirstRow) {
 }
 
 TEST(Keys, ExtraKeystrokesStayInTheBuffer) {
-  Forced forced(1);
+  Forced forced("trail");
   ASSERT_EQ(RunIntroWith({kSecond, kSecond + 1, kSecond + 2}), 0);
   ASSERT_EQ(model::KeyboardCount(), 2);
   EXPECT_EQ(model::KeyboardAt(0), 0x1E62);
@@ -136,12 +137,12 @@ TEST(Keys, ExtraKeystrokesStayInTheBuffer) {
 
 TEST(Keys, AKeyTypedBeforeStartLetsExactlyOneFrameRun) {
   {
-    Forced forced(1);
+    Forced forced("trail");
     ASSERT_EQ(RunIntroWith({0}), 0);
     EXPECT_EQ(PathAngle, 4);
   }
   {
-    Forced forced(2);
+    Forced forced("wave");
     ASSERT_EQ(RunIntroWith({0}), 0);
     EXPECT_EQ(WavePhase, 4);
   }
@@ -168,7 +169,7 @@ TEST(Draw, EvenDrawsGiveTheWaveAndOddOnesTheTrail) {
 
 TEST(Draw, BlueBaseLevelSetsTheThreeLineColours) {
   for (int16_t r : {0, 29}) {
-    Forced forced(2, r);
+    Forced forced("wave", r);
     yextest::RunOnMachine(
         [] {
           IntroStart();
@@ -185,7 +186,7 @@ TEST(Draw, BlueBaseLevelSetsTheThreeLineColours) {
 }
 
 std::string AnsiOf(yex::ColorMode mode) {
-  Forced forced(1);
+  Forced forced("trail");
   char* buf = nullptr;
   size_t size = 0;
   std::FILE* f = open_memstream(&buf, &size);

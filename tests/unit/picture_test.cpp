@@ -13,11 +13,12 @@
 
 namespace {
 
-// Shows `data` in place of the built-in picture for the length of a test.
-struct PictureSwap {
-  explicit PictureSwap(const std::vector<uint8_t>& data) { PictureData = data.data(); }
-  ~PictureSwap() { PictureData = IntroPicture; }
-};
+// A machine that shows `data` in place of the built-in picture.
+yex::MachineConfig WithPicture(const std::vector<uint8_t>& data) {
+  yex::MachineConfig config = yextest::DefaultConfig();
+  config.picture = data.data();
+  return config;
+}
 
 std::vector<uint8_t> BuiltIn() { return std::vector<uint8_t>(IntroPicture, IntroPicture + IntroPictureSize); }
 
@@ -56,7 +57,6 @@ TEST(DrawIntroPicture, PlacesThePictureAtColumnTwentyFive) {
   std::vector<uint8_t> data(IntroPictureSize, 0);
   data[7] = 0xF1;       // pixels 0 and 1 of row 0
   data[25606] = 0x2A;   // pixels 254 and 255 of row 199
-  PictureSwap swap(data);
   yextest::RunInGraphics([] {
     std::memset(DisplayMemory, 9, ScreenBytes);
     DrawIntroPicture();
@@ -73,7 +73,7 @@ TEST(DrawIntroPicture, PlacesThePictureAtColumnTwentyFive) {
         ASSERT_EQ(GetPixel(x, y, DisplayMemory), expected) << x << "," << y;
       }
     }
-  });
+  }, WithPicture(data));
 }
 
 TEST(LoadPicturePalette, ConvertsFifteenEntriesAndLeavesTheRest) {
@@ -99,7 +99,6 @@ TEST(LoadPicturePalette, BitsTheFormatKeepsClearStillReachTheDacCutToSixBits) {
   data[PicturePaletteOffset + 1] = 0x07;
   data[PicturePaletteOffset + 2] = 0xFF;  // bit 7 and bit 3 of p set
   data[PicturePaletteOffset + 3] = 0xFF;  // bits 7..3 of q set
-  PictureSwap swap(data);
   yextest::RunInGraphics([] {
     LoadPicturePalette();
     const uint8_t* p = model::TheAdapter.palette;
@@ -107,20 +106,19 @@ TEST(LoadPicturePalette, BitsTheFormatKeepsClearStillReachTheDacCutToSixBits) {
     // 15 x 8 = 120 for red and blue, 255 x 8 mod 256 = 248 for green; the
     // adapter keeps the low six bits of each.
     EXPECT_EQ((std::array<uint8_t, 3>{p[3], p[4], p[5]}), (std::array<uint8_t, 3>{120 & 63, 248 & 63, 120 & 63}));
-  });
+  }, WithPicture(data));
 }
 
 TEST(DrawIntroPicture, IgnoresEverythingButTheShownRowsAndFifteenEntries) {
   std::vector<uint8_t> shown;
   std::vector<uint8_t> table;
   auto screen = [&](const std::vector<uint8_t>& data) {
-    PictureSwap swap(data);
     yextest::RunInGraphics([&] {
       DrawIntroPicture();
       LoadPicturePalette();
       shown.assign(DisplayMemory, DisplayMemory + ScreenBytes);
       table.assign(model::TheAdapter.palette, model::TheAdapter.palette + 768);
-    });
+    }, WithPicture(data));
   };
   screen(BuiltIn());
   std::vector<uint8_t> before = shown, beforeTable = table;

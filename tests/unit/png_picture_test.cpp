@@ -184,7 +184,9 @@ TEST(PngPicture, TheIntroDrawsAllColumnsAndLoadsTheGivenColours) {
   yex::IndexedImage image = Image(320, 200, 16);
   yex::UserPicture p = yex::ScreenPictureFromImage(image, "in.png");
   p.bytes[yex::kScreenPictureCountOffset] = 12;
-  ScreenPictureData = p.bytes.data();
+  yex::MachineConfig config = yextest::DefaultConfig();
+  config.picture = p.bytes.data();
+  config.pictureScreenLayout = true;
   yextest::RunInGraphics([&] {
     std::memset(DisplayMemory, 99, ScreenBytes);
     for (int i = 0; i < 256; ++i) SetColor(uint8_t(i), 1, 2, 3);
@@ -200,8 +202,7 @@ TEST(PngPicture, TheIntroDrawsAllColumnsAndLoadsTheGivenColours) {
       EXPECT_EQ(table[3 * k + 2], k);
     }
     for (int k = 12; k < 256; ++k) ASSERT_EQ(table[3 * k + 2], 3) << "entry " << k << " keeps what it held";
-  });
-  ScreenPictureData = nullptr;
+  }, config);
 }
 
 }  // namespace

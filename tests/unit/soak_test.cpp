@@ -60,7 +60,7 @@ TEST(Soak, TrailRepeatsEveryCycleAndAllocatesNothing) {
   int mismatches = 0;
   machine.RunWith([&] {
     RuntimeStartUp();
-    ForcedEffect = 1;
+    ForcedEffect = FindEffect("trail");
     IntroStart();
     TrailSetUp();
     heapAfterSetUp = machine.HeapFree();
@@ -80,7 +80,7 @@ TEST(Soak, TrailRepeatsEveryCycleAndAllocatesNothing) {
       after.assign(DisplayMemory, DisplayMemory + ScreenBytes);
     }
     allocations = g_allocations - start;
-    ForcedEffect = 0;
+    ForcedEffect = -1;
   });
   EXPECT_EQ(0, mismatches) << "the path differs from the first cycle";
   // Frames 7,500 and 15,000 of each cycle, where the counters reset.
@@ -123,7 +123,7 @@ TEST(Soak, WaveRepeatsEveryPhaseCycleAndCrossesTheWrap) {
   int mismatches = 0;
   machine.RunWith([&] {
     RuntimeStartUp();
-    ForcedEffect = 2;
+    ForcedEffect = FindEffect("wave");
     IntroStart();
     WaveSetUp();
     long start = g_allocations;
@@ -140,7 +140,7 @@ TEST(Soak, WaveRepeatsEveryPhaseCycleAndCrossesTheWrap) {
       }
     }
     allocations = g_allocations - start;
-    ForcedEffect = 0;
+    ForcedEffect = -1;
   });
   EXPECT_EQ(0, mismatches) << "frames of the second cycle that differ from the first";
   EXPECT_EQ(0, allocations) << "allocations while the frames ran";

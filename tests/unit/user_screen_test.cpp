@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "intro/infoscreen.h"
+#include "pc/options.h"
 #include "pc/textscreen.h"
 #include "render/ansi_text.h"
 #include "render/textscreen_render.h"
@@ -18,20 +19,24 @@ namespace {
 
 const uint64_t kSecond = yex::kTicksPerSecond;
 
+// The user's screen of the runs while a UserScreen lives.
+const uint8_t* g_userScreen = nullptr;
+
 // Shows `file` as the information screen for the length of a test.
 struct UserScreen {
   explicit UserScreen(const std::string& file)
       : screen(yex::ReadInfoScreen({file.begin(), file.end()}, "test.ans")), layout(yex::InfoScreenLayout(screen)) {
-    InfoScreenData = layout.data();
+    g_userScreen = layout.data();
   }
-  ~UserScreen() { InfoScreenData = nullptr; }
+  ~UserScreen() { g_userScreen = nullptr; }
   yex::InfoScreen screen;
   std::vector<uint8_t> layout;
 };
 
 yex::MachineConfig Config() {
   yex::MachineConfig c = yextest::DefaultConfig();
-  c.effect = yex::Effect::Wave;
+  c.effect = int8_t(yex::EffectNamed("wave"));
+  c.infoScreen = g_userScreen;
   return c;
 }
 

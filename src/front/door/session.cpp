@@ -22,7 +22,6 @@
 #include "front/door/screen.h"
 #include "front/door/telnet.h"
 #include "front/door/text.h"
-#include "intro/infoscreen.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
 
@@ -61,7 +60,7 @@ constexpr char kCtermAttributes[] = "=67;84;101;114;109";
 
 // The information screen is the user's, in iCE colours: what the terminal
 // is needs asking even when the palette does not.
-bool IceScreen() { return InfoScreenData != nullptr && InfoScreenData[2] != 0; }
+bool IceScreen(const MachineConfig& config) { return config.infoScreen != nullptr && config.infoScreen[2] != 0; }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -276,7 +275,7 @@ void Session::MarkReady() {
 
 void Session::Begin() {
   if (telnetOn_) QueueRaw(telnet_.Greeting());
-  if (!setup_.utf8 && (setup_.palette == PaletteChoice::Auto || IceScreen())) {
+  if (!setup_.utf8 && (setup_.palette == PaletteChoice::Auto || IceScreen(machine_.config()))) {
     QueueData(kProbe);
     probeUntil_ = Now() + setup_.probeSeconds;
   } else {

@@ -154,7 +154,7 @@ void WriteSite(OutputFolder& folder, const Site& site, const ArtNames& names, co
 
 int WriteGif(const IntroOptions& intro, OutputFolder& folder) {
   IntroOptions run = intro;
-  run.effect = Effect::Wave;
+  run.effect = EffectNamed("wave");
   if (!run.seed) run.seed = 0;
   RecordOptions record;
   record.keyAt = kGifKeyAt;

@@ -60,7 +60,7 @@ int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, Output
   return result.exitCode;
 }
 
-int DumpFrames(const DumpOptions& dump) {
+int DumpFrames(const DumpOptions& dump, const IntroArt& art) {
   RefuseTerminalOutput(dump.out);
   return RunInterruptible([&] {
     OutputFile out(dump.out);
@@ -69,6 +69,7 @@ int DumpFrames(const DumpOptions& dump) {
     intro.effect = dump.effect;
     intro.blue = dump.blue;
     intro.seed = 0;
+    intro.art = art;
     RunEffectFrames(ConfigFor(intro), dump.frames, [&](long) {
       CheckInterrupted();
       out.Write(DisplayMemory, kFrameBytes);

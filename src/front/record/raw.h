@@ -25,10 +25,11 @@ void CheckDumpOutput(const std::string& picture, const DumpOptions& dump);
 // written.
 int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, OutputFile& out);
 
-// The start and the effect's set-up, then `frames` frames, one record each.
+// The start and the effect's set-up, then `frames` frames, one record each,
+// with the user's art.
 // Returns the exit code: 0, or 128 plus a signal that stopped it. Throws
 // FileError when the output cannot be written.
-int DumpFrames(const DumpOptions& dump);
+int DumpFrames(const DumpOptions& dump, const IntroArt& art);
 
 }  // namespace yex
 

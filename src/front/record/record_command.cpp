@@ -82,8 +82,8 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
 CLI::App* AddDumpCommand(CLI::App& app, DumpOptions& o) {
   CLI::App* dump = app.add_subcommand("dump", "Write display memory and colour table after each effect frame");
   dump->add_option("--effect", o.effect, "The effect")
-      ->transform(cli::NameOf(kEffectNames))
-      ->option_text("trail|wave")
+      ->transform(cli::NameOf(EffectChoices()))
+      ->option_text(EffectNameList())
       ->required();
   dump->add_option("--frames", o.frames, "Number of frames")
       ->transform(cli::WholeNumber(0, 100'000'000))

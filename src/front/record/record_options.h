@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/options.h"
 
 namespace yex {
 
@@ -27,7 +27,7 @@ struct RecordOptions {
 };
 
 struct DumpOptions {
-  Effect effect = Effect::Trail;
+  int effect = kDrawnEffect;  // required: always given
   long frames = 0;
   std::optional<int> blue;
   std::string out;

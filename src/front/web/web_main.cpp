@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "front/web/web_clock.h"
-#include "intro/infoscreen.h"
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/textscreen.h"
-#include "picture/picture.h"
 #include "render/present.h"
 #include "sc5/png_picture.h"
 #include "sc5/sc5_file.h"
@@ -107,19 +105,15 @@ void CheckArtSize(Art kind, size_t size, const std::string& name) {
   }
 }
 
-// Reads the incoming bytes and points the intro at what they make.
+// Reads the incoming bytes into what the runs show.
 void TakeArt(Art kind, const std::string& name) {
   if (kind == Art::Picture) {
     g_art.picture = UserPictureFromBytes(g_art.incoming, name);
     for (const std::string& n : g_art.picture.notes) yex_page_note(n.c_str());
-    const uint8_t* data = g_art.picture.bytes.data();
-    ScreenPictureData = g_art.picture.screenLayout ? data : nullptr;
-    if (!g_art.picture.screenLayout) PictureData = data;
   } else {
     InfoScreen screen = ReadInfoScreen(g_art.incoming, name);
     for (const std::string& n : screen.notes) yex_page_note(("'" + name + "': " + n).c_str());
     g_art.info = InfoScreenLayout(screen);
-    InfoScreenData = g_art.info.data();
   }
 }
 
@@ -149,13 +143,17 @@ bool Checked(Step step) {
 
 extern "C" {
 
-// One whole run. effect: 0 drawn, 1 trail, 2 wave; seed < 0 for the time of
-// day now; blue < 0 to draw it. Returns the exit code.
+// One whole run. effect: a place in the table of effects (effects.js lists
+// their names in its order), < 0 to draw it; seed < 0 for the time of day
+// now; blue < 0 to draw it. Returns the exit code.
 EMSCRIPTEN_KEEPALIVE int yex_run(int effect, double seed, int blue) {
   using namespace yex;
   if (g_machine != nullptr) return -1;
   IntroOptions options;
-  options.effect = effect == 1 ? Effect::Trail : effect == 2 ? Effect::Wave : Effect::Drawn;
+  options.effect = effect;
+  options.art.picture = g_art.picture.bytes;
+  options.art.pictureScreenLayout = g_art.picture.screenLayout;
+  options.art.info = g_art.info;
   if (seed >= 0) options.seed = uint32_t(seed);
   if (blue >= 0) options.blue = blue;
   Machine machine(MakeWebClock(&BeforeYield), ConfigFor(options));
