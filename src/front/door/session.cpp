@@ -24,6 +24,7 @@
 #include "front/door/text.h"
 #include "intro/infoscreen.h"
 #include "pc/frame.h"
+#include "pc/latest_frame.h"
 #include "pc/machine.h"
 
 namespace yex::door {
@@ -110,7 +111,7 @@ class Session final : public FrameSink, public TextSink {
       if (graphics_) {
         graphics_ = false;
         leavePending_ = true;
-        framePending_ = false;
+        frames_.Drop();
       }
       text_.Plain(report, textOut_);
       text_.Finish(textOut_);
@@ -130,34 +131,21 @@ class Session final : public FrameSink, public TextSink {
   // --- the intro's thread ---------------------------------------------
   void OnRetrace(uint64_t k, const FrameView& frame) override {
     if (ending_.load()) throw SessionEnds{};
-    if (started_ && k < nextRetrace_) return;
-    started_ = true;
-    nextRetrace_ = k + kRetracesPerFrame;
-    if (handedValid_ && handed_.Same(frame)) return;
-    handed_.Take(frame);
-    handedValid_ = true;
-    {
-      std::lock_guard lock(mutex_);
-      pending_->Take(frame);
-      framePending_ = true;
-    }
-    Wake();
+    frames_.OnRetrace(k, frame);
   }
 
   void OnModeChange(bool graphics) override {
     if (ending_.load()) throw SessionEnds{};
+    frames_.OnModeChange(graphics);
     {
       std::lock_guard lock(mutex_);
       graphics_ = graphics;
-      framePending_ = false;
       if (graphics) {
         enterPending_ = true;
       } else {
         leavePending_ = true;
       }
     }
-    handedValid_ = false;
-    started_ = false;
     Wake();
   }
 
@@ -215,21 +203,16 @@ class Session final : public FrameSink, public TextSink {
   std::atomic<bool> gone_{false};
   std::atomic<bool> ending_{false};  // gone or stopped: the intro unwinds
 
-  // The intro's thread only.
-  bool started_ = false;
-  uint64_t nextRetrace_ = 0;
-  FrameCopy handed_;  // the last frame handed over, to skip the same again
-  bool handedValid_ = false;
+  // The newest frame, every second retrace, one that changed the screen.
+  LatestFrameSink frames_{[this] { Wake(); }, FramePacer::Every(int(kRetracesPerFrame))};
 
   std::mutex mutex_;  // guards what follows, to the next blank line
   std::condition_variable ready_;
   bool ready_flag_ = false;
   bool graphics_ = false;
   bool enterPending_ = false, leavePending_ = false;
-  bool framePending_ = false;
   bool finished_ = false;   // the intro has ended
   bool abandon_ = false;    // the session is torn down: stop at once
-  std::unique_ptr<FrameCopy> pending_ = std::make_unique<FrameCopy>();
   TextWriter text_;
   std::string textOut_;
 
@@ -341,7 +324,7 @@ double Session::Timeout(double now) {
   bool work;
   {
     std::lock_guard lock(mutex_);
-    work = !textOut_.empty() || leavePending_ || enterPending_ || framePending_ ||
+    work = !textOut_.empty() || leavePending_ || enterPending_ || frames_.pending() ||
            (inGraphics_ && haveFrame_ && !complete_);
   }
   if (work && wire_.empty()) sooner(now + std::max(pacer_.Wait(now), line_.Unsent() > 0 ? 0.005 : 0.0));
@@ -528,9 +511,7 @@ void Session::Produce(double now) {
       size_t take = std::min(textOut_.size(), allowance > chunk.size() ? allowance - chunk.size() : 1);
       chunk.append(textOut_, 0, take);
       textOut_.erase(0, take);
-    } else if (inGraphics_ && framePending_) {
-      current_.swap(pending_);
-      framePending_ = false;
+    } else if (inGraphics_ && frames_.Take(current_)) {
       newFrame = true;
     }
   }
