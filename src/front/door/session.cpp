@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "front/door/keys.h"
 #include "front/door/pacer.h"
@@ -64,14 +65,10 @@ constexpr char kCtermAttributes[] = "=67;84;101;114;109";
 // is needs asking even when the palette does not.
 bool IceScreen() { return InfoScreenData != nullptr && InfoScreenData[2] != 0; }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 class Session final : public FrameSink, public TextSink {
  public:
-  Session(Machine& machine, Line& line, const SessionSetup& setup)
-      : machine_(machine), line_(line), setup_(setup), text_(setup.utf8), pacer_(setup.baud), keys_(setup.utf8) {
+  Session(Machine& machine, Line& line, const SessionSetup& setup, LineWait& wait)
+      : machine_(machine), clock_(machine.clock()), wait_(wait), line_(line), setup_(setup), text_(setup.utf8), pacer_(setup.baud), keys_(setup.utf8) {
     if (pipe(wake_) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     for (int fd : wake_) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -92,7 +89,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
   void Start() {
-    start_ = std::chrono::steady_clock::now();
+    startTick_ = clock_.Now();
     thread_ = std::thread([this] { Serve(); });
   }
 
@@ -163,7 +160,9 @@ class Session final : public FrameSink, public TextSink {
     char b = 1;
     (void)!write(wake_[1], &b, 1);
   }
-  double Now() const { return Seconds(start_); }
+  // Seconds on the Machine's clock since the session began.
+  double Now() const { return double(clock_.Now() - startTick_) / double(kTicksPerSecond); }
+  uint64_t TickAt(double seconds) const { return startTick_ + uint64_t(std::max(0.0, seconds) * double(kTicksPerSecond)); }
 
   // --- the line's thread ----------------------------------------------
   void Serve();
@@ -195,9 +194,11 @@ class Session final : public FrameSink, public TextSink {
   }
 
   Machine& machine_;
+  Clock& clock_;  // the Machine's: the session's time is the intro's
+  LineWait& wait_;
   Line& line_;
   const SessionSetup setup_;
-  std::chrono::steady_clock::time_point start_;
+  uint64_t startTick_ = 0;
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> gone_{false};
@@ -349,8 +350,7 @@ bool Session::Poll(double now) {
   const nfds_t lineFds = count;
   const bool watchStop = setup_.stopFd >= 0 && !stopping_;
   if (watchStop) fds[count++] = {setup_.stopFd, POLLIN, 0};
-  int ms = int(std::ceil(Timeout(now) * 1000.0));
-  int ready = poll(fds, count, ms);
+  int ready = wait_.Wait(clock_, fds, count, TickAt(now + Timeout(now)));
   if (ready < 0) {
     if (errno == EINTR) return true;
     Gone();
@@ -581,10 +581,15 @@ void Session::AwaitIntro() {
 }  // namespace
 
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup) {
-  Machine machine(MakeRealClock(), ConfigFor(intro));
+  return RunSession(line, intro, setup, MakeRealClock(), *MakePollWait());
+}
+
+SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup,
+                         std::unique_ptr<Clock> clock, LineWait& wait) {
+  Machine machine(std::move(clock), ConfigFor(intro));
   // The runtime's report (out of memory) goes to the caller with the text.
   machine.captureStdout = true;
-  Session session(machine, line, setup);
+  Session session(machine, line, setup, wait);
   machine.AddFrameSink(&session);
   machine.AddTextSink(&session);
   session.Start();
