@@ -17,7 +17,7 @@
 #include "pc/options.h"
 #include "front/terminal/byte_budget.h"
 #include "front/terminal/halfblock.h"
-#include "front/terminal/frame_handoff.h"
+#include "pc/latest_frame.h"
 #include "front/terminal/kitty.h"
 #include "front/terminal/renderer.h"
 #include "front/terminal/sixel.h"

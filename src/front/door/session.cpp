@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "front/door/keys.h"
 #include "front/door/pacer.h"
@@ -23,6 +24,7 @@
 #include "front/door/telnet.h"
 #include "front/door/text.h"
 #include "pc/frame.h"
+#include "pc/latest_frame.h"
 #include "pc/machine.h"
 
 namespace yex::door {
@@ -62,14 +64,10 @@ constexpr char kCtermAttributes[] = "=67;84;101;114;109";
 // is needs asking even when the palette does not.
 bool IceScreen(const MachineConfig& config) { return config.infoScreen != nullptr && config.infoScreen[2] != 0; }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 class Session final : public FrameSink, public TextSink {
  public:
-  Session(Machine& machine, Line& line, const SessionSetup& setup)
-      : machine_(machine), line_(line), setup_(setup), text_(setup.utf8), pacer_(setup.baud), keys_(setup.utf8) {
+  Session(Machine& machine, Line& line, const SessionSetup& setup, LineWait& wait)
+      : machine_(machine), clock_(machine.clock()), wait_(wait), line_(line), setup_(setup), text_(setup.utf8), pacer_(setup.baud), keys_(setup.utf8) {
     if (pipe(wake_) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     for (int fd : wake_) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -90,7 +88,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
   void Start() {
-    start_ = std::chrono::steady_clock::now();
+    startTick_ = clock_.Now();
     thread_ = std::thread([this] { Serve(); });
   }
 
@@ -109,7 +107,7 @@ class Session final : public FrameSink, public TextSink {
       if (graphics_) {
         graphics_ = false;
         leavePending_ = true;
-        framePending_ = false;
+        frames_.Drop();
       }
       text_.Plain(report, textOut_);
       text_.Finish(textOut_);
@@ -129,34 +127,21 @@ class Session final : public FrameSink, public TextSink {
   // --- the intro's thread ---------------------------------------------
   void OnRetrace(uint64_t k, const FrameView& frame) override {
     if (ending_.load()) throw SessionEnds{};
-    if (started_ && k < nextRetrace_) return;
-    started_ = true;
-    nextRetrace_ = k + kRetracesPerFrame;
-    if (handedValid_ && handed_.Same(frame)) return;
-    handed_.Take(frame);
-    handedValid_ = true;
-    {
-      std::lock_guard lock(mutex_);
-      pending_->Take(frame);
-      framePending_ = true;
-    }
-    Wake();
+    frames_.OnRetrace(k, frame);
   }
 
   void OnModeChange(bool graphics) override {
     if (ending_.load()) throw SessionEnds{};
+    frames_.OnModeChange(graphics);
     {
       std::lock_guard lock(mutex_);
       graphics_ = graphics;
-      framePending_ = false;
       if (graphics) {
         enterPending_ = true;
       } else {
         leavePending_ = true;
       }
     }
-    handedValid_ = false;
-    started_ = false;
     Wake();
   }
 
@@ -174,7 +159,9 @@ class Session final : public FrameSink, public TextSink {
     char b = 1;
     (void)!write(wake_[1], &b, 1);
   }
-  double Now() const { return Seconds(start_); }
+  // Seconds on the Machine's clock since the session began.
+  double Now() const { return double(clock_.Now() - startTick_) / double(kTicksPerSecond); }
+  uint64_t TickAt(double seconds) const { return startTick_ + uint64_t(std::max(0.0, seconds) * double(kTicksPerSecond)); }
 
   // --- the line's thread ----------------------------------------------
   void Serve();
@@ -206,29 +193,26 @@ class Session final : public FrameSink, public TextSink {
   }
 
   Machine& machine_;
+  Clock& clock_;  // the Machine's: the session's time is the intro's
+  LineWait& wait_;
   Line& line_;
   const SessionSetup setup_;
-  std::chrono::steady_clock::time_point start_;
+  uint64_t startTick_ = 0;
   int wake_[2] = {-1, -1};
   std::thread thread_;
   std::atomic<bool> gone_{false};
   std::atomic<bool> ending_{false};  // gone or stopped: the intro unwinds
 
-  // The intro's thread only.
-  bool started_ = false;
-  uint64_t nextRetrace_ = 0;
-  FrameCopy handed_;  // the last frame handed over, to skip the same again
-  bool handedValid_ = false;
+  // The newest frame, every second retrace, one that changed the screen.
+  LatestFrameSink frames_{[this] { Wake(); }, FramePacer::Every(int(kRetracesPerFrame))};
 
   std::mutex mutex_;  // guards what follows, to the next blank line
   std::condition_variable ready_;
   bool ready_flag_ = false;
   bool graphics_ = false;
   bool enterPending_ = false, leavePending_ = false;
-  bool framePending_ = false;
   bool finished_ = false;   // the intro has ended
   bool abandon_ = false;    // the session is torn down: stop at once
-  std::unique_ptr<FrameCopy> pending_ = std::make_unique<FrameCopy>();
   TextWriter text_;
   std::string textOut_;
 
@@ -340,7 +324,7 @@ double Session::Timeout(double now) {
   bool work;
   {
     std::lock_guard lock(mutex_);
-    work = !textOut_.empty() || leavePending_ || enterPending_ || framePending_ ||
+    work = !textOut_.empty() || leavePending_ || enterPending_ || frames_.pending() ||
            (inGraphics_ && haveFrame_ && !complete_);
   }
   if (work && wire_.empty()) sooner(now + std::max(pacer_.Wait(now), line_.Unsent() > 0 ? 0.005 : 0.0));
@@ -365,8 +349,7 @@ bool Session::Poll(double now) {
   const nfds_t lineFds = count;
   const bool watchStop = setup_.stopFd >= 0 && !stopping_;
   if (watchStop) fds[count++] = {setup_.stopFd, POLLIN, 0};
-  int ms = int(std::ceil(Timeout(now) * 1000.0));
-  int ready = poll(fds, count, ms);
+  int ready = wait_.Wait(clock_, fds, count, TickAt(now + Timeout(now)));
   if (ready < 0) {
     if (errno == EINTR) return true;
     Gone();
@@ -527,9 +510,7 @@ void Session::Produce(double now) {
       size_t take = std::min(textOut_.size(), allowance > chunk.size() ? allowance - chunk.size() : 1);
       chunk.append(textOut_, 0, take);
       textOut_.erase(0, take);
-    } else if (inGraphics_ && framePending_) {
-      current_.swap(pending_);
-      framePending_ = false;
+    } else if (inGraphics_ && frames_.Take(current_)) {
       newFrame = true;
     }
   }
@@ -599,10 +580,15 @@ void Session::AwaitIntro() {
 }  // namespace
 
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup) {
-  Machine machine(MakeRealClock(), ConfigFor(intro));
+  return RunSession(line, intro, setup, MakeRealClock(), *MakePollWait());
+}
+
+SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup,
+                         std::unique_ptr<Clock> clock, LineWait& wait) {
+  Machine machine(std::move(clock), ConfigFor(intro));
   // The runtime's report (out of memory) goes to the caller with the text.
   machine.captureStdout = true;
-  Session session(machine, line, setup);
+  Session session(machine, line, setup, wait);
   machine.AddFrameSink(&session);
   machine.AddTextSink(&session);
   session.Start();

@@ -1,5 +1,8 @@
-// One caller's session: the intro on the real clock, its frames and its
-// text to the caller's line, the caller's keys to the intro.
+// One caller's session: the intro on the Machine's clock (the real one for
+// a caller), its frames and its text to the caller's line, the caller's keys
+// to the intro. The session's time is the Machine's: its deadlines and its
+// report are read from that clock, and its waits on the line are a
+// LineWait's.
 //
 // The intro runs on the calling thread; the line has a thread of its own,
 // which reads the caller's bytes as they come (a key reaches the intro at
@@ -10,8 +13,10 @@
 #define YEX_FRONT_DOOR_SESSION_H
 
 #include <cstdint>
+#include <memory>
 
 #include "front/door/line.h"
+#include "front/door/line_wait.h"
 #include "pc/options.h"
 
 namespace yex::door {
@@ -60,6 +65,10 @@ struct SessionReport {
 // intro's (0, 255 after the break, 203 out of memory), or 1 when the caller
 // hung up or the session was stopped before the intro's end.
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup);
+// The same on `clock`, with `wait` for its waits on the line: the session's
+// time, deadlines and report are on the Machine's clock.
+SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup,
+                         std::unique_ptr<Clock> clock, LineWait& wait);
 
 }  // namespace yex::door
 

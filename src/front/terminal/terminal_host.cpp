@@ -1,6 +1,7 @@
 #include "front/terminal/terminal_host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,15 +18,16 @@
 #include <unistd.h>
 
 #include "cli/values.h"
-#include "front/terminal/frame_handoff.h"
 #include "front/terminal/graphics_query.h"
 #include "front/terminal/key_reader.h"
 #include "front/terminal/kitty.h"
+#include "front/terminal/pipe.h"
 #include "front/terminal/screen.h"
 #include "front/terminal/sixel.h"
 #include "front/terminal/signals.h"
 #include "front/terminal/suspension.h"
 #include "front/terminal/tty.h"
+#include "pc/latest_frame.h"
 #include "pc/machine.h"
 #include "render/ansi_text.h"
 
@@ -129,7 +131,7 @@ class TerminalSession final : public FrameSink {
   TerminalSession(Machine& machine, const TerminalOptions& options, Drawing drawing,
                   const term::SignalScope& signals)
       : machine_(machine),
-        frames_(options.maxFps),
+        frames_([this] { wake_.Put(1); }, FramePacer(options.maxFps)),
         screen_(std::move(drawing.renderer), drawing.window),
         keys_(STDIN_FILENO, [this](uint16_t keystroke) { machine_.PostKey(keystroke); }),
         signals_(signals),
@@ -141,7 +143,8 @@ class TerminalSession final : public FrameSink {
   void Start() { thread_ = std::thread([this] { Loop(); }); }
   void Stop() {
     if (!thread_.joinable()) return;
-    frames_.Stop();
+    stop_ = true;
+    wake_.Put(1);
     thread_.join();
   }
 
@@ -159,25 +162,25 @@ class TerminalSession final : public FrameSink {
 
   void OnRetrace(uint64_t k, const FrameView& frame) override {
     RethrowFailure();
-    frames_.Offer(k, frame);
+    frames_.OnRetrace(k, frame);
   }
 
   void OnModeChange(bool graphics) override {
     RethrowFailure();
-    frames_.SetGraphics(graphics);
+    frames_.OnModeChange(graphics);
     screen_.SetGraphics(graphics);
   }
 
  private:
   void Loop() {
     try {
-      while (!frames_.stopped()) {
+      while (!stop_) {
         WaitAndServe();
         // A frame the bytes a second hold back waits for its turn, unless a
         // newer one comes first.
-        const FrameCopy* frame = frames_.Take();
-        heldBack_ = frame != nullptr && !screen_.Draw(frame->View());
-        if (heldBack_) frames_.Repeat();
+        wake_.Drain();
+        heldBack_ = frames_.Take(current_) && !screen_.Draw(current_->View());
+        if (heldBack_) frames_.Repeat(*current_);
       }
     } catch (...) {
       {
@@ -195,7 +198,7 @@ class TerminalSession final : public FrameSink {
     suspension_.Watch(keys_.wanted(), now);
     int timeout = Sooner(keys_.TimeoutMs(now), suspension_.WatchMs(keys_.wanted(), now));
     if (heldBack_) timeout = Sooner(timeout, screen_.RetryMs());
-    pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {frames_.fd(), POLLIN, 0}, {keys_.fd(), POLLIN, 0}};
+    pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}, {keys_.fd(), POLLIN, 0}};
     int ready = poll(fds, keys_.wanted() ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
     if (ready > 0 && (fds[0].revents & POLLIN)) ServeSignals();
@@ -208,16 +211,16 @@ class TerminalSession final : public FrameSink {
       switch (sig) {
         case SIGWINCH:
           screen_.Fit();
-          frames_.Repeat();
+          frames_.Repeat(*current_);
           break;
         case SIGTSTP:
           suspension_.Suspend([this](int other) { BreakOrEnd(other); });
-          frames_.Repeat();
+          frames_.Repeat(*current_);
           break;
         case SIGCONT:
           // Stopped and continued from outside: take the terminal again.
           suspension_.Resume();
-          frames_.Repeat();
+          frames_.Repeat(*current_);
           break;
         default:
           BreakOrEnd(sig);
@@ -236,7 +239,11 @@ class TerminalSession final : public FrameSink {
   }
 
   Machine& machine_;
-  term::FrameHandoff frames_;
+  // Readable when there is something new: a frame, a stop.
+  term::Pipe wake_;
+  std::atomic<bool> stop_{false};
+  LatestFrameSink frames_;
+  std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();  // the terminal's thread
   term::TerminalScreen screen_;
   term::KeyReader keys_;  // the terminal's thread only
   const term::SignalScope& signals_;

@@ -1,7 +1,8 @@
 // The intro in an SDL window. SDL keeps the main thread (macOS wants its
 // events there); the intro runs on a second thread on the real clock and
-// hands every retrace that changed the screen to a mailbox, from which the
-// main thread presents the newest at the monitor's refresh.
+// hands every retrace that changed the screen to the newest-frame slot
+// (pc/latest_frame.h), from which the main thread presents the newest at
+// the monitor's refresh.
 #include "front/window/window_host.h"
 
 #ifndef YEX_HAVE_SDL
@@ -32,6 +33,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +45,7 @@ std::optional<int> RunWindow(const IntroOptions&, const WindowOptions&, FrameLog
 #include "cli/values.h"
 #include "render/ansi_text.h"
 #include "pc/frame.h"
+#include "pc/latest_frame.h"
 #include "pc/machine.h"
 #include "files/output_file.h"
 #include "render/present.h"
@@ -121,14 +124,9 @@ struct News {
   bool textMode = false;  // the adapter has left the graphics mode
 };
 
-// What the intro's thread leaves for the main thread.
+// What the intro's thread leaves for the main thread besides the frames.
 class Mailbox {
  public:
-  void PostFrame(const FrameCopy& frame) {
-    std::lock_guard lock(mutex_);
-    frame_ = frame;
-    frameFresh_ = true;
-  }
   void PostMode(bool graphics) {
     std::lock_guard lock(mutex_);
     textMode_ = !graphics;
@@ -144,11 +142,9 @@ class Mailbox {
   }
 
   // Copies what is new into the main thread's own.
-  News Take(FrameCopy& frame, model::TextScreen& text, Outcome& outcome) {
+  News Take(model::TextScreen& text, Outcome& outcome) {
     std::lock_guard lock(mutex_);
     News news;
-    news.frame = std::exchange(frameFresh_, false);
-    if (news.frame) frame = frame_;
     news.text = std::exchange(textFresh_, false);
     if (news.text) text = text_;
     news.textMode = textMode_;
@@ -158,37 +154,33 @@ class Mailbox {
 
  private:
   std::mutex mutex_;
-  FrameCopy frame_;  // the newest retrace that changed the screen
-  bool frameFresh_ = false;
   bool textMode_ = false;
   model::TextScreen text_;
   bool textFresh_ = false;
   Outcome outcome_;
 };
 
-// On the intro's thread: a retrace that shows the same as the one before is
-// left out; the newest one waits in the mailbox.
-class MailboxFrameSink final : public FrameSink {
+// On the intro's thread: every retrace that changed the screen to the
+// newest-frame slot, the mode to the mailbox. A frame still waiting when
+// the graphics end stays: a window started from a terminal shows it
+// before it closes.
+class WindowFrameSink final : public FrameSink {
  public:
-  explicit MailboxFrameSink(Mailbox& box) : box_(box) {}
+  explicit WindowFrameSink(Mailbox& box) : box_(box) {}
 
-  void OnRetrace(uint64_t, const FrameView& frame) override {
-    if (have_ && last_.Same(frame)) return;
-    have_ = true;
-    last_.Take(frame);
-    box_.PostFrame(last_);
-    Wake();
-  }
+  void OnRetrace(uint64_t k, const FrameView& frame) override { latest_.OnRetrace(k, frame); }
 
   void OnModeChange(bool graphics) override {
     box_.PostMode(graphics);
     Wake();
   }
 
+  // The main thread: the newest frame, if one came since the last call.
+  bool Take(std::unique_ptr<FrameCopy>& frame) { return latest_.Take(frame); }
+
  private:
   Mailbox& box_;
-  FrameCopy last_;
-  bool have_ = false;
+  LatestFrameSink latest_{Wake, FramePacer::Every(1)};
 };
 
 // The text screen for the window, when there is no terminal to write it to.
@@ -542,9 +534,12 @@ class WindowSession {
   // Shows what the intro's thread has left, and ends the loop when it is
   // time to.
   void Update() {
-    News news = box_.Take(frame_, textScreen_, outcome_);
+    // The frame after the rest: one that came before the graphics ended is
+    // taken with the news of their end.
+    News news = box_.Take(textScreen_, outcome_);
+    news.frame = frames_.Take(frame_);
     if (presenter_.IsOpen()) {
-      if (news.frame && (!news.textMode || terminal_)) presenter_.ShowFrame(frame_);
+      if (news.frame && (!news.textMode || terminal_)) presenter_.ShowFrame(*frame_);
       if (news.textMode && terminal_) {
         // The information screen is the terminal's; the last frame (black)
         // has been shown, and keys typed from now on are the shell's.
@@ -594,13 +589,13 @@ class WindowSession {
   Presenter& presenter_;
   Mailbox box_;
   Machine machine_;
-  MailboxFrameSink frames_;
+  WindowFrameSink frames_;
   MailboxTextSink text_;
   AnsiTextWriter ansi_;
   FrameLog* log_;
 
   // The main thread's copies of what the intro's thread posted.
-  FrameCopy frame_;
+  std::unique_ptr<FrameCopy> frame_ = std::make_unique<FrameCopy>();
   model::TextScreen textScreen_;
   Outcome outcome_;
 

@@ -1,0 +1,32 @@
+// The session's waits on the caller's line, on the Machine's clock: until a
+// tick, or until one of the descriptors is ready. The real clock's is
+// poll() with the time left; another clock gives its own, so that the
+// session's deadlines (pacing, the baud rate, the idle limits) fall on its
+// time and not the wall's.
+#ifndef YEX_FRONT_DOOR_LINE_WAIT_H
+#define YEX_FRONT_DOOR_LINE_WAIT_H
+
+#include <poll.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "pc/machine.h"
+
+namespace yex::door {
+
+class LineWait {
+ public:
+  virtual ~LineWait() = default;
+  // As poll() answers: how many of `fds` are ready (their revents set), 0
+  // once `clock` has reached `until`, -1 with errno.
+  virtual int Wait(Clock& clock, pollfd* fds, nfds_t count, uint64_t until) = 0;
+};
+
+// poll() for the time from the clock's now to `until`, in whole
+// milliseconds rounded up.
+std::unique_ptr<LineWait> MakePollWait();
+
+}  // namespace yex::door
+
+#endif
