@@ -239,7 +239,7 @@ TEST_F(AnsiloveTest, TheDoorsStreamEndsOnTheInformationScreen) {
   ASSERT_EQ(reference.width, 640);
 
   yex::IntroOptions intro;
-  intro.effect = yex::Effect::Wave;
+  intro.effect = yex::EffectNamed("wave");
   intro.seed = 0;
   yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
   machine.ScheduleKey(yex::SecondsToTicks(2), 0x1C0D);

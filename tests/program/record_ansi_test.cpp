@@ -20,7 +20,7 @@ namespace {
 const std::string kBinary = YEX_BINARY;
 
 // The information screen as the intro leaves it on its own text screen.
-model::TextScreen InformationScreen(yex::Effect effect) {
+model::TextScreen InformationScreen(int effect) {
   yex::IntroOptions intro;
   intro.effect = effect;
   intro.seed = 0;
@@ -79,7 +79,7 @@ TEST(RecordAnsi, TheStreamEndsOnTheInformationScreenCellForCell) {
     terminal.Feed(stream);
     EXPECT_EQ(terminal.unknown(), 0);
     EXPECT_EQ(terminal.scrolls(), 0);
-    const model::TextScreen info = InformationScreen(c.options[1] == "wave" ? yex::Effect::Wave : yex::Effect::Trail);
+    const model::TextScreen info = InformationScreen(c.options[1] == "wave" ? yex::EffectNamed("wave") : yex::EffectNamed("trail"));
     const auto vga = yextest::DoorTerminal::VgaPalette();
     for (int row = 0; row < 25; ++row) {
       for (int column = 0; column < 80; ++column) {

@@ -552,7 +552,7 @@ TEST(DoorSessionTest, AKeyIsActedOnAtOnceAt9600Baud) {
 // dropped, its colour changes in the palette as much as its cells.
 struct FadeCase {
   const char* name;
-  yex::Effect effect;
+  int effect;
   yex::door::PaletteChoice palette;
   bool utf8;
   long baud;
@@ -600,12 +600,12 @@ TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FadeTest,
-    testing::Values(FadeCase{"trail_in_the_palette_at_1200", yex::Effect::Trail, yex::door::PaletteChoice::On, false, 1200},
-                    FadeCase{"wave_in_the_palette_at_1200", yex::Effect::Wave, yex::door::PaletteChoice::On, false, 1200},
-                    FadeCase{"trail_in_the_palette_at_115200", yex::Effect::Trail, yex::door::PaletteChoice::On, false,
+    testing::Values(FadeCase{"trail_in_the_palette_at_1200", yex::EffectNamed("trail"), yex::door::PaletteChoice::On, false, 1200},
+                    FadeCase{"wave_in_the_palette_at_1200", yex::EffectNamed("wave"), yex::door::PaletteChoice::On, false, 1200},
+                    FadeCase{"trail_in_the_palette_at_115200", yex::EffectNamed("trail"), yex::door::PaletteChoice::On, false,
                              115200},
-                    FadeCase{"trail_in_16_colours_at_9600", yex::Effect::Trail, yex::door::PaletteChoice::Off, false, 9600},
-                    FadeCase{"wave_in_24_bit_colour_uncapped", yex::Effect::Wave, yex::door::PaletteChoice::Off, true, 0}),
+                    FadeCase{"trail_in_16_colours_at_9600", yex::EffectNamed("trail"), yex::door::PaletteChoice::Off, false, 9600},
+                    FadeCase{"wave_in_24_bit_colour_uncapped", yex::EffectNamed("wave"), yex::door::PaletteChoice::Off, true, 0}),
     [](const testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
 
 // At 115,200 baud the wave-lines keep moving: frame after frame is shown
