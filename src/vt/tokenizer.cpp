@@ -103,12 +103,12 @@ void Tokenizer::Step(uint8_t byte, Tokens& out) {
       return;
     case State::String:
       raw_ += char(byte);
-      if (byte == 0x07) {
+      if (raw_.size() > kMaxLength) {
+        Emit(out, Token::TooLong);
+      } else if (byte == 0x07) {
         Emit(out, Token::String, 2, raw_.size() - 1);
       } else if (byte == 0x1B) {
         state_ = State::StringEscape;
-      } else if (raw_.size() > kMaxLength) {
-        Emit(out, Token::TooLong);
       }
       return;
     case State::StringEscape:
@@ -119,7 +119,7 @@ void Tokenizer::Step(uint8_t byte, Tokens& out) {
       }
       // Any other escape ends the string, cut off, and begins a sequence.
       CutOff(out, raw_.size() - 1);
-      raw_.assign(kLoneEscape);
+      raw_.assign(1, char(0x1B));
       state_ = State::Escape;
       AfterEscape(byte, out);
       return;

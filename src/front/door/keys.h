@@ -33,14 +33,12 @@ class KeyReader {
 
   // One more byte; an Input once something is complete.
   Input Feed(uint8_t byte);
-  // Nothing came for a while: a lone Escape is a key, a cut-off sequence
-  // is dropped.
+  // Nothing came for a while: a lone Escape is a key (and one before
+  // ] P _ ^ X Alt with it), a cut-off sequence or character is dropped.
   Input Timeout();
   bool Pending() const { return tokens_.Pending(); }
 
   static constexpr size_t kMaxReplyText = 64;
-  // Longer control sequences or strings are garbage, given up on.
-  static constexpr size_t kMaxSequence = vt::Tokenizer::kMaxLength;
 
  private:
   Input Take(const vt::Token& token) const;
