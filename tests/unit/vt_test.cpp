@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the limit, what follows is read afresh.
         TokenCase{"too_long", "\x1b[" + kLong + "xy", true, false,
                   {{Token::TooLong, "\x1b[" + kLong}, {Token::Text, "x"}, {Token::Text, "y"}}},
+        TokenCase{"string_too_long_at_its_end", "\x1b]" + std::string(kLong.size() - 1, 'z') + "\x1b\\", true, false,
+                  {{Token::TooLong, "\x1b]" + std::string(kLong.size() - 1, 'z') + "\x1b"}, {Token::Text, "\\"}}},
         // Silence: a lone Escape is one, an Alt with a string's introducer
         // one too, anything else held is cut off.
         TokenCase{"lone_escape", "\x1b", true, true, {{Token::Escape, "\x1b"}}},
