@@ -8,14 +8,18 @@
 // Nothing is lost or made up: the bytes the front end's parser gives back as
 // typed are the input's own, in order, and all of them when the input holds
 // no escape; the door's answers are at most KeyReader::kMaxReplyText long.
+// Under both, the tokenizer (yex::vt::Tokenizer) gives the same tokens fed
+// at once or byte by byte, and its tokens' bytes are the input's, each once.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "front/door/keys.h"
 #include "front/terminal/capabilities.h"
 #include "front/terminal/graphics_query.h"
+#include "vt/tokenizer.h"
 
 namespace {
 
@@ -62,6 +66,33 @@ void Door(std::string_view bytes, bool utf8) {
   if (reader.Pending()) std::abort();
 }
 
+struct Seen {
+  yex::vt::Token::Kind kind;
+  uint8_t introducer, final;
+  std::string params, raw;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen Of(const yex::vt::Token& t) { return {t.kind, t.introducer, t.final, std::string(t.params), std::string(t.raw)}; }
+
+void Tokens(std::string_view bytes, bool utf8) {
+  std::vector<Seen> each, whole;
+  std::string again;
+  yex::vt::Tokenizer byByte(utf8), atOnce(utf8);
+  for (char c : bytes) {
+    for (const yex::vt::Token& t : byByte.Feed(uint8_t(c))) each.push_back(Of(t));
+  }
+  atOnce.Feed(bytes, [&](const yex::vt::Token& t) { whole.push_back(Of(t)); });
+  if (each != whole || byByte.Pending() != atOnce.Pending()) std::abort();
+  if (std::optional<yex::vt::Token> t = byByte.Flush()) each.push_back(Of(*t));
+  if (byByte.Pending()) std::abort();
+  for (const Seen& s : each) {
+    if (s.raw.empty() || s.raw.size() > yex::vt::Tokenizer::kMaxLength + 1) std::abort();
+    again += s.raw;
+  }
+  if (again != bytes) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,5 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Terminal(bytes);
   Door(bytes, false);
   Door(bytes, true);
+  Tokens(bytes, false);
+  Tokens(bytes, true);
   return 0;
 }

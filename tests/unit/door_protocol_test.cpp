@@ -191,22 +191,22 @@ const Input::Kind K = Input::Key;
 INSTANTIATE_TEST_SUITE_P(
     Bytes, KeyTest,
     testing::Values(
-        KeyCase{"letter", false, "a", false, {K}, 'a'},
+        KeyCase{"letter", false, "a", false, {K}, 0x1E61},
         KeyCase{"enter", false, "\r", false, {K}, 0x1C0D},
         KeyCase{"ctrl_c_is_the_break", false, "\x03", false, {Input::Break}},
         KeyCase{"ctrl_c_cuts_a_sequence_off", false, "\x1b[1\x03", false, {Input::Break}},
         KeyCase{"ctrl_c_after_escape", false, "\x1b\x03", false, {Input::Break}},
         KeyCase{"ctrl_c_in_a_string", false, "\x1b]4;1\x03x", false, {Input::Break, K}},
-        KeyCase{"cursor_key_is_one_key", false, "\x1b[A", false, {K}},
-        KeyCase{"function_key_is_one_key", false, "\x1b[15~", false, {K}},
-        KeyCase{"ss3_key_is_one_key", false, "\x1bOP", false, {K}},
+        KeyCase{"cursor_key_is_one_key", false, "\x1b[A", false, {K}, 0x4800},
+        KeyCase{"function_key_is_one_key", false, "\x1b[15~", false, {K}, 0x3F00},
+        KeyCase{"ss3_key_is_one_key", false, "\x1bOP", false, {K}, 0x3B00},
         KeyCase{"lone_escape_on_silence", false, "\x1b", true, {K}, 0x011B},
         KeyCase{"escape_twice", false, "\x1b\x1b", true, {K, K}, 0x011B},
-        KeyCase{"alt_letter", false, "\x1bx", false, {K}, 'x'},
+        KeyCase{"alt_letter", false, "\x1bx", false, {K}, 0x2D00},
         KeyCase{"cp437_character", false, "\x82", false, {K}, 0x82},
         KeyCase{"utf8_character_is_one_key", true, "\xC3\xA9", false, {K}},
         KeyCase{"utf8_three_bytes", true, "\xE2\x96\x80", false, {K}},
-        KeyCase{"utf8_cut_off", true, "\xC3x", false, {K}, 'x'},
+        KeyCase{"utf8_cut_off", true, "\xC3x", false, {K}, 0x2D78},
         KeyCase{"device_attributes", false, "\x1b[?1;2c", false, {Input::DeviceReply}, 0, "?1;2"},
         KeyCase{"cterm_attributes", false, "\x1b[=67;84;101;114;109;1;318c", false, {Input::DeviceReply}, 0,
                 "=67;84;101;114;109;1;318"},
@@ -217,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"reply_then_key", false, "\x1b[?62;c" "q", false, {Input::DeviceReply, K}, 0, "?62;"},
         // Garbage: a control sequence or string that runs on is given up,
         // and the bytes after the limit are keys again.
-        KeyCase{"runaway_sequence", false, "\x1b[" + std::string(400, '1'), false, {K}, '1', "", true},
-        KeyCase{"runaway_string", false, "\x1b]" + std::string(400, 'z'), false, {K}, 'z', "", true}),
+        KeyCase{"runaway_sequence", false, "\x1b[" + std::string(400, '1'), false, {K}, 0x0231, "", true},
+        KeyCase{"runaway_string", false, "\x1b]" + std::string(400, 'z'), false, {K}, 0x2C7A, "", true}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // --- the drop file -----------------------------------------------------

@@ -12,8 +12,6 @@ namespace yex::term {
 
 namespace {
 
-constexpr size_t kLongestSequence = 256;  // longer is not an answer
-
 std::vector<int> Numbers(const std::string& body) {
   std::vector<int> numbers;
   size_t at = 0;
@@ -43,82 +41,56 @@ std::string GraphicsQuery() {
 }
 
 void ReplyParser::Feed(char byte) {
-  switch (state_) {
-    case State::Ground:
-      if (byte == '\x1b') {
-        sequence_.assign(1, byte);
-        state_ = State::Escape;
-      } else {
-        typed_ += byte;
+  for (const vt::Token& token : tokens_.Feed(uint8_t(byte))) Take(token);
+}
+
+void ReplyParser::Take(const vt::Token& token) {
+  switch (token.kind) {
+    case vt::Token::Csi:
+      Csi(token);
+      return;
+    case vt::Token::String:
+      // "Gi=31;OK", or an error in place of OK. Other strings are answers
+      // to nothing we asked, and no keys either.
+      if (token.introducer == '_' && token.params == "Gi=" + std::to_string(kQueryImageId) + ";OK") {
+        report_.kitty = true;
       }
       return;
-    case State::Escape:
-      sequence_ += byte;
-      state_ = byte == '[' ? State::Csi : byte == '_' ? State::Apc : State::Ground;
-      if (state_ == State::Ground) typed_ += sequence_;
-      return;
-    case State::Csi:
-      sequence_ += byte;
-      if (byte >= 0x40 && byte <= 0x7E) {
-        state_ = State::Ground;
-        Csi(sequence_.substr(2, sequence_.size() - 3), byte);
-      } else if (sequence_.size() > kLongestSequence) {
-        state_ = State::Ground;
-        typed_ += sequence_;
-      }
-      return;
-    case State::Apc:
-    case State::ApcEscape:
-      sequence_ += byte;
-      if (state_ == State::ApcEscape && byte == '\\') {
-        state_ = State::Ground;
-        Apc(sequence_.substr(2, sequence_.size() - 4));
-      } else if (sequence_.size() > kLongestSequence) {
-        state_ = State::Ground;
-        typed_ += sequence_;
-      } else {
-        state_ = byte == '\x1b' ? State::ApcEscape : State::Apc;
-      }
+    default:
+      typed_ += token.raw;  // a key, or bytes that are no answer
       return;
   }
 }
 
-void ReplyParser::Csi(const std::string& body, char final) {
+void ReplyParser::Csi(const vt::Token& token) {
+  const std::string_view body = token.params;
   const bool priv = !body.empty() && body[0] == '?';
-  if (priv && final == 'c') {
-    std::vector<int> attributes = Numbers(body.substr(1));
+  if (priv && token.final == 'c') {
+    std::vector<int> attributes = Numbers(std::string(body.substr(1)));
     for (size_t i = 1; i < attributes.size(); ++i) report_.sixel = report_.sixel || attributes[i] == 4;
     report_.answered = true;
-  } else if (priv && final == 'S') {
+  } else if (priv && token.final == 'S') {
     // Item; status (0: success); values.
-    std::vector<int> n = Numbers(body.substr(1));
+    std::vector<int> n = Numbers(std::string(body.substr(1)));
     if (n.size() >= 3 && n[0] == 1 && n[1] == 0) report_.colourRegisters = n[2];
     if (n.size() >= 4 && n[0] == 2 && n[1] == 0) {
       report_.sixelWidth = n[2];
       report_.sixelHeight = n[3];
     }
-  } else if (!priv && final == 't') {
-    std::vector<int> n = Numbers(body);
+  } else if (!token.Private() && token.final == 't') {
+    std::vector<int> n = Numbers(std::string(body));
     if (n.size() == 3 && n[0] == 4) {
       report_.windowHeight = n[1];
       report_.windowWidth = n[2];
     }
-  } else if (!priv) {
-    typed_ += sequence_;  // a key: the cursor keys and function keys are CSI sequences too
+  } else if (!token.Private()) {
+    typed_ += token.raw;  // a key: the cursor keys and function keys are CSI sequences too
   }
-}
-
-void ReplyParser::Apc(const std::string& body) {
-  // "Gi=31;OK", or an error in place of OK.
-  const std::string ok = "Gi=" + std::to_string(kQueryImageId) + ";OK";
-  if (body == ok) report_.kitty = true;
 }
 
 std::string ReplyParser::TakeTyped() {
-  if (state_ != State::Ground) {
-    typed_ += sequence_;
-    state_ = State::Ground;
-  }
+  // A sequence still open counts as typed.
+  if (std::optional<vt::Token> open = tokens_.Flush()) typed_ += open->raw;
   std::string typed;
   typed.swap(typed_);
   return typed;

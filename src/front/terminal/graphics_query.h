@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "vt/tokenizer.h"
+
 namespace yex::term {
 
 struct TerminalReport {
@@ -28,7 +30,8 @@ std::string GraphicsQuery();
 // The id the kitty query names; its answer names it too.
 inline constexpr int kQueryImageId = 31;
 
-// The terminal's input while the answers come, a byte at a time.
+// The terminal's input while the answers come, a byte at a time, in
+// vt::Tokenizer's tokens.
 class ReplyParser {
  public:
   void Feed(char byte);
@@ -40,12 +43,10 @@ class ReplyParser {
   std::string TakeTyped();
 
  private:
-  enum class State { Ground, Escape, Csi, Apc, ApcEscape };
-  void Csi(const std::string& body, char final);
-  void Apc(const std::string& body);
+  void Take(const vt::Token& token);
+  void Csi(const vt::Token& token);
 
-  State state_ = State::Ground;
-  std::string sequence_;  // the sequence so far, from its ESC
+  vt::Tokenizer tokens_{true};
   std::string typed_;
   TerminalReport report_;
 };
