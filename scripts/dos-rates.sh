@@ -6,7 +6,7 @@
 # machine does not move them; how closely DOSBox keeps up with the wall
 # clock is the column "timer s a wall s", which it does move.
 #   scripts/dos-rates.sh [--update]   the table; --update writes it into
-#                                     README.md between its markers
+#                                     docs/MEASUREMENTS.md between its markers
 #   scripts/dos-rates.sh --lowest     the lowest cycle count (in steps of 500,
 #                                     dynamic core) at which no wave-lines
 #                                     frame misses its retrace, over the
@@ -81,8 +81,8 @@ table() {
   done
 }
 
-update() {  # table file -> README.md
-  local doc=README.md
+update() {  # table file -> docs/MEASUREMENTS.md
+  local doc=docs/MEASUREMENTS.md
   grep -q '^<!-- dos-rates:begin -->$' $doc && grep -q '^<!-- dos-rates:end -->$' $doc ||
     { echo "dos-rates.sh: no dos-rates markers in $doc" >&2; exit 1; }
   awk -v table="$1" '

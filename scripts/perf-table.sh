@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The performance table of README.md, measured again: each frame
+# The performance table of docs/MEASUREMENTS.md, measured again: each frame
 # routine against its limit (yex-bench, medians, one core, the routines in
 # random order so that a change in the machine's load falls on all of
 # them), and a raw recording against dd writing the same bytes to the same
@@ -8,9 +8,9 @@
 # yex-bench and yexintro first.
 #
 #   scripts/perf-table.sh            print the block
-#   scripts/perf-table.sh --update   rewrite it in README.md
+#   scripts/perf-table.sh --update   rewrite it in docs/MEASUREMENTS.md
 #
-# In README.md the block sits between `<!-- perf:begin -->` and
+# There the block sits between `<!-- perf:begin -->` and
 # `<!-- perf:end -->`. YEX_BENCH_CPU (default 2) is the core the routines
 # run on, YEX_RECORD_CPUS (default 2-6) the cores of the recordings and what
 # they are measured against (a recording shares its work with helper
@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-doc=README.md
+doc=docs/MEASUREMENTS.md
 cpu=${YEX_BENCH_CPU:-2}
 cpus=${YEX_RECORD_CPUS:-2-6}
 repetitions=${YEX_BENCH_REPETITIONS:-9}

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# The sizes README.md gives for what the dos and web presets build: the
+# The sizes docs/MEASUREMENTS.md gives for what the dos and web presets build: the
 # EXE's size, and the site's files with their bytes and gzipped bytes
 # (gzip -9). Builds nothing; reads build/dos/YEXINTRO.EXE and build/web/site/.
 #
 #   scripts/sizes.sh            print both blocks
-#   scripts/sizes.sh --update   rewrite them in README.md
-#   scripts/sizes.sh --check    exit 1 when README.md differs (77 when the
+#   scripts/sizes.sh --update   rewrite them in docs/MEASUREMENTS.md
+#   scripts/sizes.sh --check    exit 1 when that page differs (77 when the
 #                               built files are not there)
 #
-# In README.md each block sits between `<!-- sizes:NAME:begin -->` and
+# There each block sits between `<!-- sizes:NAME:begin -->` and
 # `<!-- sizes:NAME:end -->`, NAME being dos or web.
 #
 # What the compilers make depends on which Debian packages built it: each
@@ -19,7 +19,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-readme=README.md
+doc=docs/MEASUREMENTS.md
 exe=build/dos/YEXINTRO.EXE
 site=build/web/site
 
@@ -89,13 +89,13 @@ block_web() {
   echo "| all | $(commas "$total") | $(commas "$total_packed") |"
 }
 
-# README.md with every block replaced by what the files say now.
-updated_readme() {
+# The page with every block replaced by what the files say now.
+updated_doc() {
   local name
   local -A blocks=()
   for name in dos web; do
-    grep -qx "<!-- sizes:$name:begin -->" "$readme" || fail "$readme has no '<!-- sizes:$name:begin -->' line"
-    grep -qx "<!-- sizes:$name:end -->" "$readme" || fail "$readme has no '<!-- sizes:$name:end -->' line"
+    grep -qx "<!-- sizes:$name:begin -->" "$doc" || fail "$doc has no '<!-- sizes:$name:begin -->' line"
+    grep -qx "<!-- sizes:$name:end -->" "$doc" || fail "$doc has no '<!-- sizes:$name:end -->' line"
     blocks[$name]=$("block_$name")
   done
   BLOCK_DOS=${blocks[dos]} BLOCK_WEB=${blocks[web]} awk '
@@ -107,7 +107,7 @@ updated_readme() {
       next
     }
     /^<!-- sizes:[a-z]+:end -->$/ { skipping = 0 }
-    !skipping' "$readme"
+    !skipping' "$doc"
 }
 
 need_built() {
@@ -124,18 +124,18 @@ case "${1:-}" in
     ;;
   --update | --check)
     [ "$1" = --check ] && need_built 77 || need_built
-    tmp=$(mktemp "$readme.XXXXXX")
+    tmp=$(mktemp "$doc.XXXXXX")
     trap 'rm -f "$tmp"' EXIT
-    updated_readme >"$tmp"
+    updated_doc >"$tmp"
     if [ "$1" = --check ]; then
       # A block whose "Built with" differs was made by other versions: its
       # compiled files are not compared.
       skip=""
       for name in dos web; do
-        said=$(sed -n "/^<!-- sizes:$name:begin -->\$/,/^<!-- sizes:$name:end -->\$/p" "$readme" | grep '^Built with ' || true)
+        said=$(sed -n "/^<!-- sizes:$name:begin -->\$/,/^<!-- sizes:$name:end -->\$/p" "$doc" | grep '^Built with ' || true)
         now=$("built_with_$name")
         if [ "$said" != "$now" ]; then
-          echo "sizes: the $name block's compiled files are not compared: README.md's are from" >&2
+          echo "sizes: the $name block's compiled files are not compared: $doc's are from" >&2
           echo "  ${said:-(no versions)}" >&2
           echo "  this build is from" >&2
           echo "  $now" >&2
@@ -149,16 +149,16 @@ case "${1:-}" in
           name != "" && index(skip " ", " " name " ") && $0 ~ compiled { next }
           { print }' "$1"
       }
-      if ! diff -u --label "$readme" --label "the built files" <(only_comparable "$readme") <(only_comparable "$tmp"); then
-        code=1 fail "$readme gives other sizes than the built files; scripts/sizes.sh --update rewrites them"
+      if ! diff -u --label "$doc" --label "the built files" <(only_comparable "$doc") <(only_comparable "$tmp"); then
+        code=1 fail "$doc gives other sizes than the built files; scripts/sizes.sh --update rewrites them"
       fi
-      echo "sizes: $readme matches $exe and $site/${skip:+ (but the compiled files of:$skip)}"
-    elif cmp -s "$tmp" "$readme"; then
-      echo "sizes: $readme is up to date" >&2
+      echo "sizes: $doc matches $exe and $site/${skip:+ (but the compiled files of:$skip)}"
+    elif cmp -s "$tmp" "$doc"; then
+      echo "sizes: $doc is up to date" >&2
     else
-      chmod --reference="$readme" "$tmp"
-      mv "$tmp" "$readme"
-      echo "sizes: $readme updated" >&2
+      chmod --reference="$doc" "$tmp"
+      mv "$tmp" "$doc"
+      echo "sizes: $doc updated" >&2
     fi
     ;;
   *)

@@ -27,9 +27,15 @@ expected=(
   share/doc/yexintro/README.md share/doc/yexintro/FIDELITY.md share/doc/yexintro/copyright
   share/doc/yexintro/examples/intro.sc5)
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/yexintro.png"); done
-# Every picture and page the README links to is beside it.
-while read -r picture; do expected+=("share/doc/yexintro/$picture"); done \
-  < <(grep -Eo '\]\((docs/[^)]+)\)' "$(dirname "$0")/../../README.md" | sed -E 's/^\]\((.*)\)$/\1/; s/#.*//' | sort -u)
+# Every picture and page the README and the pages of docs/ link to is beside
+# them (a link into the sources would not be: none may).
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+links() {  # page: its relative links, as paths from the top of the tree
+  grep -Eo '\]\([^):#]+(#[^)]*)?\)' "$1" | sed -E 's/^\]\(//; s/\)$//; s/#.*//' |
+    while read -r link; do realpath -m --relative-to="$source_dir" "$(dirname "$1")/$link"; done
+}
+while read -r linked; do expected+=("share/doc/yexintro/$linked"); done \
+  < <(for page in "$source_dir"/README.md "$source_dir"/FIDELITY.md "$source_dir"/docs/*.md; do links "$page"; done | sort -u)
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || fail "$f is not installed"; done
 
 for f in "$prefix"/bin/*; do [ -x "$f" ] || fail "$f is not executable"; done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# README.md's sizes against the files they are about: builds the dos and web
-# presets (ctest runs this after dos_dosbox and web_page, which build them
-# too, so that two builds never share a folder), then scripts/sizes.sh
-# --check. Exits 77 (skipped) when either compiler is missing.
+# The sizes docs/MEASUREMENTS.md gives, against the files they are about:
+# builds the dos and web presets (ctest runs this after dos_dosbox and
+# web_page, which build them too, so that two builds never share a folder),
+# then scripts/sizes.sh --check. Exits 77 (skipped) when either compiler is missing.
 # Usage: readme_sizes.sh SOURCE_DIR
 set -euo pipefail
 cd "$1"

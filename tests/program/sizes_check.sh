@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/sizes.sh --check on a small tree of its own (a README, an EXE, a
+# scripts/sizes.sh --check on a small tree of its own (a page, an EXE, a
 # site and the libraries' source records), so that no build is needed: the
 # compiled files' figures count only between builds of the same versions,
 # the page's own files always.
@@ -20,12 +20,12 @@ sized() {  # file bytes
   mkdir -p "$(dirname "$1")"
   head -c "$2" /dev/zero | tr '\0' x >"$1"
 }
-fresh() {  # the tree as the README's figures were taken
-  rm -rf "$work/scripts" "$work/build"
-  mkdir -p "$work/scripts" "$work/build/dos" "$work/build/web/site" "$work/build/web/web-libs/src"
+fresh() {  # the tree as the page's figures were taken
+  rm -rf "$work/scripts" "$work/build" "$work/docs"
+  mkdir -p "$work/scripts" "$work/docs" "$work/build/dos" "$work/build/web/site" "$work/build/web/web-libs/src"
   cp "$src/scripts/sizes.sh" "$work/scripts/"
   printf '# t\n\n<!-- sizes:dos:begin -->\n<!-- sizes:dos:end -->\n\n<!-- sizes:web:begin -->\n<!-- sizes:web:end -->\n' \
-    >"$work/README.md"
+    >"$work/docs/MEASUREMENTS.md"
   sized "$work/build/dos/YEXINTRO.EXE" 1000
   sized "$work/build/web/site/yex.wasm" 3000
   sized "$work/build/web/site/yex.js" 2000
