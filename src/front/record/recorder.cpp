@@ -393,14 +393,14 @@ void CheckVideo(const RecordOptions& record) {
 // formats is made from the table below: the choices of --format, the help,
 // which extension of --out says which format, and the refusals.
 struct Format {
-  const char* name = nullptr;           // for --format (the frames share the still's)
+  const char* name = nullptr;             // for --format (the frames share the still's)
   std::vector<std::string> extensions{};  // of --out that choose it; messages name the first
-  const char* summary = nullptr;        // what the command's help says it makes; nullptr: said before
-  const char* what = nullptr;           // how refusals name it: "--at is for a PNG still"
-  bool withText = false;                // ends on the information screen (--hold-text)
-  std::vector<std::string> takes{};     // the options that are for this format alone
-  std::vector<std::string> refuses{};   // the options it cannot honour,
-  const char* refusal = nullptr;        //   and why: "--duration does not go with ..."
+  const char* summary = nullptr;          // what the command's help says it makes; nullptr: said before
+  const char* what = nullptr;             // how refusals name it: "--at is for a PNG still"
+  bool withText = false;                  // ends on the information screen (--hold-text)
+  std::vector<std::string> takes{};       // the options that are for this format alone
+  std::vector<std::string> refuses{};     // the options it cannot honour,
+  const char* refusal = nullptr;          //   and why: "--duration does not go with ..."
   void (*check)(const RecordOptions&) = nullptr;  // what it needs before the output opens; throws
   int (*write)(const Recording&, OutputFile&) = nullptr;  // into --out
   int (*writeFolder)(const Recording&) = nullptr;         // or into --frames DIR
@@ -409,7 +409,8 @@ struct Format {
 // Where neither --format nor an extension says: raw records, as ever.
 constexpr const char* kDefaultFormat = "raw";
 
-// In the order the command's help names them.
+// In the order the command's help tells of them (--format lists the
+// default first, the messages last).
 const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
       {.name = "gif", .extensions = {"gif"}, .summary = "a GIF", .what = "a GIF", .withText = true,
