@@ -1,6 +1,7 @@
 # bash completion for yexintro and yex-sc5.
 # The options and commands are read from the program's own --help each
-# time, so they never fall behind it; only what the values may be is here.
+# time, so they never fall behind it, and so are the recording formats;
+# only the other values are here.
 
 # The options (or, with "Subcommands:", the commands) that `PROGRAM [COMMAND]
 # --help` lists.
@@ -28,6 +29,19 @@ _yexintro_valued() {  # program [command]
       if (split($0, words, " ") < 2) next
       n = split(words[1], names, ",")
       for (i = 1; i <= n; i++) print names[i]
+    }'
+}
+
+# The values of an option that --help shows with its choices, as
+# "--format raw|gif|png".
+_yexintro_choices() {  # option program [command]
+  local option=$1
+  shift
+  "$@" --help 2>/dev/null | awk -v option="$option" '
+    /^[A-Za-z].*:$/ { section = $0; next }
+    section == "Options:" && $1 == option && $2 ~ /[|]/ {
+      n = split($2, values, "|")
+      for (i = 1; i <= n; i++) print values[i]
     }'
 }
 
@@ -85,7 +99,7 @@ _yexintro() {
 
   case $prev in
     --effect) COMPREPLY=($(compgen -W "trail wave" -- "$cur")); return ;;
-    --format) COMPREPLY=($(compgen -W "raw gif png mp4 webm mkv rgb24 ans" -- "$cur")); return ;;
+    --format) COMPREPLY=($(compgen -W "$(_yexintro_choices --format "$program" record)" -- "$cur")); return ;;
     --palette | --telnet) COMPREPLY=($(compgen -W "auto on off" -- "$cur")); return ;;
     --charset) COMPREPLY=($(compgen -W "cp437 utf-8" -- "$cur")); return ;;
     --terminal-graphics) COMPREPLY=($(compgen -W "auto kitty sixel blocks" -- "$cur")); return ;;

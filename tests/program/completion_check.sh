@@ -46,6 +46,7 @@ check "yexintro --seed 3 d" "door dump"
 check "yexintro record --key" "--key-at"
 check "yexintro record --eff" "--effect"        # the intro's options follow record
 check "yexintro record --format w" "webm"
+check "yexintro record --format " "ans gif mkv mp4 png raw rgb24 webm"   # the choices record --help shows
 check "yexintro record --frames " "shots"
 check "yexintro record --out " "drawing.png mine.sc5 notes.txt shots"
 check "yexintro record --at " "-"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cli/values.h"
+#include "front/record/recorder.h"
 #include "pc/options.h"
 
 namespace yex {
@@ -15,6 +16,13 @@ constexpr const char* kQuantizeOption = "";
 #else
 constexpr const char* kQuantizeOption = "--quantize, ";
 #endif
+
+// "raw|gif|...", as --help shows the choices.
+std::string FormatList() {
+  std::string list;
+  for (const std::string& name : RecordFormatNames()) list += (list.empty() ? "" : "|") + name;
+  return list;
+}
 
 CLI::Validator Seconds() { return cli::Number(0, kMaxSeconds, "seconds"); }
 
@@ -32,11 +40,10 @@ CLI::Validator AtLeastOneRetrace() {
 
 CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
   CLI::App* record = app.add_subcommand(
-      "record", "Record a whole run on the virtual clock, without a display: a GIF, a PNG still or frames, "
-                "a video through ffmpeg, raw RGB, raw records, or the door's ANSI stream for a board to show");
+      "record", "Record a whole run on the virtual clock, without a display: " + RecordFormatSummary());
   record->add_option("--format", o.format, "Output format; by default the extension of --out says")
-      ->transform(cli::OneOf({"raw", "gif", "png", "mp4", "webm", "mkv", "rgb24", "ans"}))
-      ->option_text("raw|gif|png|mp4|webm|mkv|rgb24|ans");
+      ->transform(cli::OneOf(RecordFormatNames()))
+      ->option_text(FormatList());
   record->add_option("--out", o.out, "Output file, or - for standard output")
       ->check(cli::FileName())
       ->option_text("FILE");

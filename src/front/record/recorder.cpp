@@ -8,6 +8,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "cli/values.h"
 #include "files/output_file.h"
 #include "front/record/door_stream.h"
 #include "front/record/gif_writer.h"
@@ -36,6 +37,15 @@ uint64_t GifSampleRetrace(uint64_t j) { return 1 + j * kTicksPerGifFrame / kTick
 // Video: every retrace at 640x400, shown at 4:3.
 constexpr int kVideoWidth = 640, kVideoHeight = 400;
 
+// What a writer is given: the run, what was asked for, the timeline made
+// from both for its format, and the format's name.
+struct Recording {
+  const IntroOptions& intro;
+  const RecordOptions& record;
+  TimelineOptions timeline;
+  const char* format;
+};
+
 std::string Extension(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -45,11 +55,6 @@ std::string Extension(const std::string& path) {
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
-
-const std::map<std::string, RecordFormat> kFormats{
-    {"raw", RecordFormat::Raw}, {"gif", RecordFormat::Gif},   {"png", RecordFormat::Png},
-    {"mp4", RecordFormat::Mp4}, {"webm", RecordFormat::Webm}, {"mkv", RecordFormat::Mkv},
-    {"rgb24", RecordFormat::Rgb24}, {"ans", RecordFormat::Ans}};
 
 // Counts the retraces of a run, and tallies the colour tables its GIF frames
 // would show, so that the GIF's global table is the one used most. A table
@@ -257,7 +262,9 @@ TimelineOptions TimelineFor(const RecordOptions& record, bool withText) {
   return t;
 }
 
-int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out) {
+int RecordGif(const Recording& r, OutputFile& out) {
+  const IntroOptions& intro = r.intro;
+  const TimelineOptions& t = r.timeline;
   DryRun dry(true);
   TimelineResult counted = RunTimeline(intro, t, dry);
   if (counted.total() == 0) return NothingToRecord(counted, out.IsStdout());
@@ -272,9 +279,11 @@ int RecordGif(const IntroOptions& intro, const TimelineOptions& t, OutputFile& o
   return result.exitCode;
 }
 
-int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, const std::string& container) {
+int RecordVideo(const Recording& r, OutputFile& out) {
+  const IntroOptions& intro = r.intro;
+  const TimelineOptions& t = r.timeline;
   uint64_t total = CountForProgress(intro, t, false);
-  FfmpegEncoder video(container, kVideoWidth, kVideoHeight, out);
+  FfmpegEncoder video(r.format, kVideoWidth, kVideoHeight, out);
   Progress progress(total);
   // The frames made on a helper thread while this one hands them to ffmpeg.
   TimelineResult result;
@@ -295,7 +304,10 @@ int RecordVideo(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   return result.exitCode;
 }
 
-int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, int scale) {
+int RecordRgb24(const Recording& r, OutputFile& out) {
+  const IntroOptions& intro = r.intro;
+  const TimelineOptions& t = r.timeline;
+  int scale = r.record.scale;
   Progress progress(CountForProgress(intro, t, true));
   TimelineResult result;
   RunOverlapped(
@@ -311,7 +323,10 @@ int RecordRgb24(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   return result.exitCode;
 }
 
-int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile& out, std::optional<double> at) {
+int RecordStill(const Recording& r, OutputFile& out) {
+  const IntroOptions& intro = r.intro;
+  const TimelineOptions& t = r.timeline;
+  std::optional<double> at = r.record.at;
   std::optional<uint64_t> k;
   if (at) k = std::max<uint64_t>(1, SecondsToTicks(*at) / kTicksPerRetrace);
   StillSink sink(k);
@@ -330,8 +345,10 @@ int RecordStill(const IntroOptions& intro, const TimelineOptions& t, OutputFile&
   return result.exitCode;
 }
 
-int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std::string& dir) {
-  OutputFolder folder(dir);
+int RecordFrames(const Recording& r) {
+  const IntroOptions& intro = r.intro;
+  const TimelineOptions& t = r.timeline;
+  OutputFolder folder(r.record.framesDir);
   uint64_t total = CountForProgress(intro, t, true);
   Progress progress(total);
   FramesSink sink(folder, progress);
@@ -345,7 +362,9 @@ int RecordFrames(const IntroOptions& intro, const TimelineOptions& t, const std:
 
 // The door's stream: written as it is, the information screen last, for a
 // board's display command to show.
-int RecordAnsi(const IntroOptions& intro, const RecordOptions& record, OutputFile& out) {
+int RecordAnsi(const Recording& r, OutputFile& out) {
+  const IntroOptions& intro = r.intro;
+  const RecordOptions& record = r.record;
   DoorStreamOptions options;
   options.keyAt = record.keyAt;
   if (record.baud) options.baud = *record.baud;
@@ -361,56 +380,183 @@ int RecordAnsi(const IntroOptions& intro, const RecordOptions& record, OutputFil
   return stream.exitCode;
 }
 
-int RecordIn(RecordFormat format, const IntroOptions& intro, const RecordOptions& record) {
-  bool withText = format == RecordFormat::Gif || format == RecordFormat::Mp4 || format == RecordFormat::Webm ||
-                  format == RecordFormat::Mkv || (format == RecordFormat::Png && record.framesDir.empty());
-  TimelineOptions t = TimelineFor(record, withText);
-  if (!record.framesDir.empty()) return RecordFrames(intro, t, record.framesDir);
-  if (format == RecordFormat::Mp4 || format == RecordFormat::Webm || format == RecordFormat::Mkv) {
-    if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
-    if (FindProgram("ffmpeg").empty()) {
-      throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
+// Videos are written through a file of their own, by a program that may not
+// be there: refused before anything is opened.
+void CheckVideo(const RecordOptions& record) {
+  if (record.out == "-") throw UsageError("a video cannot be written to standard output; give a file name");
+  if (FindProgram("ffmpeg").empty()) {
+    throw FileError("videos are made by the ffmpeg program, which is not installed (on Debian: apt install ffmpeg)");
+  }
+}
+
+// A recording format as `record` knows it. Everything the command says of
+// formats is made from the table below: the choices of --format, the help,
+// which extension of --out says which format, and the refusals.
+struct Format {
+  const char* name = nullptr;             // for --format (the frames share the still's)
+  std::vector<std::string> extensions{};  // of --out that choose it; messages name the first
+  const char* summary = nullptr;          // what the command's help says it makes; nullptr: said before
+  const char* what = nullptr;             // how refusals name it: "--at is for a PNG still"
+  bool withText = false;                  // ends on the information screen (--hold-text)
+  std::vector<std::string> takes{};       // the options that are for this format alone
+  std::vector<std::string> refuses{};     // the options it cannot honour,
+  const char* refusal = nullptr;          //   and why: "--duration does not go with ..."
+  void (*check)(const RecordOptions&) = nullptr;  // what it needs before the output opens; throws
+  int (*write)(const Recording&, OutputFile&) = nullptr;  // into --out
+  int (*writeFolder)(const Recording&) = nullptr;         // or into --frames DIR
+};
+
+// Where neither --format nor an extension says: raw records, as ever.
+constexpr const char* kDefaultFormat = "raw";
+
+// In the order the command's help tells of them (--format lists the
+// default first, the messages last).
+const std::vector<Format>& Formats() {
+  static const std::vector<Format> formats = {
+      {.name = "gif", .extensions = {"gif"}, .summary = "a GIF", .what = "a GIF", .withText = true,
+       .write = RecordGif},
+      {.name = "png", .extensions = {"png"}, .summary = "a PNG still or frames", .what = "a PNG still",
+       .withText = true, .takes = {"--at"}, .write = RecordStill},
+      // --frames DIR; the still's summary says it for both.
+      {.name = "png", .what = "PNG files", .writeFolder = RecordFrames},
+      {.name = "mp4", .extensions = {"mp4"}, .summary = "a video through ffmpeg", .what = "a video",
+       .withText = true, .check = CheckVideo, .write = RecordVideo},
+      {.name = "webm", .extensions = {"webm"}, .summary = "a video through ffmpeg", .what = "a video",
+       .withText = true, .check = CheckVideo, .write = RecordVideo},
+      {.name = "mkv", .extensions = {"mkv"}, .summary = "a video through ffmpeg", .what = "a video",
+       .withText = true, .check = CheckVideo, .write = RecordVideo},
+      {.name = "rgb24", .extensions = {"rgb", "rgb24"}, .summary = "raw RGB", .what = "--format rgb24",
+       .takes = {"--scale"}, .write = RecordRgb24},
+      {.name = "raw", .extensions = {"raw"}, .summary = "raw records", .what = "raw records",
+       .write = [](const Recording& r, OutputFile& out) { return RecordRaw(r.intro, r.timeline, out); }},
+      {.name = "ans", .extensions = {"ans"}, .summary = "the door's ANSI stream for a board to show",
+       .what = "an ANSI stream (.ans)", .takes = {"--baud", "--charset"}, .refuses = {"--break-at", "--duration"},
+       .refusal = "does not go with an ANSI stream, which holds the whole run as the door sends it",
+       .write = RecordAnsi},
+  };
+  return formats;
+}
+
+// The options that only some formats take, or that some refuse, in the
+// order they are looked at, and whether they were given.
+struct FormatOption {
+  const char* name;
+  bool (*given)(const RecordOptions&);
+};
+const FormatOption kFormatOptions[] = {
+    {"--scale", [](const RecordOptions& r) { return r.scale != 1; }},
+    {"--at", [](const RecordOptions& r) { return r.at.has_value(); }},
+    {"--baud", [](const RecordOptions& r) { return r.baud.has_value(); }},
+    {"--charset", [](const RecordOptions& r) { return !r.charset.empty(); }},
+    {"--break-at", [](const RecordOptions& r) { return r.breakAt.has_value(); }},
+    {"--duration", [](const RecordOptions& r) { return r.duration.has_value(); }},
+};
+
+bool Holds(const std::vector<std::string>& list, const std::string& word) {
+  return std::find(list.begin(), list.end(), word) != list.end();
+}
+
+// The format --format names, written to --out.
+const Format* Named(const std::string& name) {
+  for (const Format& format : Formats()) {
+    if (format.name == name && format.write) return &format;
+  }
+  return nullptr;
+}
+
+// The format of an output whose name ends in ".EXT".
+const Format* WithExtension(const std::string& ext) {
+  for (const Format& format : Formats()) {
+    if (Holds(format.extensions, ext)) return &format;
+  }
+  return nullptr;
+}
+
+// ".gif, .png, ... or .raw": the default last, as the fallback it is.
+std::string ExtensionList() {
+  std::vector<std::string> extensions;
+  for (const Format& format : Formats()) {
+    if (!format.extensions.empty() && format.name != std::string(kDefaultFormat)) {
+      extensions.push_back("." + format.extensions.front());
     }
   }
+  extensions.push_back("." + Named(kDefaultFormat)->extensions.front());
+  return cli::Alternatives(extensions);
+}
+
+// The format a recording is written in: --frames, --format, or else the
+// extension of the output. Throws UsageError when none says, or they do
+// not fit together.
+const Format& ChooseFormat(const RecordOptions& record) {
+  if (!record.framesDir.empty()) {
+    const Format& folder = *std::find_if(Formats().begin(), Formats().end(),
+                                         [](const Format& format) { return format.writeFolder != nullptr; });
+    if (!record.format.empty() && record.format != folder.name) {
+      throw UsageError(std::string("--frames writes ") + folder.what + "; --format " + record.format +
+                       " does not go with it");
+    }
+    return folder;
+  }
+  if (!record.format.empty()) {
+    const Format* format = Named(record.format);
+    if (format == nullptr) throw UsageError("unknown format '" + record.format + "'");
+    return *format;
+  }
+  std::string ext = Extension(record.out);
+  if (record.out == "-" || ext.empty()) return *Named(kDefaultFormat);
+  const Format* format = WithExtension(ext);
+  if (format == nullptr) {
+    throw UsageError("cannot tell the format of '" + record.out + "' from its name; use " + ExtensionList() +
+                     ", or say --format");
+  }
+  return *format;
+}
+
+// Refuses an option that is another format's alone, or that this one
+// cannot honour.
+void CheckFormatOptions(const Format& format, const RecordOptions& record) {
+  for (const FormatOption& option : kFormatOptions) {
+    if (!option.given(record) || Holds(format.takes, option.name)) continue;
+    for (const Format& owner : Formats()) {
+      if (Holds(owner.takes, option.name)) throw UsageError(std::string(option.name) + " is for " + owner.what);
+    }
+  }
+  for (const FormatOption& option : kFormatOptions) {
+    if (option.given(record) && Holds(format.refuses, option.name)) {
+      throw UsageError(std::string(option.name) + " " + format.refusal);
+    }
+  }
+}
+
+int RecordIn(const Format& format, const IntroOptions& intro, const RecordOptions& record) {
+  Recording run{intro, record, TimelineFor(record, format.withText), format.name};
+  if (format.check) format.check(record);
+  if (format.writeFolder) return format.writeFolder(run);
   OutputFile out(record.out);
   out.OnShortWrite(CheckInterrupted);
-  switch (format) {
-    case RecordFormat::Raw: return RecordRaw(intro, t, out);
-    case RecordFormat::Gif: return RecordGif(intro, t, out);
-    case RecordFormat::Png: return RecordStill(intro, t, out, record.at);
-    case RecordFormat::Rgb24: return RecordRgb24(intro, t, out, record.scale);
-    case RecordFormat::Mp4: return RecordVideo(intro, t, out, "mp4");
-    case RecordFormat::Webm: return RecordVideo(intro, t, out, "webm");
-    case RecordFormat::Mkv: return RecordVideo(intro, t, out, "mkv");
-    case RecordFormat::Ans: return RecordAnsi(intro, record, out);
-  }
-  return 0;
+  return format.write(run, out);
 }
 
 }  // namespace
 
-RecordFormat ChooseFormat(const RecordOptions& record) {
-  if (!record.framesDir.empty()) {
-    if (!record.format.empty() && record.format != "png") {
-      throw UsageError("--frames writes PNG files; --format " + record.format + " does not go with it");
-    }
-    return RecordFormat::Png;
+std::vector<std::string> RecordFormatNames() {
+  std::vector<std::string> names{kDefaultFormat};
+  for (const Format& format : Formats()) {
+    if (!Holds(names, format.name)) names.emplace_back(format.name);
   }
-  if (!record.format.empty()) {
-    auto it = kFormats.find(record.format);
-    if (it == kFormats.end()) throw UsageError("unknown format '" + record.format + "'");
-    return it->second;
+  return names;
+}
+
+std::string RecordFormatSummary() {
+  std::vector<std::string> said;
+  for (const Format& format : Formats()) {
+    if (format.summary != nullptr && (said.empty() || said.back() != format.summary)) said.emplace_back(format.summary);
   }
-  // Raw records, as ever, where no extension says otherwise.
-  std::string ext = Extension(record.out);
-  if (record.out == "-" || ext.empty()) return RecordFormat::Raw;
-  if (ext == "rgb") return RecordFormat::Rgb24;
-  auto it = kFormats.find(ext);
-  if (it == kFormats.end()) {
-    throw UsageError("cannot tell the format of '" + record.out +
-                    "' from its name; use .gif, .png, .mp4, .webm, .mkv, .rgb, .ans or .raw, or say --format");
+  std::string summary;
+  for (size_t i = 0; i < said.size(); ++i) {
+    summary += (i == 0 ? "" : i + 1 == said.size() ? ", or " : ", ") + said[i];
   }
-  return it->second;
+  return summary;
 }
 
 void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
@@ -420,26 +566,16 @@ void CheckOutput(const IntroOptions& intro, const RecordOptions& record) {
 }
 
 int RecordGifTo(const IntroOptions& intro, const RecordOptions& record, OutputFile& out) {
-  return RecordGif(intro, TimelineFor(record, true), out);
+  return RecordGif({intro, record, TimelineFor(record, true), "gif"}, out);
 }
 
 int Record(const IntroOptions& intro, const RecordOptions& record) {
-  RecordFormat format = ChooseFormat(record);
+  const Format& format = ChooseFormat(record);
   CheckOutput(intro, record);
   if (record.framesDir.empty() == record.out.empty()) {
     throw UsageError("give either --out FILE or --frames DIR");
   }
-  if (record.scale != 1 && format != RecordFormat::Rgb24) throw UsageError("--scale is for --format rgb24");
-  if (record.at && (format != RecordFormat::Png || !record.framesDir.empty())) {
-    throw UsageError("--at is for a PNG still");
-  }
-  if (format != RecordFormat::Ans && (record.baud || !record.charset.empty())) {
-    throw UsageError(std::string(record.baud ? "--baud" : "--charset") + " is for an ANSI stream (.ans)");
-  }
-  if (format == RecordFormat::Ans && (record.breakAt || record.duration)) {
-    throw UsageError(std::string(record.breakAt ? "--break-at" : "--duration") +
-                     " does not go with an ANSI stream, which holds the whole run as the door sends it");
-  }
+  CheckFormatOptions(format, record);
   return RunInterruptible([&] {
     int code = RecordIn(format, intro, record);
     FlushStandardOutput();

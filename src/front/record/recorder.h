@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "front/record/raw.h"
 #include "pc/options.h"
@@ -16,12 +17,12 @@ namespace yex {
 
 class OutputFile;
 
-enum class RecordFormat { Raw, Gif, Png, Mp4, Webm, Mkv, Rgb24, Ans };
-
-// The format a recording is written in: --format, or else the extension of
-// the output. Throws UsageError (with a message for the user) when neither
-// says, or they do not fit together.
-RecordFormat ChooseFormat(const RecordOptions& record);
+// The names --format takes ("raw", "gif", ...), the default first; and what
+// the recordings are, for the command's help ("a GIF, ..., or the door's
+// ANSI stream for a board to show"). Both come from the one table of
+// formats in recorder.cpp.
+std::vector<std::string> RecordFormatNames();
+std::string RecordFormatSummary();
 
 // Refuses, as wrong use, an output that is the picture the run reads (the
 // same file, through links too) or is standard output on a terminal. Reads
