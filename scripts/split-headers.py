@@ -140,7 +140,8 @@ def apply(result):
             with open(p, "w", encoding="utf-8", errors="surrogateescape") as h:
                 h.write(new_text)
             changed += 1
-    print(f"split-headers.py: {len(moves)} header(s) moved to detail/, {changed} file(s) rewritten")
+    print(f"split-headers.py: {len(moves)} header(s) moved to detail/, {changed} file(s) rewritten;"
+          " now run scripts/format.sh, which sorts the includes by their new paths")
 
 
 def main():
