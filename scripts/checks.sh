@@ -12,6 +12,8 @@
 #   memcheck  valgrind on a short headless `yexintro record`: no errors, no
 #             leaks
 #   bench     (not in CI) the benchmarks, 9 repetitions, medians and ratios
+#   format    the sources laid out as .clang-format says (scripts/format.sh
+#             --check); not yet in the default run
 # With no arguments the first four run, in that order. Each stops the script
 # at its first failure.
 set -euo pipefail
@@ -112,12 +114,17 @@ check_bench() {
     --benchmark_filter="${YEX_BENCH_FILTER:-.}"
 }
 
+check_format() {
+  step "layout: scripts/format.sh --check"
+  scripts/format.sh --check
+}
+
 checks=("$@")
 [ ${#checks[@]} -eq 0 ] && checks=(asan werror fuzz memcheck)
 for c in "${checks[@]}"; do
   case "$c" in
-    asan | werror | fuzz | memcheck | bench) "check_$c" ;;
-    *) echo "checks: unknown check '$c' (asan, werror, fuzz, memcheck, bench)" >&2; exit 2 ;;
+    asan | werror | fuzz | memcheck | bench | format) "check_$c" ;;
+    *) echo "checks: unknown check '$c' (asan, werror, fuzz, memcheck, bench, format)" >&2; exit 2 ;;
   esac
 done
 step "all checks passed: ${checks[*]}"

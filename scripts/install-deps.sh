@@ -15,7 +15,7 @@ run_packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libx11-dev libgif-dev libpng-dev zlib1g-dev libcli11-dev libimagequant-dev
   libgtest-dev libgmock-dev libbenchmark-dev)
 
-test_packages=(clang
+test_packages=(clang clang-format
   xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool
   mingw-w64 g++-mingw-w64-x86-64 wine wine64
