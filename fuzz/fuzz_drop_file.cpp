@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     yex::door::DropFile d = yex::door::ParseDoor32(text);
     if (int(d.link) < 0 || int(d.link) > 2) std::abort();
-    if (d.link != yex::door::Link::Local && d.handle < 0) std::abort();
+    // -1 is standard input and output; anything below that is no descriptor.
+    if (d.link != yex::door::Link::Local && d.handle < -1) std::abort();
     if (d.baud < 0) std::abort();
     for (const std::string* line : {&d.board, &d.userName, &d.emulation}) {
       if (line->find('\n') != std::string::npos) std::abort();
