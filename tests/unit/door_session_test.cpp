@@ -367,6 +367,58 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"no_answer", "", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
+// The information screen stays up for the caller after the intro: until a
+// key pressed once it is out (not one typed ahead), or the pause's end; a
+// board that pauses itself asks for none.
+struct PauseCase {
+  const char* name;
+  double pause;
+  std::string firstKeys;  // at 2 s, in the effect
+  double keyAfter;        // a key this long after the screen is out; -1 none
+  bool hangUp;            // the caller hangs up then instead
+  int code;
+  double endsAfter;       // the session's end after the screen is out
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class PauseTest : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseTest, TheInformationScreenStaysUp) {
+  const PauseCase& c = GetParam();
+  SessionSetup setup = Telnet();
+  setup.pauseSeconds = c.pause;
+  double shownAt = -1;
+  SessionRun run = RunCaller(setup, [&](DoorCaller& caller) {
+    caller.At(2, [&](DoorCaller& caller) { caller.Send(c.firstKeys); });
+    caller.Watch([&](DoorCaller& caller) {
+      if (shownAt >= 0 || caller.received().find("MSX-Emulator.") == std::string::npos) return;
+      shownAt = caller.Now();
+      if (c.keyAfter < 0) return;
+      caller.At(shownAt + c.keyAfter, [&](DoorCaller& caller) {
+        if (c.hangUp) {
+          caller.HangUp();
+        } else {
+          caller.Send("y");
+        }
+      });
+    });
+  });
+  ASSERT_EQ(run.failure, "");
+  ASSERT_GE(shownAt, 0) << "no information screen";
+  EXPECT_EQ(run.report.exitCode, c.code);
+  EXPECT_EQ(Ticks(run.seconds) - Ticks(shownAt), Ticks(c.endsAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PauseTest,
+    testing::Values(PauseCase{"until_a_key", 30, "x", 2.0, false, 0, 2.0},
+                    PauseCase{"until_its_time_out", 2, "x", -1, false, 0, 2.0},
+                    PauseCase{"not_for_a_key_typed_ahead", 2, "xy", -1, false, 0, 2.0},
+                    PauseCase{"none_for_a_board_that_pauses_itself", 0, "x", -1, false, 0, 0},
+                    PauseCase{"a_hang_up_in_it", 30, "x", 1.0, true, 1, 1.0}),
+    [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
 // --- telnet, where the peer speaks it ------------------------------------------
 
 // The door negotiates only with a peer that speaks telnet: from the start
