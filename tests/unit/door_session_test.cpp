@@ -1,6 +1,8 @@
-// Whole door sessions on the real clock, the caller at the other end of a
-// socket pair: good and bad callers, hang-ups, the terminal's answers, and a
-// key on a 9,600-baud line.
+// Whole door sessions, the caller at the other end of a socket pair: good
+// and bad callers, hang-ups, the terminal's answers, and a key on a
+// 9,600-baud line. They run on the session's own time (door_time.h), so
+// what they say of time holds to the tick; tests/live/ has some on the
+// real clock.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "door_terminal.h"
+#include "door_time.h"
 #include "front/door/line.h"
 #include "front/door/text.h"
 #include "intro/infoscreen.h"
@@ -38,119 +41,18 @@ using yex::door::SessionReport;
 using yex::door::SessionSetup;
 
 using Clock = std::chrono::steady_clock;
-
-// The caller's end of the line: a thread that reads all the door sends
-// (unless told to stop reading), and the script's sends and hang-up.
-class Caller {
- public:
-  explicit Caller(int fd) : fd_(fd), start_(Clock::now()) {
-    reader_ = std::thread([this] { Read(); });
-  }
-  ~Caller() {
-    stop_ = true;
-    shutdown(fd_, SHUT_RDWR);
-    reader_.join();
-    close(fd_);
-  }
-
-  double Now() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
-  void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-  void SleepUntil(double seconds) { Sleep(std::max(0.0, seconds - Now())); }
-
-  // All of `bytes`, unless the door is gone.
-  void Send(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size() && !stop_) {
-      ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        done += size_t(n);
-      } else if (n < 0 && errno != EAGAIN) {
-        return;
-      } else {
-        pollfd p{fd_, POLLOUT, 0};
-        poll(&p, 1, 20);
-      }
-    }
-  }
-  // Sends `unit` over and over until the door is gone.
-  void Flood(const std::string& unit) {
-    std::string block;
-    while (block.size() < 16384) block += unit;
-    while (!stop_ && !closed_) Send(block);
-  }
-  void HangUp() {
-    hungUpAt_ = Now();
-    closed_ = true;
-    shutdown(fd_, SHUT_RDWR);
-  }
-  // Sends no more, and reads on (a script's end of input, a proxy's
-  // half-close).
-  void ShutWrite() { shutdown(fd_, SHUT_WR); }
-  void StopReading() { reading_ = false; }
-  bool stopped() const { return stop_; }
-  void Stop() { stop_ = true; }
-
-  std::string Received() {
-    std::lock_guard lock(mutex_);
-    return received_;
-  }
-  // When the first byte of `what` arrived, -1 if it did not.
-  double ArrivalOf(const std::string& what) {
-    std::lock_guard lock(mutex_);
-    size_t at = received_.find(what);
-    return at == std::string::npos ? -1 : arrivals_[at];
-  }
-  // The most bytes that arrived in any second between `from` and `to`.
-  size_t BusiestSecond(double from, double to) {
-    std::lock_guard lock(mutex_);
-    size_t best = 0;
-    for (double t = from; t + 1 <= to; t += 0.1) {
-      size_t n = 0;
-      for (double a : arrivals_) n += a >= t && a < t + 1;
-      best = std::max(best, n);
-    }
-    return best;
-  }
-  double hungUpAt() const { return hungUpAt_; }
-
- private:
-  void Read() {
-    char buffer[65536];
-    while (!stop_) {
-      if (!reading_) {
-        std::this_thread::sleep_for(10ms);
-        continue;
-      }
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n <= 0) {
-        if (n == 0 || errno != EAGAIN) break;
-        continue;
-      }
-      double now = Now();
-      std::lock_guard lock(mutex_);
-      received_.append(buffer, size_t(n));
-      arrivals_.insert(arrivals_.end(), size_t(n), now);
-    }
-  }
-
-  int fd_;
-  Clock::time_point start_;
-  std::thread reader_;
-  std::atomic<bool> stop_{false}, closed_{false}, reading_{true};
-  std::atomic<double> hungUpAt_{-1};
-  std::mutex mutex_;
-  std::string received_;
-  std::vector<double> arrivals_;
-};
+using yextest::DoorCaller;
+using yextest::DoorTime;
+using yextest::Seconds;
+using yextest::Ticks;
 
 struct SessionRun {
   SessionReport report;
-  double seconds = 0;        // how long the session took
-  double endedAt = 0;        // when it ended, on the caller's clock
+  double seconds = 0;  // when the session ended, on its clock
   std::string received;
+  std::vector<uint64_t> arrivals;  // the tick each byte arrived at
   double hungUpAt = -1;
+  std::string failure;  // the run went past its limits
 };
 
 yex::IntroOptions WaveIntro() {
@@ -161,31 +63,30 @@ yex::IntroOptions WaveIntro() {
   return intro;
 }
 
-// Runs a session with the caller's script on a thread of its own.
-SessionRun RunCaller(const SessionSetup& setup, const std::function<void(Caller&)>& script,
-               yex::IntroOptions intro = WaveIntro(), int* flagsBefore = nullptr, int* flagsAfter = nullptr) {
+// Runs a session on the session's own time, the caller's script set up by
+// `script` at the other end of a socket pair.
+SessionRun RunCaller(const SessionSetup& setup, const std::function<void(DoorCaller&)>& script,
+                     yex::IntroOptions intro = WaveIntro(), int* flagsBefore = nullptr, int* flagsAfter = nullptr) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
   if (flagsBefore != nullptr) *flagsBefore = fcntl(fds[0], F_GETFL);
   SessionRun run;
   {
-    Caller caller(fds[1]);
-    std::thread scripted([&] { script(caller); });
+    DoorTime time(fds[1]);
+    script(time.caller());
     {
       std::unique_ptr<yex::door::Line> line = yex::door::Line::FromHandle(fds[0], true);
-      auto start = Clock::now();
-      run.report = yex::door::RunSession(*line, intro, setup);
-      run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      run.endedAt = caller.Now();
+      run.report = yex::door::RunSession(*line, intro, setup, time.MakeClock(), time);
+      run.seconds = Seconds(time.Now());
     }
     if (flagsAfter != nullptr) *flagsAfter = fcntl(fds[0], F_GETFL);
-    close(fds[0]);
-    caller.Stop();
-    scripted.join();
-    std::this_thread::sleep_for(50ms);  // the last bytes in flight
-    run.received = caller.Received();
-    run.hungUpAt = caller.hungUpAt();
+    run.received = time.caller().received();
+    run.arrivals = time.caller().arrivals();
+    run.hungUpAt = time.caller().hungUpAt();
+    run.failure = time.failure();
   }
+  close(fds[0]);
+  close(fds[1]);
   return run;
 }
 
@@ -225,6 +126,33 @@ bool ShowsInfoScreen(const std::string& wire) {
          t.RowText(22).find("Also major support for the MSX-Emulator.") != std::string::npos;
 }
 
+// When the first byte of `what` arrived, -1 if it did not.
+double ArrivalOf(const SessionRun& run, const std::string& what) {
+  size_t at = run.received.find(what);
+  return at == std::string::npos ? -1 : Seconds(run.arrivals[at]);
+}
+
+// The most bytes that arrived in any second between `from` and `to`:
+// every such second, to the tick.
+size_t BusiestSecond(const SessionRun& run, double from, double to) {
+  size_t best = 0;
+  const uint64_t first = Ticks(from), last = Ticks(to), second = Ticks(1);
+  for (size_t i = 0, j = 0; i < run.arrivals.size(); ++i) {
+    // The busiest seconds begin with a byte.
+    const uint64_t begin = run.arrivals[i];
+    if (begin < first) continue;
+    if (begin + second > last) break;
+    j = std::max(j, i);
+    while (j < run.arrivals.size() && run.arrivals[j] < begin + second) ++j;
+    best = std::max(best, j - i);
+  }
+  return best;
+}
+
+// The tick of the first retrace after `seconds`: where an intro told to
+// end has unwound.
+uint64_t NextRetrace(double seconds) { return (Ticks(seconds) / yex::kTicksPerRetrace + 1) * yex::kTicksPerRetrace; }
+
 // Random bytes, without Ctrl-C and telnet's commands (one of which is
 // Interrupt Process): either is the break, not garbage.
 std::string RandomBytes(size_t n, unsigned seed) {
@@ -247,15 +175,61 @@ const std::string kUnterminatedSub = {char(0xFF), char(250), char(24)};
 
 // --- callers, good and bad -------------------------------------------------
 
+// The time from a key to the information screen's clear on the clock the
+// sessions run on, the intro alone: the fade to black, which no line can
+// shorten.
+double KeyToInformationScreen(double keyAt, const yex::IntroOptions& intro = WaveIntro()) {
+  struct Clear final : yex::TextSink {
+    yex::Machine* machine = nullptr;
+    double at = -1;
+    void OnConsole(ConsoleOp op, uint8_t, uint8_t) override {
+      if (op == ConsoleClear && at < 0) at = double(machine->Now()) / double(yex::kTicksPerSecond);
+    }
+  } clear;
+  DoorTime time(-1);
+  yex::Machine machine(time.MakeClock(), yex::ConfigFor(intro));
+  clear.machine = &machine;
+  machine.AddTextSink(&clear);
+  machine.ScheduleKey(Ticks(keyAt), 0x1C0D);
+  machine.Run();
+  return clear.at - keyAt;
+}
+
+// When the intro ends on its own, alone on the clock the sessions run on,
+// with a key (or the break) at `keyAt`.
+double IntroEnd(double keyAt, bool isBreak, const yex::IntroOptions& intro = WaveIntro()) {
+  DoorTime time(-1);
+  yex::Machine machine(time.MakeClock(), yex::ConfigFor(intro));
+  if (isBreak) {
+    machine.ScheduleBreak(Ticks(keyAt));
+  } else {
+    machine.ScheduleKey(Ticks(keyAt), 0x1C0D);
+  }
+  machine.Run();
+  return Seconds(time.Now());
+}
+
+
+// A script of one action at `seconds`.
+std::function<void(DoorCaller&)> At(double seconds, std::function<void(DoorCaller&)> action) {
+  return [=](DoorCaller& c) { c.At(seconds, action); };
+}
+
+// How a session ends: when the intro, alone with the key (or the break)
+// at that tick, ends on its own (the line adds nothing to its time); at
+// the intro's next retrace (a hang-up stops it there); or once the output
+// has been stuck for as long as a caller may idle.
+enum class Ends { AsTheIntro, AtTheNextRetrace, OnceStuck };
+
 struct CallerCase {
   const char* name;
-  std::function<void(Caller&)> script;
+  std::function<void(DoorCaller&)> script;
   double idle;
   int exitCode;
   bool idledOut;
-  bool infoScreen;     // the caller is shown the information screen
-  double atLeast;      // the session went on for at least this long
-  double atMost;       // and ended within this
+  bool infoScreen;  // the caller is shown the information screen
+  double keyAt;     // when the first key (or the break) reached the intro; -1 none
+  Ends ends;
 };
 
 void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.name; }
@@ -265,83 +239,93 @@ class CallerTest : public testing::TestWithParam<CallerCase> {};
 TEST_P(CallerTest, EndsOrGoesOnWithinItsLimits) {
   const CallerCase& c = GetParam();
   SessionRun run = RunCaller(Telnet(c.idle), c.script);
+  ASSERT_EQ(run.failure, "");
   EXPECT_EQ(run.report.exitCode, c.exitCode);
   EXPECT_EQ(run.report.idledOut, c.idledOut);
   EXPECT_EQ(ShowsInfoScreen(run.received), c.infoScreen);
-  EXPECT_GE(run.seconds, c.atLeast);
-  EXPECT_LE(run.seconds, c.atMost);
+  // The key reaches the intro at the tick it came, or at the idle time's end.
+  EXPECT_EQ(run.report.keySeconds, c.keyAt);
+  switch (c.ends) {
+    case Ends::AsTheIntro:
+      EXPECT_EQ(run.seconds, IntroEnd(c.keyAt, c.exitCode == 255));
+      break;
+    case Ends::AtTheNextRetrace:
+      // A hang-up ends the door at once.
+      ASSERT_GE(run.hungUpAt, 0);
+      EXPECT_GE(run.seconds, run.hungUpAt);
+      EXPECT_LE(Ticks(run.seconds), NextRetrace(run.hungUpAt));
+      break;
+    case Ends::OnceStuck:
+      EXPECT_GE(run.seconds, c.idle);
+      EXPECT_LE(run.seconds, c.idle + 10);
+      break;
+  }
   // Nothing the caller sends is held more than a read at a time.
   EXPECT_LE(run.report.largestInputChunk, 4096u);
   // And it reads no more than 64 kB a second, and a bucket of 16 kB.
   EXPECT_LE(double(run.report.bytesRead), 65536.0 * run.seconds + 16384.0);
-  if (run.hungUpAt >= 0) {
-    // A hang-up ends the door at once.
-    EXPECT_LT(run.endedAt - run.hungUpAt, 1.0);
-  }
 }
+
+const std::string kBurst = Repeated(std::string("\xFF\xF1", 2), 2500);
 
 INSTANTIATE_TEST_SUITE_P(
     Callers, CallerTest,
     testing::Values(
-        CallerCase{"a_key", [](Caller& c) { c.SleepUntil(2); c.Send("x"); }, 30, 0, false, true, 2, 8},
-        CallerCase{"enter_as_cr_lf", [](Caller& c) { c.SleepUntil(2); c.Send("\r\n"); }, 30, 0, false, true, 2, 8},
-        CallerCase{"garbage", [](Caller& c) { c.SleepUntil(2); c.Send(RandomBytes(1000, 1)); }, 30, 0, false, true, 2,
-                   8},
-        CallerCase{"endless_bytes", [](Caller& c) { c.SleepUntil(2); c.Flood(RandomBytes(4096, 2)); }, 30, 0, false,
-                   true, 2, 8},
+        CallerCase{"a_key", At(2, [](DoorCaller& c) { c.Send("x"); }), 30, 0, false, true, 2, Ends::AsTheIntro},
+        CallerCase{"enter_as_cr_lf", At(2, [](DoorCaller& c) { c.Send("\r\n"); }), 30, 0, false, true, 2, Ends::AsTheIntro},
+        CallerCase{"garbage", At(2, [](DoorCaller& c) { c.Send(RandomBytes(1000, 1)); }), 30, 0, false, true, 2, Ends::AsTheIntro},
+        CallerCase{"endless_bytes", At(2, [](DoorCaller& c) { c.Flood(RandomBytes(4096, 2)); }), 30, 0, false, true,
+                   2, Ends::AsTheIntro},
         // No key ever comes: the door goes on until the caller has idled,
         // then ends as if a key had come.
         CallerCase{"endless_subnegotiation",
-                   [](Caller& c) {
-                     c.SleepUntil(1);
-                     c.Send(kUnterminatedSub);
-                     c.Flood("no end in sight ");
-                   },
-                   3, 0, true, true, 3, 9},
+                   At(1,
+                      [](DoorCaller& c) {
+                        c.Send(kUnterminatedSub);
+                        c.Flood("no end in sight ");
+                      }),
+                   3, 0, true, true, 3, Ends::AsTheIntro},
         CallerCase{"endless_negotiation",
-                   [](Caller& c) { c.Flood(std::string("\xFF\xFD\x01\xFF\xFE\x01\xFF\xF1", 8)); }, 3, 0, true, true, 3,
-                   9},
-        CallerCase{"silence", [](Caller&) {}, 2, 0, true, true, 2, 8},
-        CallerCase{"hang_up", [](Caller& c) { c.SleepUntil(2); c.HangUp(); }, 30, 1, false, false, 2, 3},
-        CallerCase{"hang_up_at_once", [](Caller& c) { c.HangUp(); }, 30, 1, false, false, 0, 1},
-        CallerCase{"ctrl_c", [](Caller& c) { c.SleepUntil(2); c.Send("\x03"); }, 30, 255, false, false, 2, 8},
+                   [](DoorCaller& c) { c.Flood(std::string("\xFF\xFD\x01\xFF\xFE\x01\xFF\xF1", 8)); }, 3, 0, true,
+                   true, 3, Ends::AsTheIntro},
+        CallerCase{"silence", [](DoorCaller&) {}, 2, 0, true, true, 2, Ends::AsTheIntro},
+        CallerCase{"hang_up", At(2, [](DoorCaller& c) { c.HangUp(); }), 30, 1, false, false, -1, Ends::AtTheNextRetrace},
+        CallerCase{"hang_up_at_once", At(0, [](DoorCaller& c) { c.HangUp(); }), 30, 1, false, false, -1, Ends::AtTheNextRetrace},
+        CallerCase{"ctrl_c", At(2, [](DoorCaller& c) { c.Send("\x03"); }), 30, 255, false, false, 2, Ends::AsTheIntro},
         // The end of a caller's input is no hang-up: they read on. With no
         // key yet, none can come: the intro goes on to its end.
         CallerCase{"a_key_then_the_end_of_input",
-                   [](Caller& c) {
-                     c.SleepUntil(2);
-                     c.Send("x");
-                     c.ShutWrite();
-                   },
-                   30, 0, false, true, 2, 8},
-        CallerCase{"the_end_of_input_at_once", [](Caller& c) { c.ShutWrite(); }, 30, 0, false, true, 0.5, 8},
+                   At(2,
+                      [](DoorCaller& c) {
+                        c.Send("x");
+                        c.ShutWrite();
+                      }),
+                   30, 0, false, true, 2, Ends::AsTheIntro},
+        CallerCase{"the_end_of_input_at_once", [](DoorCaller& c) { c.ShutWrite(); }, 30, 0, false, true, 0, Ends::AsTheIntro},
         // A burst larger than a read (a pasted line, a client's opening
         // negotiation) is read over time, and what follows it still counts.
         CallerCase{"a_burst_then_a_key",
-                   [](Caller& c) {
-                     c.Send(Repeated(std::string("\xFF\xF1", 2), 2500));
-                     c.SleepUntil(3);
-                     c.Send("x");
+                   [](DoorCaller& c) {
+                     c.Send(kBurst);
+                     c.At(3, [](DoorCaller& c) { c.Send("x"); });
                    },
-                   15, 0, false, true, 3, 9},
+                   15, 0, false, true, 3, Ends::AsTheIntro},
         CallerCase{"a_burst_then_ctrl_c",
-                   [](Caller& c) {
-                     c.Send(Repeated(std::string("\xFF\xF1", 2), 2500));
-                     c.SleepUntil(4);
-                     c.Send("\x03");
+                   [](DoorCaller& c) {
+                     c.Send(kBurst);
+                     c.At(4, [](DoorCaller& c) { c.Send("\x03"); });
                    },
-                   15, 255, false, false, 4, 10},
-        CallerCase{"telnet_interrupt", [](Caller& c) { c.SleepUntil(2); c.Send("\xFF\xF4"); }, 30, 255, false, false, 2,
-                   8},
+                   15, 255, false, false, 4, Ends::AsTheIntro},
+        CallerCase{"telnet_interrupt", At(2, [](DoorCaller& c) { c.Send("\xFF\xF4"); }), 30, 255, false, false, 2, Ends::AsTheIntro},
         // A caller whose terminal takes nothing more: once the output has
         // waited as long as a caller may idle, the caller is gone.
-        CallerCase{"stops_reading", [](Caller& c) { c.StopReading(); }, 2, 1, true, false, 2, 12}),
+        CallerCase{"stops_reading", [](DoorCaller& c) { c.StopReading(); }, 2, 1, true, false, 2, Ends::OnceStuck}),
     [](const testing::TestParamInfo<CallerCase>& info) { return std::string(info.param.name); });
 
 // The break shows as the PC showed it: ^C on the information screen's
 // second row, and no more of it.
 TEST(DoorSessionTest, TheBreakEndsTheInformationScreen) {
-  SessionRun run = RunCaller(Telnet(), [](Caller& c) { c.SleepUntil(2); c.Send("\x03"); });
+  SessionRun run = RunCaller(Telnet(), At(2, [](DoorCaller& c) { c.Send("\x03"); }));
   yextest::DoorTerminal t = Screen(run.received);
   EXPECT_NE(t.RowText(0).find("YEX BBS #1 Intro"), std::string::npos);
   EXPECT_EQ(t.RowText(1), "^C");
@@ -365,12 +349,11 @@ TEST_P(ProbeTest, TheTerminalsAnswerSaysWhetherThePaletteIsSet) {
   SessionSetup setup = Telnet(2.5);
   setup.palette = yex::door::PaletteChoice::Auto;
   setup.probeSeconds = 0.5;
-  SessionRun run = RunCaller(setup, [&](Caller& caller) {
-    caller.Sleep(0.1);
-    caller.Send(c.answer);
-  });
+  SessionRun run = RunCaller(setup, At(0.1, [&](DoorCaller& caller) { caller.Send(c.answer); }));
   EXPECT_EQ(run.report.paletteSet, c.paletteSet);
+  ASSERT_EQ(run.failure, "");
   EXPECT_TRUE(run.report.idledOut) << "an answer was taken for a key";
+  EXPECT_EQ(run.report.keySeconds, 2.5);
   // The caller's colours are given back at the end.
   EXPECT_EQ(run.received.find("\x1b]104\x1b\\") != std::string::npos, c.paletteSet);
   EXPECT_EQ(Screen(run.received).palette(), yextest::DoorTerminal::VgaPalette());
@@ -383,6 +366,58 @@ INSTANTIATE_TEST_SUITE_P(
                     ProbeCase{"attributes_only", "\x1b[?1;2c", false},
                     ProbeCase{"no_answer", "", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+
+// The information screen stays up for the caller after the intro: until a
+// key pressed once it is out (not one typed ahead), or the pause's end; a
+// board that pauses itself asks for none.
+struct PauseCase {
+  const char* name;
+  double pause;
+  std::string firstKeys;  // at 2 s, in the effect
+  double keyAfter;        // a key this long after the screen is out; -1 none
+  bool hangUp;            // the caller hangs up then instead
+  int code;
+  double endsAfter;       // the session's end after the screen is out
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class PauseTest : public testing::TestWithParam<PauseCase> {};
+
+TEST_P(PauseTest, TheInformationScreenStaysUp) {
+  const PauseCase& c = GetParam();
+  SessionSetup setup = Telnet();
+  setup.pauseSeconds = c.pause;
+  double shownAt = -1;
+  SessionRun run = RunCaller(setup, [&](DoorCaller& caller) {
+    caller.At(2, [&](DoorCaller& caller) { caller.Send(c.firstKeys); });
+    caller.Watch([&](DoorCaller& caller) {
+      if (shownAt >= 0 || caller.received().find("MSX-Emulator.") == std::string::npos) return;
+      shownAt = caller.Now();
+      if (c.keyAfter < 0) return;
+      caller.At(shownAt + c.keyAfter, [&](DoorCaller& caller) {
+        if (c.hangUp) {
+          caller.HangUp();
+        } else {
+          caller.Send("y");
+        }
+      });
+    });
+  });
+  ASSERT_EQ(run.failure, "");
+  ASSERT_GE(shownAt, 0) << "no information screen";
+  EXPECT_EQ(run.report.exitCode, c.code);
+  EXPECT_EQ(Ticks(run.seconds) - Ticks(shownAt), Ticks(c.endsAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PauseTest,
+    testing::Values(PauseCase{"until_a_key", 30, "x", 2.0, false, 0, 2.0},
+                    PauseCase{"until_its_time_out", 2, "x", -1, false, 0, 2.0},
+                    PauseCase{"not_for_a_key_typed_ahead", 2, "xy", -1, false, 0, 2.0},
+                    PauseCase{"none_for_a_board_that_pauses_itself", 0, "x", -1, false, 0, 0},
+                    PauseCase{"a_hang_up_in_it", 30, "x", 1.0, true, 1, 1.0}),
+    [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 // --- telnet, where the peer speaks it ------------------------------------------
 
@@ -405,10 +440,9 @@ TEST_P(TelnetChoiceTest, NegotiatesOnlyWhereThePeerIsTelnet) {
   const TelnetCase& c = GetParam();
   SessionSetup setup = Telnet();
   setup.telnet = c.choice;
-  SessionRun run = RunCaller(setup, [&](Caller& caller) {
+  SessionRun run = RunCaller(setup, [&](DoorCaller& caller) {
     caller.Send(c.peerSends);
-    caller.SleepUntil(2);
-    caller.Send("x");
+    caller.At(2, [](DoorCaller& caller) { caller.Send("x"); });
   });
   EXPECT_EQ(run.report.exitCode, 0);
   EXPECT_TRUE(ShowsInfoScreen(run.received));
@@ -417,7 +451,7 @@ TEST_P(TelnetChoiceTest, NegotiatesOnlyWhereThePeerIsTelnet) {
     EXPECT_NE(run.received.find(c.answer), std::string::npos);
   }
   if (c.choice != yex::door::TelnetChoice::Off) {
-    EXPECT_GT(run.report.keySeconds, 1.5) << "a command taken for a key";
+    EXPECT_EQ(run.report.keySeconds, 2.0) << "a command taken for a key";
   }
 }
 
@@ -462,21 +496,20 @@ TEST_P(StopTest, GivesTheCallersTerminalBack) {
   setup.probeSeconds = 5;
   setup.pauseSeconds = 20;
   setup.stopFd = stop[0];
-  double stoppedAt = -1;
-  SessionRun run = RunCaller(setup, [&](Caller& caller) {
-    if (c.keyAt >= 0) {
-      caller.SleepUntil(c.keyAt);
-      caller.Send("x");
-    }
-    caller.SleepUntil(c.stopAt);
-    stoppedAt = caller.Now();
-    EXPECT_EQ(write(stop[1], "T", 1), 1);
+  SessionRun run = RunCaller(setup, [&](DoorCaller& caller) {
+    if (c.keyAt >= 0) caller.At(c.keyAt, [](DoorCaller& caller) { caller.Send("x"); });
+    caller.At(c.stopAt, [&](DoorCaller& caller) { caller.WriteTo(stop[1], "T"); });
   });
+  ASSERT_EQ(run.failure, "");
+  const double stoppedAt = c.stopAt;
   close(stop[0]);
   close(stop[1]);
   EXPECT_TRUE(run.report.stopped);
   EXPECT_EQ(run.report.exitCode, c.code);
-  EXPECT_LT(run.endedAt - stoppedAt, 2.5);
+  // At once: the intro unwinds by its next retrace, and what is on its way
+  // is out at the line's speed, which here has no limit.
+  EXPECT_GE(run.seconds, stoppedAt);
+  EXPECT_LE(Ticks(run.seconds), NextRetrace(stoppedAt));
   yextest::DoorTerminal t = Screen(run.received, c.utf8);
   EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
   EXPECT_TRUE(t.cursorVisible());
@@ -496,24 +529,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the line's speed ------------------------------------------------------
 
-// The time from a key to the information screen's clear on the virtual
-// clock: the fade to black, which no line can shorten.
-double KeyToInformationScreen(double keyAt, const yex::IntroOptions& intro = WaveIntro()) {
-  struct Clear final : yex::TextSink {
-    yex::Machine* machine = nullptr;
-    double at = -1;
-    void OnConsole(ConsoleOp op, uint8_t, uint8_t) override {
-      if (op == ConsoleClear && at < 0) at = double(machine->Now()) / double(yex::kTicksPerSecond);
-    }
-  } clear;
-  yex::Machine machine(yex::MakeVirtualClock(), yex::ConfigFor(intro));
-  clear.machine = &machine;
-  machine.AddTextSink(&clear);
-  machine.ScheduleKey(yex::SecondsToTicks(keyAt), 0x1C0D);
-  machine.Run();
-  return clear.at - keyAt;
-}
-
 // On a 9,600-baud line busy with the wave-lines, a key is acted on at once:
 // the fade to black starts, and the information screen follows as soon as
 // the fade allows.
@@ -522,27 +537,19 @@ TEST(DoorSessionTest, AKeyIsActedOnAtOnceAt9600Baud) {
   ASSERT_GT(fade, 0.5);
   SessionSetup setup = Telnet();
   setup.baud = 9600;
-  double keyAt = -1;
-  SessionRun run;
-  double clearAt = -1;
-  size_t busiest = 0, busiestBefore = 0;
-  run = RunCaller(setup, [&](Caller& c) {
-    c.SleepUntil(4);
-    keyAt = c.Now();
-    c.Send("x");
-    while (!c.stopped() && c.ArrivalOf("\x1b[0m\x1b[2J\x1b[H") < 0) c.Sleep(0.01);
-    clearAt = c.ArrivalOf("\x1b[0m\x1b[2J\x1b[H");
-    busiestBefore = c.BusiestSecond(2, keyAt);
-    while (!c.stopped()) c.Sleep(0.02);
-    busiest = c.BusiestSecond(0, c.Now());
-  });
+  const double keyAt = 4.0;
+  SessionRun run = RunCaller(setup, At(keyAt, [](DoorCaller& c) { c.Send("x"); }));
+  ASSERT_EQ(run.failure, "");
+  const double clearAt = ArrivalOf(run, "\x1b[0m\x1b[2J\x1b[H");
   ASSERT_GT(clearAt, 0);
-  EXPECT_LT(clearAt - keyAt - fade, 0.2) << "key at " << keyAt << " s, information screen at " << clearAt
-                                         << " s, fade " << fade << " s";
+  // No later than the line's lag allows (FadeTest): three bursts.
+  EXPECT_GE(clearAt - keyAt - fade, 0);
+  EXPECT_LE(clearAt - keyAt - fade, 3 * 28.0 / 960.0) << "key at " << keyAt << " s, information screen at "
+                                                      << clearAt << " s, fade " << fade << " s";
   // The line was full before the key, and never carried more than 960
   // bytes a second (and a 35th of a second's burst).
-  EXPECT_GT(busiestBefore, 800u);
-  EXPECT_LE(busiest, 960u + 28u + 64u);
+  EXPECT_GT(BusiestSecond(run, 2, keyAt), 800u);
+  EXPECT_LE(BusiestSecond(run, 0, run.seconds + 1), 960u + 28u + 64u);
   EXPECT_TRUE(ShowsInfoScreen(run.received));
   EXPECT_EQ(run.report.exitCode, 0);
 }
@@ -576,25 +583,22 @@ TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
   // the graphics' end before the clear, each a 35th of a second's bytes or
   // 24 at least.
   const double burst = c.baud > 0 ? std::max(24.0, double(c.baud) / 10.0 / 35.0) / (double(c.baud) / 10.0) : 0.0;
-  double pressedAt = -1, clearAt = -1;
-  RunCaller(setup, [&](Caller& caller) {
-    caller.SleepUntil(keyAt);
-    const size_t before = caller.Received().size();
-    pressedAt = caller.Now();
+  const double pressedAt = keyAt;
+  double clearAt = -1;
+  SessionRun run = RunCaller(setup, At(keyAt, [&](DoorCaller& caller) {
+    const size_t before = caller.received().size();
     caller.Send("x");
-    for (bool last = false; !last && caller.Now() < pressedAt + own + 10; caller.Sleep(0.01)) {
-      last = caller.stopped();
-      std::string received = caller.Received();
-      size_t at = received.find("\x1b[2J", before);
-      if (at != std::string::npos) {
-        clearAt = caller.ArrivalOf(received.substr(at, 40));
-        break;
-      }
-    }
-    caller.HangUp();  // the rest of the text is not the point, and slow
-  }, intro);
+    caller.Watch([&clearAt, before](DoorCaller& caller) {
+      size_t at = caller.received().find("\x1b[2J", before);
+      if (clearAt >= 0 || at == std::string::npos) return;
+      clearAt = caller.ArrivalOf(caller.received().substr(at, 40), before);
+      caller.HangUp();  // the rest of the text is not the point, and slow
+    });
+  }), intro);
+  ASSERT_EQ(run.failure, "");
   ASSERT_GT(clearAt, 0) << "no information screen";
-  EXPECT_LT(clearAt - pressedAt - own, 0.2 + 3 * burst)
+  EXPECT_GE(clearAt - pressedAt - own, 0);
+  EXPECT_LE(clearAt - pressedAt - own, 3 * burst)
       << "key at " << pressedAt << " s, information screen at " << clearAt << " s; the sequence takes " << own << " s";
 }
 
@@ -613,12 +617,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DoorSessionTest, TheWaveKeepsMovingAt115200Baud) {
   SessionSetup setup = Telnet();
   setup.baud = 115200;
-  size_t busiest = 0;
-  SessionRun run = RunCaller(setup, [&](Caller& c) {
-    c.SleepUntil(6);
-    busiest = c.BusiestSecond(0, 6);
-    c.Send("x");
-  });
+  SessionRun run = RunCaller(setup, At(6, [](DoorCaller& c) { c.Send("x"); }));
+  ASSERT_EQ(run.failure, "");
+  const size_t busiest = BusiestSecond(run, 0, 6);
   // The effect runs from about 1 s to 6 s; the fades and the picture add
   // their own frames.
   EXPECT_GT(run.report.framesShown, 5u * 12u) << run.report.framesBegun << " begun";
@@ -630,7 +631,7 @@ TEST(DoorSessionTest, TheWaveKeepsMovingAt115200Baud) {
 // changes nothing on it, not even its flags.
 TEST(DoorSessionTest, TheBoardsSocketIsLeftAsItWas) {
   int before = -1, after = -2;
-  SessionRun run = RunCaller(Telnet(), [](Caller& c) { c.SleepUntil(2); c.Send("x"); }, WaveIntro(), &before, &after);
+  SessionRun run = RunCaller(Telnet(), At(2, [](DoorCaller& c) { c.Send("x"); }), WaveIntro(), &before, &after);
   EXPECT_EQ(run.report.exitCode, 0);
   EXPECT_EQ(after, before);
   EXPECT_FALSE(after & O_NONBLOCK);
@@ -684,7 +685,7 @@ TEST(DoorSessionTest, ASerialLineGetsItsFlagsBack) {
 TEST(DoorSessionTest, Utf8CallersGetUnicodeBlocks) {
   SessionSetup setup = Telnet();
   setup.utf8 = true;
-  SessionRun run = RunCaller(setup, [](Caller& c) { c.SleepUntil(2); c.Send("x"); });
+  SessionRun run = RunCaller(setup, At(2, [](DoorCaller& c) { c.Send("x"); }));
   EXPECT_NE(run.received.find("\xE2\x96\x80"), std::string::npos);
   EXPECT_NE(run.received.find("\x1b[38;2;"), std::string::npos);
   EXPECT_EQ(run.received.find('\xDF'), std::string::npos);
@@ -736,10 +737,7 @@ TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
   setup.probeSeconds = 5;  // every answer ends with the device attributes, which end the wait
   SessionRun run = RunCaller(
       setup,
-      [&](Caller& caller) {
-        caller.Sleep(0.1);
-        caller.Send(c.answer);
-      },
+      At(0.1, [&](DoorCaller& caller) { caller.Send(c.answer); }),
       WithScreen(IceFile("\x1b[5;44;33mBright\x1b[0m plain")));
   ASSERT_EQ(run.report.exitCode, 0);
   EXPECT_NE(run.received.find(c.sgr + "Bright"), std::string::npos) << "no " << c.sgr.substr(1);

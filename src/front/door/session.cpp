@@ -82,6 +82,7 @@ class Session final : public FrameSink, public TextSink {
     }
     ready_.notify_all();
     Wake();
+    wait_.IntroAway();
     if (thread_.joinable()) thread_.join();
     close(wake_[0]);
     close(wake_[1]);
@@ -89,7 +90,11 @@ class Session final : public FrameSink, public TextSink {
 
   void Start() {
     startTick_ = clock_.Now();
-    thread_ = std::thread([this] { Serve(); });
+    wait_.IntroAway();  // until the terminal has answered
+    thread_ = std::thread([this] {
+      Serve();
+      wait_.LineDone();
+    });
   }
 
   // Until the door has asked the terminal what it needs to know; false
@@ -115,6 +120,7 @@ class Session final : public FrameSink, public TextSink {
     }
     ready_.notify_all();
     Wake();
+    wait_.IntroAway();  // for good: the line has what it needs
   }
 
   SessionReport Join(int code) {
@@ -249,6 +255,7 @@ void Session::MarkReady() {
                         : Colours::Bbs16;
   report_.paletteSet = colours == Colours::Palette;
   screen_ = std::make_unique<DoorScreen>(colours);
+  wait_.IntroBack();  // before the intro can see that it may start
   {
     std::lock_guard lock(mutex_);
     if (!setup_.utf8) text_.SetBrightBackgrounds(brights_);
