@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "files/output_file.h"
-#include "front/record/gif_writer.h"
-#include "front/record/images.h"
+#include "front/record/detail/gif_writer.h"
+#include "front/record/detail/images.h"
 #include "pc/options.h"
-#include "front/terminal/halfblock.h"
+#include "front/terminal/detail/halfblock.h"
 #include "pc/adapter.h"
 #include "pc/effect_frames.h"
 #include "vga/buffers.h"

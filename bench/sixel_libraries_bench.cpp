@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "front/terminal/sixel.h"
+#include "front/terminal/detail/sixel.h"
 #include "pc/frame.h"
 #include "pc/machine.h"
 #include "pc/options.h"

@@ -15,12 +15,12 @@
 
 #include "pc/machine.h"
 #include "pc/options.h"
-#include "front/terminal/byte_budget.h"
-#include "front/terminal/halfblock.h"
+#include "front/terminal/detail/byte_budget.h"
+#include "front/terminal/detail/halfblock.h"
 #include "pc/latest_frame.h"
-#include "front/terminal/kitty.h"
-#include "front/terminal/renderer.h"
-#include "front/terminal/sixel.h"
+#include "front/terminal/detail/kitty.h"
+#include "front/terminal/detail/renderer.h"
+#include "front/terminal/detail/sixel.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "front/door/keys.h"
-#include "front/door/telnet.h"
+#include "front/door/detail/keys.h"
+#include "front/door/detail/telnet.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "front/door/keys.h"
-#include "front/terminal/capabilities.h"
-#include "front/terminal/graphics_query.h"
+#include "front/door/detail/keys.h"
+#include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/graphics_query.h"
 #include "vt/tokenizer.h"
 
 namespace {

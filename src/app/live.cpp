@@ -1,4 +1,4 @@
-#include "app/live.h"
+#include "app/detail/live.h"
 
 #include <cstdio>
 #include <memory>

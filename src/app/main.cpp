@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "front/door/door_host.h"
-#include "app/live.h"
+#include "app/detail/live.h"
 #include "cli/parse.h"
 #include "cli/values.h"
 #include "front/make/make.h"

@@ -1,7 +1,7 @@
 // The DOS program's entry, reached from start.S with the stack set up, .bss
 // cleared and the x87 initialised.
 #include "dos/art_area.h"
-#include "dos/dos.h"
+#include "dos/detail/dos.h"
 #include "intro/infoscreen.h"
 #include "intro/intro.h"
 #include "picture/picture.h"

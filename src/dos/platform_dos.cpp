@@ -1,7 +1,7 @@
 // platform.h on the real PC: video BIOS, VGA ports, display memory at A000h,
 // the text screen at B800h (B000h in mode 7), BIOS keyboard, DOS memory,
 // time, standard output and exit.
-#include "dos/dos.h"
+#include "dos/detail/dos.h"
 #include "runtime/platform.h"
 #include "runtime/runtime.h"
 

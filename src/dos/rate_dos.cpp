@@ -2,9 +2,9 @@
 // this emulator), as the intro runs them and back to back, timed by the
 // timer chip, with the real-time clock beside it to tell whether an
 // emulator keeps up with the wall clock.
-#include "dos/rate_dos.h"
+#include "dos/detail/rate_dos.h"
 
-#include "dos/dos.h"
+#include "dos/detail/dos.h"
 #include "effects/effects.h"
 #include "intro/intro.h"
 #include "runtime/platform.h"

@@ -25,8 +25,8 @@
 // the table's first, the wave-lines.
 // Every run leaves the text screen in SCREEN.BIN when it exits: mode,
 // columns, rows, cursor row and column, then the cells.
-#include "dos/dos.h"
-#include "dos/rate_dos.h"
+#include "dos/detail/dos.h"
+#include "dos/detail/rate_dos.h"
 #include "effects/effects.h"
 #include "intro/intro.h"
 #include "runtime/platform.h"

@@ -1,4 +1,4 @@
-#include "pc/keyboard.h"
+#include "pc/detail/keyboard.h"
 
 namespace model {
 

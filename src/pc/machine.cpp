@@ -6,7 +6,7 @@
 #include "intro/infoscreen.h"
 #include "intro/intro.h"
 #include "pc/adapter.h"
-#include "pc/keyboard.h"
+#include "pc/detail/keyboard.h"
 #include "pc/textscreen.h"
 #include "picture/picture.h"
 #include "runtime/runtime.h"

@@ -1,7 +1,7 @@
 // The PC as the intro sees it, on a modern host: the platform routines,
 // answered by our models and the current Machine.
 #include "pc/machine.h"
-#include "pc/keyboard.h"
+#include "pc/detail/keyboard.h"
 #include "runtime/platform.h"
 #include "pc/textscreen.h"
 #include "pc/adapter.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "front/make/art_area.h"
+#include "front/make/detail/art_area.h"
 #include "make_fixtures.h"
 #include "screen/info_screen.h"
 

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "door_terminal.h"
-#include "front/door/line.h"
+#include "front/door/detail/line.h"
 #include "front/door/text.h"
 #include "intro/infoscreen.h"
-#include "front/door/session.h"
-#include "front/door/telnet.h"
+#include "front/door/detail/session.h"
+#include "front/door/detail/telnet.h"
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "screen/info_screen.h"

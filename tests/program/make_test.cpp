@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dos/art_area.h"
-#include "front/make/art_area.h"
+#include "front/make/detail/art_area.h"
 #include "make_fixtures.h"
 #include "screen/info_screen.h"
 #include "test_support.h"

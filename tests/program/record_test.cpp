@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "files/output_file.h"
-#include "front/record/gif_writer.h"
-#include "front/record/images.h"
+#include "front/record/detail/gif_writer.h"
+#include "front/record/detail/images.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "front/record/video.h"
+#include "front/record/detail/video.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;

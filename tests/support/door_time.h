@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "front/door/line_wait.h"
+#include "front/door/detail/line_wait.h"
 #include "pc/machine.h"
 
 namespace yextest {

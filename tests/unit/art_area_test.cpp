@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dos/art_area.h"
-#include "front/make/art_area.h"
+#include "front/make/detail/art_area.h"
 #include "sc5/sc5_file.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "front/door/dropfile.h"
-#include "front/door/keys.h"
+#include "front/door/detail/dropfile.h"
+#include "front/door/detail/keys.h"
 #include "front/door/pacer.h"
-#include "front/door/telnet.h"
+#include "front/door/detail/telnet.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "door_terminal.h"
-#include "front/door/colours.h"
+#include "front/door/detail/colours.h"
 #include "front/door/screen.h"
 #include "pc/frame.h"
 #include "pc/machine.h"

@@ -11,7 +11,7 @@
 #include "render/ansi_text.h"
 #include "intro/infoscreen.h"
 #include "intro/intro.h"
-#include "pc/keyboard.h"
+#include "pc/detail/keyboard.h"
 #include "runtime/runtime.h"
 #include "pc/textscreen.h"
 #include "test_support.h"

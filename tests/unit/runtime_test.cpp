@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "pc/keyboard.h"
+#include "pc/detail/keyboard.h"
 #include "runtime/runtime.h"
 #include "pc/textscreen.h"
 #include "test_support.h"

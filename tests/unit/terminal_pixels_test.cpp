@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "environment.h"
-#include "front/terminal/byte_budget.h"
-#include "front/terminal/renderer.h"
-#include "front/terminal/capabilities.h"
-#include "front/terminal/graphics_query.h"
-#include "front/terminal/keys.h"
-#include "front/terminal/kitty.h"
-#include "front/terminal/sixel.h"
+#include "front/terminal/detail/byte_budget.h"
+#include "front/terminal/detail/renderer.h"
+#include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/graphics_query.h"
+#include "front/terminal/detail/keys.h"
+#include "front/terminal/detail/kitty.h"
+#include "front/terminal/detail/sixel.h"
 #include "render/present.h"
 
 namespace {

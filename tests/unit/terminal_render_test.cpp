@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "environment.h"
-#include "front/terminal/halfblock.h"
-#include "front/terminal/capabilities.h"
-#include "front/terminal/key_reader.h"
-#include "front/terminal/keys.h"
-#include "front/terminal/tty.h"
+#include "front/terminal/detail/halfblock.h"
+#include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/key_reader.h"
+#include "front/terminal/detail/keys.h"
+#include "front/terminal/detail/tty.h"
 #include "render/ansi_text.h"
 #include "screen/cp437.h"
 #include "render/present.h"

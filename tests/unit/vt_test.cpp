@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "front/door/keys.h"
-#include "front/terminal/keys.h"
+#include "front/door/detail/keys.h"
+#include "front/terminal/detail/keys.h"
 #include "vt/keystrokes.h"
 #include "vt/tokenizer.h"
 

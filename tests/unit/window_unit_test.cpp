@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "files/output_file.h"
-#include "front/window/display.h"
-#include "front/window/frame_log.h"
+#include "front/window/detail/display.h"
+#include "front/window/detail/frame_log.h"
 #include "front/window/geometry.h"
-#include "front/window/keymap.h"
-#include "front/window/png_writer.h"
+#include "front/window/detail/keymap.h"
+#include "front/window/detail/png_writer.h"
 #include "pc/frame.h"
 #include "test_support.h"
 #include "render/textscreen_render.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "front/record/command_line.h"
+#include "front/record/detail/command_line.h"
 
 namespace {
 

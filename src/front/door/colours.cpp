@@ -1,4 +1,4 @@
-#include "front/door/colours.h"
+#include "front/door/detail/colours.h"
 
 #include <limits>
 #include <vector>

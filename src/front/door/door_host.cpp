@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "cli/values.h"
-#include "front/door/dropfile.h"
-#include "front/door/line.h"
-#include "front/door/session.h"
+#include "front/door/detail/dropfile.h"
+#include "front/door/detail/line.h"
+#include "front/door/detail/session.h"
 #include "signals/catcher.h"
 
 namespace yex {

@@ -1,4 +1,4 @@
-#include "front/door/dropfile.h"
+#include "front/door/detail/dropfile.h"
 
 #include <sys/stat.h>
 

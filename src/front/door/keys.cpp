@@ -1,4 +1,4 @@
-#include "front/door/keys.h"
+#include "front/door/detail/keys.h"
 
 #include "vt/keystrokes.h"
 

@@ -1,4 +1,4 @@
-#include "front/door/line.h"
+#include "front/door/detail/line.h"
 
 #include <fcntl.h>
 #include <linux/sockios.h>

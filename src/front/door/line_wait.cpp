@@ -1,4 +1,4 @@
-#include "front/door/line_wait.h"
+#include "front/door/detail/line_wait.h"
 
 namespace yex::door {
 

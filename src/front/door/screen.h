@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "front/door/colours.h"
-#include "front/door/slots.h"
+#include "front/door/detail/colours.h"
+#include "front/door/detail/slots.h"
 #include "pc/machine.h"
 
 namespace yex::door {

@@ -1,4 +1,4 @@
-#include "front/door/session.h"
+#include "front/door/detail/session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,10 +18,10 @@
 #include <thread>
 #include <utility>
 
-#include "front/door/keys.h"
+#include "front/door/detail/keys.h"
 #include "front/door/pacer.h"
 #include "front/door/screen.h"
-#include "front/door/telnet.h"
+#include "front/door/detail/telnet.h"
 #include "front/door/text.h"
 #include "pc/frame.h"
 #include "pc/latest_frame.h"

@@ -1,4 +1,4 @@
-#include "front/door/slots.h"
+#include "front/door/detail/slots.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "front/door/telnet.h"
+#include "front/door/detail/telnet.h"
 
 namespace yex::door {
 

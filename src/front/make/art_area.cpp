@@ -1,4 +1,4 @@
-#include "front/make/art_area.h"
+#include "front/make/detail/art_area.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 
 #include "cli/values.h"
 #include "files/output_file.h"
-#include "front/make/art_area.h"
-#include "front/make/dos_program.h"
-#include "front/make/site.h"
+#include "front/make/detail/art_area.h"
+#include "front/make/detail/dos_program.h"
+#include "front/make/detail/site.h"
 #include "front/record/recorder.h"
 #include "front/record/timeline.h"
 

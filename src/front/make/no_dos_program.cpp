@@ -1,5 +1,5 @@
 // A build without a 16-bit compiler: no DOS program to fill.
-#include "front/make/dos_program.h"
+#include "front/make/detail/dos_program.h"
 
 const uint8_t BuiltDosProgram[1] = {0};
 const size_t BuiltDosProgramSize = 0;

@@ -1,4 +1,4 @@
-#include "front/make/site.h"
+#include "front/make/detail/site.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "front/record/command_line.h"
+#include "front/record/detail/command_line.h"
 
 namespace yex {
 

@@ -1,4 +1,4 @@
-#include "front/record/door_stream.h"
+#include "front/record/detail/door_stream.h"
 
 #include <algorithm>
 #include <memory>

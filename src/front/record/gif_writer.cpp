@@ -1,4 +1,4 @@
-#include "front/record/gif_writer.h"
+#include "front/record/detail/gif_writer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <gif_lib.h>
 #include <string>
 
-#include "front/record/pipeline.h"
+#include "front/record/detail/pipeline.h"
 
 namespace yex {
 

@@ -1,4 +1,4 @@
-#include "front/record/images.h"
+#include "front/record/detail/images.h"
 
 #include <csetjmp>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "front/record/pipeline.h"
+#include "front/record/detail/pipeline.h"
 
 #include <algorithm>
 #include <csignal>

@@ -4,7 +4,7 @@
 
 #include "cli/parse.h"
 #include "files/output_file.h"
-#include "front/record/pipeline.h"
+#include "front/record/detail/pipeline.h"
 #include "pc/adapter.h"
 #include "pc/effect_frames.h"
 #include "render/ansi_text.h"

@@ -5,7 +5,7 @@
 
 #include "files/output_file.h"
 #include "files/records.h"
-#include "front/record/record_options.h"
+#include "front/record/detail/record_options.h"
 #include "front/record/timeline.h"
 #include "pc/options.h"
 

@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "front/record/record_options.h"
+#include "front/record/detail/record_options.h"
 
 namespace yex {
 

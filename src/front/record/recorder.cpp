@@ -10,12 +10,12 @@
 
 #include "cli/values.h"
 #include "files/output_file.h"
-#include "front/record/door_stream.h"
-#include "front/record/gif_writer.h"
-#include "front/record/images.h"
-#include "front/record/pipeline.h"
+#include "front/record/detail/door_stream.h"
+#include "front/record/detail/gif_writer.h"
+#include "front/record/detail/images.h"
+#include "front/record/detail/pipeline.h"
 #include "front/record/timeline.h"
-#include "front/record/video.h"
+#include "front/record/detail/video.h"
 
 namespace yex {
 

@@ -1,7 +1,7 @@
 // Videos, the same way on every system: ffmpeg's arguments, the frames fed
 // to it and what its exit says. How it is found and started, and how bytes
 // reach it, are in video_posix.cpp and video_windows.cpp.
-#include "front/record/video.h"
+#include "front/record/detail/video.h"
 
 #include <cstdio>
 

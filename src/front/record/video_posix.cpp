@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "front/record/video.h"
+#include "front/record/detail/video.h"
 
 extern char** environ;
 

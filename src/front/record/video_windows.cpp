@@ -10,8 +10,8 @@
 #include <io.h>
 #include <windows.h>
 
-#include "front/record/command_line.h"
-#include "front/record/video.h"
+#include "front/record/detail/command_line.h"
+#include "front/record/detail/video.h"
 
 namespace yex {
 

@@ -1,4 +1,4 @@
-#include "front/terminal/byte_budget.h"
+#include "front/terminal/detail/byte_budget.h"
 
 namespace yex::term {
 

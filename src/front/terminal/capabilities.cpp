@@ -1,4 +1,4 @@
-#include "front/terminal/capabilities.h"
+#include "front/terminal/detail/capabilities.h"
 
 #include <cstdlib>
 

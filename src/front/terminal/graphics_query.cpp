@@ -1,4 +1,4 @@
-#include "front/terminal/graphics_query.h"
+#include "front/terminal/detail/graphics_query.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "front/terminal/tty.h"
+#include "front/terminal/detail/tty.h"
 
 namespace yex::term {
 

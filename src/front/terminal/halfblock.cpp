@@ -1,4 +1,4 @@
-#include "front/terminal/halfblock.h"
+#include "front/terminal/detail/halfblock.h"
 
 #include <algorithm>
 #include <bit>

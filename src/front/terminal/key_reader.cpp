@@ -1,4 +1,4 @@
-#include "front/terminal/key_reader.h"
+#include "front/terminal/detail/key_reader.h"
 
 #include <cerrno>
 #include <unistd.h>

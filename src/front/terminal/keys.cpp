@@ -1,4 +1,4 @@
-#include "front/terminal/keys.h"
+#include "front/terminal/detail/keys.h"
 
 namespace yex::term {
 

@@ -1,4 +1,4 @@
-#include "front/terminal/kitty.h"
+#include "front/terminal/detail/kitty.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "front/terminal/pipe.h"
+#include "front/terminal/detail/pipe.h"
 
 #include <cerrno>
 #include <cstring>

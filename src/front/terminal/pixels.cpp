@@ -1,4 +1,4 @@
-#include "front/terminal/pixels.h"
+#include "front/terminal/detail/pixels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "front/terminal/renderer.h"
+#include "front/terminal/detail/renderer.h"
 
 #include <algorithm>
 

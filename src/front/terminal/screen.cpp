@@ -1,9 +1,9 @@
-#include "front/terminal/screen.h"
+#include "front/terminal/detail/screen.h"
 
 #include <cmath>
 
-#include "front/terminal/signals.h"
-#include "front/terminal/tty.h"
+#include "front/terminal/detail/signals.h"
+#include "front/terminal/detail/tty.h"
 
 namespace yex::term {
 

@@ -1,8 +1,8 @@
-#include "front/terminal/signals.h"
+#include "front/terminal/detail/signals.h"
 
 #include <csignal>
 
-#include "front/terminal/tty.h"
+#include "front/terminal/detail/tty.h"
 
 namespace yex::term {
 

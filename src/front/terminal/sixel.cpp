@@ -1,4 +1,4 @@
-#include "front/terminal/sixel.h"
+#include "front/terminal/detail/sixel.h"
 
 #include <algorithm>
 

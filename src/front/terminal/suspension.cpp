@@ -1,8 +1,8 @@
-#include "front/terminal/suspension.h"
+#include "front/terminal/detail/suspension.h"
 
 #include <csignal>
 
-#include "front/terminal/tty.h"
+#include "front/terminal/detail/tty.h"
 
 namespace yex::term {
 

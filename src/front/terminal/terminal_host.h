@@ -6,7 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "front/terminal/capabilities.h"
+#include "front/terminal/detail/capabilities.h"
 #include "pc/options.h"
 
 namespace yex {

@@ -2,7 +2,7 @@
 // its modes want a host of their own). Asked for, it says so.
 #include <cstdio>
 
-#include "front/terminal/capabilities.h"
+#include "front/terminal/detail/capabilities.h"
 #include "front/terminal/terminal_host.h"
 
 namespace yex {

@@ -1,4 +1,4 @@
-#include "front/terminal/tty.h"
+#include "front/terminal/detail/tty.h"
 
 #include <atomic>
 #include <cerrno>

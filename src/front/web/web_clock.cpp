@@ -1,4 +1,4 @@
-#include "front/web/web_clock.h"
+#include "front/web/detail/web_clock.h"
 
 #include <emscripten.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "front/web/web_clock.h"
+#include "front/web/detail/web_clock.h"
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/textscreen.h"

@@ -1,4 +1,4 @@
-#include "front/window/console.h"
+#include "front/window/detail/console.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "front/window/display.h"
+#include "front/window/detail/display.h"
 
 #include <netdb.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "front/window/frame_log.h"
+#include "front/window/detail/frame_log.h"
 
 #include <cstdio>
 #include <cstring>

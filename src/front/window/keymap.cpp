@@ -1,4 +1,4 @@
-#include "front/window/keymap.h"
+#include "front/window/detail/keymap.h"
 
 namespace yex::sdl {
 

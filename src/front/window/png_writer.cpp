@@ -1,4 +1,4 @@
-#include "front/window/png_writer.h"
+#include "front/window/detail/png_writer.h"
 
 #include <png.h>
 

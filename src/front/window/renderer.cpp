@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "front/window/display.h"
+#include "front/window/detail/display.h"
 
 namespace yex::sdl {
 

@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "front/window/frame_log.h"
+#include "front/window/detail/frame_log.h"
 #include "pc/options.h"
 
 namespace yex {

@@ -1,0 +1,57 @@
+// The frame as one image of the kitty graphics protocol (kitty, WezTerm,
+// Ghostty, Konsole): at the terminal's own pixels, 8-bit RGB compressed with
+// zlib, placed once and then edited in place, a rectangle for each run of
+// rows that changed; one image id, so that the terminal never stores more
+// than the one image, and that image deleted at the end.
+#ifndef YEX_FRONT_TERMINAL_DETAIL_KITTY_H
+#define YEX_FRONT_TERMINAL_DETAIL_KITTY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "front/terminal/detail/renderer.h"
+
+namespace yex::term {
+
+// "YEX1": an id no other program is likely to have chosen.
+#define YEX_KITTY_IMAGE_ID "1497716785"
+inline constexpr uint32_t kKittyImageId = 0x59455831u;
+static_assert(kKittyImageId == 1497716785u);
+
+// The image deleted, with its data: sent before leaving the graphics
+// screen too.
+inline constexpr char kKittyDelete[] = "\x1b_Gq=2,a=d,d=I,i=" YEX_KITTY_IMAGE_ID "\x1b\\";
+
+// Base64 as the protocol takes it (RFC 4648, padded).
+void AppendBase64(const uint8_t* data, size_t size, std::string& out);
+
+class KittyRenderer final : public PixelRenderer {
+ public:
+  using PixelRenderer::PixelRenderer;
+
+ protected:
+  void Encode(const FrameView& frame, const Changes& changed, bool whole, std::string& out) override;
+
+ private:
+  struct Rect {
+    int x, y, width, height;
+  };
+  void Place(const FrameView& frame, std::string& out);
+  void Edit(const FrameView& frame, const Rect& rect, std::string& out);
+  // The rectangle just packed, as one edit.
+  void EditPacked(const Rect& rect, std::string& out);
+  // The rectangle's pixels, compressed and in chunks after `keys`.
+  void Transmit(const std::string& keys, std::string& out);
+  void Pack(const FrameView& frame, const Rect& rect);
+
+  uint32_t rgb_[256] = {};
+  bool placed_ = false;
+  std::vector<uint8_t> pixels_, packed_;
+  std::string base64_;
+};
+
+}  // namespace yex::term
+
+#endif

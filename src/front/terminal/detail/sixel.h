@@ -1,0 +1,57 @@
+// The frame as sixel images (DEC's VT340 graphics, taken by xterm, mlterm,
+// foot, WezTerm, Konsole, Windows Terminal, iTerm2): at the terminal's own
+// pixels, every image transparent where it draws nothing, so that a frame
+// sends one image of only the six-row bands that changed, each band from its
+// first changed column to its last. The colour registers are the frame's
+// colours, defined in each image, which terminals keep private to it where
+// they can: the terminal's own palette is left alone.
+#ifndef YEX_FRONT_TERMINAL_DETAIL_SIXEL_H
+#define YEX_FRONT_TERMINAL_DETAIL_SIXEL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "front/terminal/detail/renderer.h"
+
+namespace yex::term {
+
+// The sixel percentage (0..100) for an 8-bit level: the one whose level
+// (percent x 255 / 100) is nearest.
+int SixelPercent(uint8_t level8);
+
+// Sent on entering the graphics screen and before leaving it: each image's
+// colour registers its own (xterm's mode 1070), and the mode as it was.
+inline constexpr char kSixelEnter[] = "\x1b[?1070s\x1b[?1070h";
+inline constexpr char kSixelLeave[] = "\x1b[?1070r";
+
+class SixelRenderer final : public PixelRenderer {
+ public:
+  using PixelRenderer::PixelRenderer;
+
+ protected:
+  void Usable(const PixelArea& area, int* width, int* height) const override;
+  void Encode(const FrameView& frame, const Changes& changed, bool whole, std::string& out) override;
+
+ private:
+  int RegisterFor(uint8_t index);
+  // The changed columns of the picture's rows [top, top + 6), in its own
+  // pixels, into band_; false when there are none.
+  bool BandSpans(const Changes& changed, int top);
+  void EncodeBand(const FrameView& frame, int top, int originX, std::string& body);
+
+  uint32_t rgb_[256] = {};
+  // Per frame: the register each palette index is drawn with (-1: none
+  // yet), and each register's colour.
+  int registerOf_[256] = {};
+  std::vector<uint32_t> registers_;
+  int current_ = -1;  // the register selected
+  // Per band and column: how many colours it has, and for each pass the
+  // register and the sixel's rows.
+  std::vector<uint8_t> count_, passReg_, passBits_;
+  std::vector<Span> band_;  // the changed columns of a band
+};
+
+}  // namespace yex::term
+
+#endif
