@@ -26,9 +26,7 @@ namespace {
 
 constexpr double kFrom = 3.0, kTo = 12.0;
 
-double Seconds(uint64_t retrace) {
-  return double(retrace * yex::kTicksPerRetrace) / double(yex::kTicksPerSecond);
-}
+double Seconds(uint64_t retrace) { return double(retrace * yex::kTicksPerRetrace) / double(yex::kTicksPerSecond); }
 
 class DoorWire final : public yex::FrameSink {
  public:

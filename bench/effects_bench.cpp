@@ -22,7 +22,8 @@ using yexbench::RunInIntro;
 // --- Wave-lines ----------------------------------------------------------
 
 void BM_WaveFrame(benchmark::State& state) {
-  RunInIntro(state, [] { WaveSetUp(); }, [] { WaveFrame(); });
+  RunInIntro(
+      state, [] { WaveSetUp(); }, [] { WaveFrame(); });
 }
 BENCHMARK(BM_WaveFrame);
 
@@ -102,7 +103,9 @@ void BM_WaveFrameLimit(benchmark::State& state) {
   std::vector<WavePoints> frames;
   size_t n = 0, points = 0;
   int16_t phase = 0;
-  RunInIntro(state, [&] {
+  RunInIntro(
+      state,
+      [&] {
     WaveSetUp();
     std::vector<uint8_t> composed(ScreenBytes);
     for (int f = 0; f < kFrames; ++f) {
@@ -116,7 +119,8 @@ void BM_WaveFrameLimit(benchmark::State& state) {
         return;
       }
     }
-  }, [&] {
+      },
+      [&] {
     std::memcpy(Offscreen1, Offscreen3, ScreenBytes);
     PaintPoints(frames[n], Offscreen1);
     n = n + 1 == frames.size() ? 0 : n + 1;
@@ -137,16 +141,19 @@ BENCHMARK(BM_WaveFrameLimit);
 
 // A frame without its 2 ms wait: the path, then the block's increments.
 void BM_TrailFrame(benchmark::State& state) {
-  RunInIntro(state, [] { TrailSetUp(); }, [] {
+  RunInIntro(
+      state, [] { TrailSetUp(); },
+      [] {
     AdvanceTrailPath();
     IncrementTrailBlock();
-  });
+      });
 }
 BENCHMARK(BM_TrailFrame);
 
 // The path alone: its three sines and cosines and the block's place.
 void BM_TrailPath(benchmark::State& state) {
-  RunInIntro(state, [] { TrailSetUp(); }, [] { AdvanceTrailPath(); });
+  RunInIntro(
+      state, [] { TrailSetUp(); }, [] { AdvanceTrailPath(); });
 }
 BENCHMARK(BM_TrailPath);
 
@@ -154,13 +161,16 @@ BENCHMARK(BM_TrailPath);
 void BM_TrailIncrements(benchmark::State& state) {
   std::vector<std::pair<int16_t, int16_t>> path;
   size_t n = 0;
-  RunInIntro(state, [&] {
+  RunInIntro(
+      state,
+      [&] {
     TrailSetUp();
     for (int i = 0; i < 15000; ++i) {
       AdvanceTrailPath();
       path.emplace_back(BlockX, BlockY);
     }
-  }, [&] {
+      },
+      [&] {
     BlockX = path[n].first;
     BlockY = path[n].second;
     n = n + 1 == path.size() ? 0 : n + 1;
@@ -175,7 +185,9 @@ BENCHMARK(BM_TrailIncrements);
 // time, on the rows on the screen.
 void BM_TrailFrameLimit(benchmark::State& state) {
   int modulation = 0, angle = 0;
-  RunInIntro(state, [] { TrailSetUp(); }, [&] {
+  RunInIntro(
+      state, [] { TrailSetUp(); },
+      [&] {
     modulation = modulation + 2 > 29999 ? 0 : modulation + 2;
     angle = angle + 4 > 29999 ? 0 : angle + 4;
     int shift = int(std::lround(3.0 * std::sin(modulation / 175.0)));
@@ -191,7 +203,7 @@ void BM_TrailFrameLimit(benchmark::State& state) {
         for (int c = 0; c < 16; ++c) row[c] = uint8_t(row[c] + 1);
       }
     }
-  });
+      });
 }
 BENCHMARK(BM_TrailFrameLimit);
 
@@ -204,21 +216,26 @@ BENCHMARK(BM_TrailFrameLimit);
 void BM_DrawLine(benchmark::State& state) {
   int16_t length = int16_t(state.range(0));
   int16_t rise = int16_t(state.range(1));
-  RunInIntro(state, [] { ClearBuffer(Offscreen1); }, [&] {
-    DrawLine(10, 50, int16_t(10 + length - 1), int16_t(50 + rise), 0, Offscreen1);
-  });
+  RunInIntro(
+      state, [] { ClearBuffer(Offscreen1); },
+      [&] { DrawLine(10, 50, int16_t(10 + length - 1), int16_t(50 + rise), 0, Offscreen1); });
   state.counters["per_pixel"] = benchmark::Counter(double(state.iterations()) * double(length),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_DrawLine)->ArgNames({"length", "rise"})->Args({1, 0})->Args({40, 0})->Args({40, 1})->Args({40, 13})->Args({40, 39});
+BENCHMARK(BM_DrawLine)
+    ->ArgNames({"length", "rise"})
+    ->Args({1, 0})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Args({40, 13})
+    ->Args({40, 39});
 
 // One fade step: 256 entries read back, stepped and written through the
 // adapter's ports.
 void BM_FadeStep(benchmark::State& state) {
   unsigned step = 0;
-  RunInIntro(state, [] { SavePalette1(); }, [&] {
-    FadeStep((step++ & 64) != 0 ? SavedPalette1 : nullptr);
-  });
+  RunInIntro(
+      state, [] { SavePalette1(); }, [&] { FadeStep((step++ & 64) != 0 ? SavedPalette1 : nullptr); });
 }
 BENCHMARK(BM_FadeStep);
 
@@ -228,8 +245,10 @@ BENCHMARK(BM_FadeStep);
 // input-status port, each moving the clock by its 25 ticks, and the
 // retrace handed over where the wait ends. A wave-lines frame makes one.
 void BM_RetraceWait(benchmark::State& state) {
-  RunInIntro(state, [] {}, [] { WaitVerticalRetrace(); });
-  state.counters["per_read"] = benchmark::Counter(double(state.iterations()) * double(yex::kTicksPerRetrace / yex::kPortReadTicks),
+  RunInIntro(
+      state, [] {}, [] { WaitVerticalRetrace(); });
+  state.counters["per_read"] = benchmark::Counter(double(state.iterations()) *
+                                                      double(yex::kTicksPerRetrace / yex::kPortReadTicks),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RetraceWait)->Unit(benchmark::kMicrosecond);

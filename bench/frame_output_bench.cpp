@@ -32,8 +32,8 @@ const std::vector<Frame>& Frames(int effect) {
   long perRetrace = effect == yex::EffectNamed("trail") ? 7 : 1;
   yex::RunEffectFrames(config, 64 * perRetrace, [&](long n) {
     if (n % perRetrace != 0) return;
-    out.push_back({{DisplayMemory, DisplayMemory + ScreenBytes},
-                   {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
+    out.push_back(
+        {{DisplayMemory, DisplayMemory + ScreenBytes}, {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
   });
   return out;
 }

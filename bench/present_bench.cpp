@@ -40,7 +40,8 @@ BENCHMARK(BM_Present);
 // paths that keep a table of pairs look each pixel up alone there.
 void PresentFading(benchmark::State& state, yex::PresentPath path) {
   std::vector<uint8_t> pixels = Pixels();
-  std::vector<uint8_t> palettes[2] = {std::vector<uint8_t>(yex::kPaletteBytes), std::vector<uint8_t>(yex::kPaletteBytes)};
+  std::vector<uint8_t> palettes[2] = {std::vector<uint8_t>(yex::kPaletteBytes),
+                                      std::vector<uint8_t>(yex::kPaletteBytes)};
   for (size_t i = 0; i < yex::kPaletteBytes; ++i) {
     palettes[0][i] = uint8_t(i % 64);
     palettes[1][i] = uint8_t(63 - i % 64);
@@ -60,7 +61,7 @@ void PresentFading(benchmark::State& state, yex::PresentPath path) {
 // What presenting cannot do without: each of the 64,000 indices read and
 // each 32-bit pixel written, with nothing looked up between (the index
 // widened to a pixel), in the widest vectors the path's processor has.
-#define YEX_WIDEN(name, ...)                                                           \
+#define YEX_WIDEN(name, ...)                                                          \
   __VA_ARGS__ void name(const uint8_t* __restrict pixels, uint32_t* __restrict out) { \
     for (int i = 0; i < yex::kFrameBytes; ++i) out[i] = 0xFF000000u | pixels[i];      \
   }

@@ -44,8 +44,10 @@ void BM_Record(benchmark::State& state, Kind kind, int effect) {
 
   char tmpl[] = "/tmp/yex-bench-XXXXXX";
   fs::path dir = mkdtemp(tmpl);
-  fs::path target =
-      dir / (kind == kGif ? "run.gif" : kind == kFrames ? "frames" : kind == kRaw ? "run.raw" : "run.rgb");
+  fs::path target = dir / (kind == kGif      ? "run.gif"
+                           : kind == kFrames ? "frames"
+                           : kind == kRaw    ? "run.raw"
+                                             : "run.rgb");
   if (kind == kFrames) {
     record.framesDir = target.string();
   } else {
@@ -75,13 +77,37 @@ void BM_Record(benchmark::State& state, Kind kind, int effect) {
   state.counters["MB"] = double(bytes) / 1e6;
 }
 
-BENCHMARK_CAPTURE(BM_Record, gif_trail, kGif, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, gif_wave, kGif, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, frames_trail, kFrames, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, frames_wave, kFrames, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, rgb24_trail, kRgb24, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, rgb24_wave, kRgb24, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, raw_trail, kRaw, yex::EffectNamed("trail"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_Record, raw_wave, kRaw, yex::EffectNamed("wave"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, gif_trail, kGif, yex::EffectNamed("trail"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, gif_wave, kGif, yex::EffectNamed("wave"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, frames_trail, kFrames, yex::EffectNamed("trail"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, frames_wave, kFrames, yex::EffectNamed("wave"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, rgb24_trail, kRgb24, yex::EffectNamed("trail"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, rgb24_wave, kRgb24, yex::EffectNamed("wave"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, raw_trail, kRaw, yex::EffectNamed("trail"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_Record, raw_wave, kRaw, yex::EffectNamed("wave"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

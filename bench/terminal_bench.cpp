@@ -65,7 +65,7 @@ class ByteCounter final : public yex::FrameSink {
     }
   }
   size_t total_ = 0, effectBytes_ = 0, frames_ = 0, effectFrames_ = 0;
-  size_t fadeInFrames_ = 0;  // of the 32 the fade-in's 64 retraces could show
+  size_t fadeInFrames_ = 0;        // of the 32 the fade-in's 64 retraces could show
   std::vector<size_t> perSecond_;  // bytes in each second of the run
 
  private:

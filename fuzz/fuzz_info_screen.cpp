@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint16_t cell : s.cells) {
       if ((cell & 0xFF) == 0) std::abort();  // the console cannot write a NUL
     }
-    if (s.rows == yex::kInfoRows && s.Cell(s.rows - 1, yex::kInfoColumns - 1) != uint16_t(' ' | s.clearAttribute << 8)) {
+    if (s.rows == yex::kInfoRows &&
+        s.Cell(s.rows - 1, yex::kInfoColumns - 1) != uint16_t(' ' | s.clearAttribute << 8)) {
       std::abort();  // the last cell is never written
     }
     if (yex::InfoScreenLayout(s).size() != yex::kInfoLayoutHeaderBytes + 2 * s.cells.size()) std::abort();

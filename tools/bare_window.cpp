@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   yex::sdl::Rect size = yex::sdl::WindowSizeFor(scale, false);
-  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                        size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* renderer = window ? yex::sdl::CreatePresenter(window, &why) : nullptr;
   SDL_Texture* texture = renderer ? yex::sdl::CreateStreamingTexture(renderer, 320, 200, &why) : nullptr;
   if (texture == nullptr) {

@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
       fromPng->add_flag("--quantize", quantize,
                         "Make a PNG of any colours (truecolour, greyscale, more than 16) into 16 of 3-bit levels with "
                         "libimagequant: index 0 the colour most used along its border, 1 the darkest");
-  CLI::Option* verboseFlag =
-      fromPng->add_flag("--verbose", verbose, "Say what --quantize made of the PNG")->needs(quantizeFlag)->option_text(" ");
+  CLI::Option* verboseFlag = fromPng->add_flag("--verbose", verbose, "Say what --quantize made of the PNG")
+                                 ->needs(quantizeFlag)
+                                 ->option_text(" ");
 #ifdef _WIN32
   // Not on Windows yet: given, it says so; --help does not offer it.
   quantizeFlag->group("");

@@ -45,7 +45,8 @@ std::optional<int> TryWindow(const IntroOptions& intro, const LiveOptions& live,
 int RunLive(const IntroOptions& intro, const LiveOptions& live) {
   bool frameLog = !live.window.frameLog.empty();
   if (frameLog) {
-    RefuseWritingOver(live.window.frameLog, intro.picture, "the picture the run shows (--picture " + intro.picture + ")");
+    RefuseWritingOver(live.window.frameLog, intro.picture,
+                      "the picture the run shows (--picture " + intro.picture + ")");
     RefuseWritingOver(live.window.frameLog, intro.info,
                       "the information screen the run shows (--info " + intro.info + ")");
   }

@@ -73,7 +73,7 @@ void AddIntroOptions(CLI::App& app, yex::IntroOptions& o) {
 // What record and dump take of the program's own options. Dump starts at
 // midnight with the full heap, and has its own --effect and --blue; the
 // rest are for the intro shown live.
-const std::set<std::string> kRecordTakes{"--effect", "--blue",    "--seed", "--picture",
+const std::set<std::string> kRecordTakes{"--effect",   "--blue", "--seed",    "--picture",
                                          "--quantize", "--info", "--verbose", "--heap"};
 const std::set<std::string> kDumpTakes{"--picture", "--quantize", "--verbose"};
 // Make records its GIF with its own choices.

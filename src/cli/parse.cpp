@@ -64,7 +64,8 @@ std::string Unexpected(const CLI::App& app, const std::string& arg) {
     std::string name = OptionName(arg);
     std::vector<std::string> owners;
     for (const CLI::App* sub : Subcommands(app)) {
-      if (sub->get_option_no_throw(name) != nullptr) owners.push_back("'" + app.get_name() + " " + sub->get_name() + "'");
+      if (sub->get_option_no_throw(name) != nullptr)
+        owners.push_back("'" + app.get_name() + " " + sub->get_name() + "'");
     }
     if (owners.empty()) return "unknown option " + name + HelpHint(app);
     return name + " is an option of " + Alternatives(owners);

@@ -137,8 +137,8 @@ CLI::Validator NameOf(const std::vector<std::pair<std::string, std::string>>& na
 }
 
 CLI::Validator FileName() {
-  return CLI::Validator(
-      [](std::string& value) -> std::string { return value.empty() ? "the name is empty" : ""; }, "FILE");
+  return CLI::Validator([](std::string& value) -> std::string { return value.empty() ? "the name is empty" : ""; },
+                        "FILE");
 }
 
 }  // namespace yex::cli

@@ -22,22 +22,19 @@ IntRegs NewRegs() {
 
 uint8_t BiosByte(uint16_t offset) {
   uint8_t v;
-  __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovb %%fs:(%%bx), %%dl"
-                   : "=d"(v) : "b"(offset) : "ax");
+  __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovb %%fs:(%%bx), %%dl" : "=d"(v) : "b"(offset) : "ax");
   return v;
 }
 
 uint16_t BiosWord(uint16_t offset) {
   uint16_t v;
-  __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:(%%bx), %%dx"
-                   : "=d"(v) : "b"(offset) : "ax");
+  __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovw %%fs:(%%bx), %%dx" : "=d"(v) : "b"(offset) : "ax");
   return v;
 }
 
 uint32_t BiosDword(uint16_t offset) {
   uint32_t v;
-  __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovl %%fs:(%%bx), %%edx"
-                   : "=d"(v) : "b"(offset) : "ax");
+  __asm__ volatile("movw $0x40, %%ax\n\tmovw %%ax, %%fs\n\tmovl %%fs:(%%bx), %%edx" : "=d"(v) : "b"(offset) : "ax");
   return v;
 }
 
@@ -56,9 +53,7 @@ static void SetVector(uint8_t n, uint32_t vector) {
   RealInt(0x21, &r);
 }
 
-static uint32_t OwnVector(void (*handler)()) {
-  return ((uint32_t)ProgramSegment << 16) | (uint16_t)(uint32_t)handler;
-}
+static uint32_t OwnVector(void (*handler)()) { return ((uint32_t)ProgramSegment << 16) | (uint16_t)(uint32_t)handler; }
 
 // One round of the busy-wait: a fixed inner loop and a look at the tick.
 static uint32_t DelayRound() {
@@ -115,9 +110,7 @@ void PlatformSetVideoMode(uint8_t mode, bool font8x8) {
   }
 }
 
-void PortOut(uint16_t port, uint8_t value) {
-  __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port));
-}
+void PortOut(uint16_t port, uint8_t value) { __asm__ volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 
 uint8_t PortIn(uint16_t port) {
   uint8_t value;

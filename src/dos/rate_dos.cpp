@@ -281,8 +281,7 @@ void DescribeWall(Text& t, const char* name, const WallWatch& w) {
 
 }  // namespace
 
-const char* RateReport(int8_t effect, uint32_t pacedFrames, uint32_t unpacedFrames, uint32_t first,
-                       uint16_t* length) {
+const char* RateReport(int8_t effect, uint32_t pacedFrames, uint32_t unpacedFrames, uint32_t first, uint16_t* length) {
   ForcedEffect = effect;
   const IntroEffect& e = Effects[effect];
   FirstFrame = first > 1 ? first : 1;

@@ -14,7 +14,9 @@ void* memset(void* d, int c, size_t n) {
   void* p = d;
   size_t words = n / 4;
   __asm__ volatile("addr32 rep stosl\n\tmovl %3, %%ecx\n\taddr32 rep stosb"
-                   : "+D"(p), "+c"(words) : "a"(fill), "r"((uint32_t)(n % 4)) : "memory");
+                   : "+D"(p), "+c"(words)
+                   : "a"(fill), "r"((uint32_t)(n % 4))
+                   : "memory");
   return d;
 }
 
@@ -22,7 +24,9 @@ void* memcpy(void* d, const void* s, size_t n) {
   void* p = d;
   size_t words = n / 4;
   __asm__ volatile("addr32 rep movsl\n\tmovl %3, %%ecx\n\taddr32 rep movsb"
-                   : "+D"(p), "+S"(s), "+c"(words) : "r"((uint32_t)(n % 4)) : "memory");
+                   : "+D"(p), "+S"(s), "+c"(words)
+                   : "r"((uint32_t)(n % 4))
+                   : "memory");
   return d;
 }
 

@@ -73,7 +73,7 @@ void WaveFrame() {
     WavePhase = (int16_t)(WavePhase + 1);
     int16_t s = WaveSum(WavePhase, y);
     int16_t a = WaveOffset(s);
-    int16_t h = (int16_t)(s / 2);   // truncated toward zero: -7 gives -3
+    int16_t h = (int16_t)(s / 2);  // truncated toward zero: -7 gives -3
     int16_t h2 = (int16_t)(h / 2);
     DrawLine((int16_t)(PreviousHalf + 160), (int16_t)(y - 1), (int16_t)(a + 160), y, WaveColor1, Offscreen1);
     DrawLine((int16_t)(a + 160), y, (int16_t)(h + 160), y, WaveColor2, Offscreen1);

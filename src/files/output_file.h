@@ -58,11 +58,11 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  void Write(const void* data, size_t size);     // throws FileError
+  void Write(const void* data, size_t size);  // throws FileError
   // Called where a signal cut a write short, before the rest is written;
   // it may throw, to stop there.
   void OnShortWrite(std::function<void()> check) { onShortWrite_ = std::move(check); }
-  void Commit();                                 // throws FileError
+  void Commit();  // throws FileError
   // For writing by other means; the output counts as written from then on.
   std::FILE* stream();
   bool IsStdout() const { return toStdout_; }
@@ -86,16 +86,16 @@ class OutputFile {
   std::FILE* file_ = nullptr;
   bool toStdout_ = false;
   bool committed_ = false;
-  bool direct_ = false;  // written in place
-  bool truncateFirst_ = false;  // a file that is there, written in place: emptied at the first write
-  bool touched_ = false;  // written to, or handed out to be
-  bool replaces_ = false;  // a file is there: its owner and mode are kept
+  bool direct_ = false;                         // written in place
+  bool truncateFirst_ = false;                  // a file that is there, written in place: emptied at the first write
+  bool touched_ = false;                        // written to, or handed out to be
+  bool replaces_ = false;                       // a file is there: its owner and mode are kept
   static constexpr size_t kDirectBytes = 4096;  // larger writes bypass stdio's buffer
   static constexpr size_t kWriteBackBytes = size_t(8) << 20;
   std::function<void()> onShortWrite_;
   size_t written_ = 0;
   size_t startedOut_ = 0;  // bytes on their way to the disk
-  unsigned owner_ = 0;  // uid_t, gid_t and mode_t, which not every system has
+  unsigned owner_ = 0;     // uid_t, gid_t and mode_t, which not every system has
   unsigned group_ = 0;
   unsigned mode_ = 0;
 };
@@ -123,7 +123,7 @@ class OutputFolder {
   // Where a file `name` is to be written by other means (an OutputFile);
   // it is removed with the folder should that not be committed.
   std::string PathOf(const std::string& name);
-  void Commit();                                                       // throws FileError
+  void Commit();  // throws FileError
 
  private:
   [[noreturn]] void Fail() const;

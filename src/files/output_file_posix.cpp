@@ -194,12 +194,14 @@ std::string PlaceFolder(const std::string& from, const std::string& to, unsigned
 }  // namespace output_system
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool WritesOver(const std::string& output, const std::string& input) {
-  struct stat out {}, in {};
+  struct stat out {
+  }, in{};
   if (stat(input.c_str(), &in) != 0) return false;
   if (output == "-") {
     if (fstat(STDOUT_FILENO, &out) != 0 || !S_ISREG(out.st_mode)) return false;

@@ -204,6 +204,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // Standard output is not compared: Windows gives a handle no file name.
-bool WritesOver(const std::string& output, const std::string& input) { return output != "-" && SameFile(output, input); }
+bool WritesOver(const std::string& output, const std::string& input) {
+  return output != "-" && SameFile(output, input);
+}
 
 }  // namespace yex

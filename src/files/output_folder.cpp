@@ -60,8 +60,8 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path) {
     mode_ = sys::NewMode(0777);
     temp_ = sys::MakeTemporaryFolder(t.path);
     if (temp_.empty()) {
-      throw FileError("cannot write into '" + path + "': cannot make a folder in '" + dir + "': " +
-                      std::strerror(errno));
+      throw FileError("cannot write into '" + path + "': cannot make a folder in '" + dir +
+                      "': " + std::strerror(errno));
     }
   }
 }
@@ -88,9 +88,7 @@ void OutputFolder::Commit() {
   committed_ = true;
 }
 
-void OutputFolder::Fail() const {
-  throw FileError("cannot write into '" + path_ + "': " + std::strerror(errno));
-}
+void OutputFolder::Fail() const { throw FileError("cannot write into '" + path_ + "': " + std::strerror(errno)); }
 
 void OutputFolder::Write(const std::string& name, const void* data, size_t size) {
   std::string full = temp_ + "/" + name;

@@ -26,11 +26,11 @@ extern bool PaceWaveFrames;
 void RunIntro();
 
 // The stages of RunIntro, in order, for hosts that run part of it.
-void IntroStart();    // draw, graphics mode, buffers, picture, white table
-void TrailSetUp();    // gradient, fade in
-void TrailClose();    // white, picture back, fade in, one second
-void WaveSetUp();     // fade in, background, blues
-void WaveFrameStep(); // one frame, paced when asked
-void IntroEnd();      // fade out, information screen, key, exit
+void IntroStart();     // draw, graphics mode, buffers, picture, white table
+void TrailSetUp();     // gradient, fade in
+void TrailClose();     // white, picture back, fade in, one second
+void WaveSetUp();      // fade in, background, blues
+void WaveFrameStep();  // one frame, paced when asked
+void IntroEnd();       // fade out, information screen, key, exit
 
 #endif

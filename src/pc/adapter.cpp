@@ -31,9 +31,7 @@ void AdapterSetMode(uint8_t mode) {
 void AdapterPortOut(uint16_t port, uint8_t value) {
   Adapter& a = TheAdapter;
   switch (port) {
-    case 0x3C4:
-      a.sequencerIndex = value;
-      break;
+    case 0x3C4: a.sequencerIndex = value; break;
     case 0x3C5:
       if (a.sequencerIndex < 5) a.sequencer[a.sequencerIndex] = value;
       break;
@@ -55,16 +53,14 @@ void AdapterPortOut(uint16_t port, uint8_t value) {
         ++a.dacWriteIndex;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 uint8_t AdapterPortIn(uint16_t port) {
   Adapter& a = TheAdapter;
   switch (port) {
-    case 0x3C5:
-      return a.sequencerIndex < 5 ? a.sequencer[a.sequencerIndex] : 0xFF;
+    case 0x3C5: return a.sequencerIndex < 5 ? a.sequencer[a.sequencerIndex] : 0xFF;
     case 0x3C9: {
       uint8_t v = a.palette[3 * a.dacReadIndex + a.dacReadComponent++];
       if (a.dacReadComponent == 3) {
@@ -73,8 +69,7 @@ uint8_t AdapterPortIn(uint16_t port) {
       }
       return v;
     }
-    default:
-      return 0xFF;
+    default: return 0xFF;
   }
 }
 

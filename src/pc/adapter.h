@@ -10,8 +10,8 @@
 namespace model {
 
 struct Adapter {
-  uint8_t frame[65536];     // the 64 KB window at A000h; 64,000 bytes are shown
-  uint8_t palette[768];     // 6-bit levels
+  uint8_t frame[65536];  // the 64 KB window at A000h; 64,000 bytes are shown
+  uint8_t palette[768];  // 6-bit levels
   uint8_t mode = 3;
   bool graphics = false;
   uint8_t sequencerIndex = 0;
@@ -24,11 +24,11 @@ struct Adapter {
 
 extern Adapter TheAdapter;
 
-void ResetAdapter();                       // power-on: text mode 3
-void AdapterSetMode(uint8_t mode);         // interrupt 10h function 00h
+void ResetAdapter();                // power-on: text mode 3
+void AdapterSetMode(uint8_t mode);  // interrupt 10h function 00h
 void AdapterPortOut(uint16_t port, uint8_t value);
-uint8_t AdapterPortIn(uint16_t port);      // not 3DAh: the clock answers that
-bool AdapterBlanked();                     // the screen-off bit
+uint8_t AdapterPortIn(uint16_t port);  // not 3DAh: the clock answers that
+bool AdapterBlanked();                 // the screen-off bit
 extern const uint8_t DefaultPalette[768];
 
 }  // namespace model

@@ -65,7 +65,10 @@ class FrameSink {
 class TextSink {
  public:
   virtual ~TextSink() = default;
-  virtual void OnTextMode(uint8_t columns, uint8_t rows) { (void)columns; (void)rows; }
+  virtual void OnTextMode(uint8_t columns, uint8_t rows) {
+    (void)columns;
+    (void)rows;
+  }
   virtual void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) = 0;
   virtual void OnExit(int code) { (void)code; }
 };
@@ -219,7 +222,7 @@ class Machine {
   uint64_t lastRetrace_ = 0;      // the last retrace handed to the sinks
   uint64_t nextRetraceTick_ = 0;  // where the one after it begins
   uint64_t retraceEndTick_ = 0;   // where the last one's retrace bit ends
-  bool retraceLatch_ = false; // real clock: the next status read sees a retrace
+  bool retraceLatch_ = false;     // real clock: the next status read sees a retrace
   std::vector<Scheduled> schedule_;
   size_t nextScheduled_ = 0;
   std::mutex inputMutex_;

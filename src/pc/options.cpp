@@ -82,9 +82,7 @@ double Checked(double seconds) {
 
 }  // namespace
 
-uint64_t SecondsToTicks(double seconds) {
-  return uint64_t(std::floor(Checked(seconds) * double(kTicksPerSecond)));
-}
+uint64_t SecondsToTicks(double seconds) { return uint64_t(std::floor(Checked(seconds) * double(kTicksPerSecond))); }
 
 uint64_t SecondsToRetraces(double seconds) {
   return uint64_t(std::llround(Checked(seconds) * double(kTicksPerSecond) / double(kTicksPerRetrace)));

@@ -32,16 +32,16 @@ struct IntroArt {
 };
 
 struct IntroOptions {
-  int effect = kDrawnEffect;          // --effect, in place of the draw
-  std::optional<int> blue;            // --blue 0..29, in place of the draw
-  std::optional<uint32_t> seed;       // --seed: time of day at start, hundredths
-  uint32_t heapBytes = 512 * 1024;    // --heap
-  bool unpaced = false;               // --unpaced: wave frames back to back
-  std::string picture;                // --picture FILE, empty for the built-in one
-  bool quantize = false;              // --quantize: a PNG of any colours made into 16
-  std::string info;                   // --info FILE, empty for the built-in screen
-  bool verbose = false;               // --verbose: notes on the picture and the screen
-  IntroArt art;                       // what --picture and --info were read into
+  int effect = kDrawnEffect;        // --effect, in place of the draw
+  std::optional<int> blue;          // --blue 0..29, in place of the draw
+  std::optional<uint32_t> seed;     // --seed: time of day at start, hundredths
+  uint32_t heapBytes = 512 * 1024;  // --heap
+  bool unpaced = false;             // --unpaced: wave frames back to back
+  std::string picture;              // --picture FILE, empty for the built-in one
+  bool quantize = false;            // --quantize: a PNG of any colours made into 16
+  std::string info;                 // --info FILE, empty for the built-in screen
+  bool verbose = false;             // --verbose: notes on the picture and the screen
+  IntroArt art;                     // what --picture and --info were read into
 };
 
 // The place of the effect called `name`, in any case; std::invalid_argument

@@ -27,7 +27,8 @@ void PortOut(uint16_t port, uint8_t value) { model::AdapterPortOut(port, value);
 #pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline]]
 #endif
-uint8_t PortIn(uint16_t port) {
+uint8_t
+PortIn(uint16_t port) {
   if (port == 0x3DA && Machine::HasCurrent()) {
     int bit = Machine::Current().ReadRetraceQuickly();
     if (bit >= 0) return uint8_t(bit << 3);

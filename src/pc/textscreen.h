@@ -13,7 +13,7 @@ struct TextScreen {
   uint8_t columns = 80, rows = 25;
   std::vector<uint16_t> cells;  // character | attribute << 8
   uint8_t cursorRow = 0, cursorColumn = 0;
-  bool active = false;          // a text mode is set
+  bool active = false;  // a text mode is set
   // Bit 7 of an attribute brightens the background instead of blinking
   // (interrupt 10h function 1003h); a mode set turns blinking back on.
   bool brightBackgrounds = false;

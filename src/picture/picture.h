@@ -7,10 +7,10 @@
 #include <stdint.h>
 
 const uint16_t IntroPictureSize = 30375;
-const uint16_t PictureBitmapOffset = 7;        // video address 0000h
-const uint16_t PicturePaletteOffset = 30343;   // video address 7680h
+const uint16_t PictureBitmapOffset = 7;       // video address 0000h
+const uint16_t PicturePaletteOffset = 30343;  // video address 7680h
 const uint16_t PictureRowBytes = 128;
-const int16_t PictureColumn = 25;              // screen column of picture column 0
+const int16_t PictureColumn = 25;  // screen column of picture column 0
 
 extern const uint8_t IntroPicture[IntroPictureSize];
 

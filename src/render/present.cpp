@@ -32,8 +32,7 @@ void PaletteToArgb(const FrameView& frame, uint32_t argb[256]) {
   }
   for (int i = 0; i < 256; ++i) {
     const uint8_t* c = frame.palette + 3 * i;
-    argb[i] = 0xFF000000u | uint32_t(kLevel8[c[0] & 63]) << 16 | uint32_t(kLevel8[c[1] & 63]) << 8 |
-              kLevel8[c[2] & 63];
+    argb[i] = 0xFF000000u | uint32_t(kLevel8[c[0] & 63]) << 16 | uint32_t(kLevel8[c[1] & 63]) << 8 | kLevel8[c[2] & 63];
   }
 }
 
@@ -106,7 +105,7 @@ constexpr std::array<uint8_t, 64> kInterleaveOrder = [] {
 }();
 
 YEX_VBMI void ExpandAvx512Vbmi(const uint8_t* __restrict pixels, const uint32_t* __restrict lut,
-                              uint32_t* __restrict argb) {
+                               uint32_t* __restrict argb) {
   alignas(64) uint8_t planes[3][256];
   for (int i = 0; i < 256; ++i) {
     for (int c = 0; c < 3; ++c) planes[c][i] = uint8_t(lut[i] >> (8 * c));
@@ -185,8 +184,8 @@ void ExpandPairs(const uint8_t* __restrict pixels, const uint64_t* __restrict pa
   for (int i = 0; i < kFrameBytes; i += 8) {
     uint64_t indices;
     std::memcpy(&indices, pixels + i, 8);
-    const uint64_t eight[4] = {pairs[indices & 0xFFFF], pairs[indices >> 16 & 0xFFFF],
-                               pairs[indices >> 32 & 0xFFFF], pairs[indices >> 48]};
+    const uint64_t eight[4] = {pairs[indices & 0xFFFF], pairs[indices >> 16 & 0xFFFF], pairs[indices >> 32 & 0xFFFF],
+                               pairs[indices >> 48]};
     std::memcpy(argb + i, eight, sizeof eight);
   }
 }

@@ -60,8 +60,8 @@ const Font& TheFont() {
 
 const uint8_t* Glyph(uint8_t ch) { return TheFont().glyphs[ch].data(); }
 
-void RenderTextScreen(const model::TextScreen& screen, bool showCursor, std::vector<uint32_t>& argb,
-                      int* width, int* height) {
+void RenderTextScreen(const model::TextScreen& screen, bool showCursor, std::vector<uint32_t>& argb, int* width,
+                      int* height) {
   int w = screen.columns * kGlyphWidth;
   int h = screen.rows * kGlyphHeight;
   argb.assign(size_t(w) * h, 0xFF000000u);

@@ -19,8 +19,8 @@ const uint8_t* Glyph(uint8_t ch);
 
 // Fills `argb` with 8 x columns by 16 x rows 0xAARRGGBB pixels; the cursor,
 // when shown, is the VGA's underline in the last two rows of its cell.
-void RenderTextScreen(const model::TextScreen& screen, bool showCursor, std::vector<uint32_t>& argb,
-                      int* width, int* height);
+void RenderTextScreen(const model::TextScreen& screen, bool showCursor, std::vector<uint32_t>& argb, int* width,
+                      int* height);
 
 }  // namespace yex
 

@@ -56,9 +56,9 @@ void PlatformConsoleEvent(ConsoleOp op, uint8_t ch, uint8_t attribute);
 
 // --- Keyboard (interrupt 16h) ----------------------------------------------
 
-bool PlatformKeyWaiting();       // function 01h: a keystroke waits, nothing removed
-uint16_t PlatformReadKey();      // function 00h: wait for and remove one keystroke
-void PlatformPollKeyboard();     // let keystrokes that arrived reach the buffer
+bool PlatformKeyWaiting();    // function 01h: a keystroke waits, nothing removed
+uint16_t PlatformReadKey();   // function 00h: wait for and remove one keystroke
+void PlatformPollKeyboard();  // let keystrokes that arrived reach the buffer
 
 // --- Time, memory, output, exit -------------------------------------------
 

@@ -7,8 +7,16 @@
 #include <stdint.h>
 
 #if defined(YEX_FREESTANDING)
-inline double RealSin(double v) { double r; __asm__("fsin" : "=t"(r) : "0"(v)); return r; }
-inline double RealCos(double v) { double r; __asm__("fcos" : "=t"(r) : "0"(v)); return r; }
+inline double RealSin(double v) {
+  double r;
+  __asm__("fsin" : "=t"(r) : "0"(v));
+  return r;
+}
+inline double RealCos(double v) {
+  double r;
+  __asm__("fcos" : "=t"(r) : "0"(v));
+  return r;
+}
 #else
 #include <math.h>
 inline double RealSin(double v) { return sin(v); }

@@ -19,9 +19,9 @@ void RuntimeStartUp();
 void DelayMs(uint16_t ms);  // about ms milliseconds; 0 returns at once
 
 // --- Keyboard ---------------------------------------------------------------
-bool KeyPending();      // a keystroke waits in the BIOS buffer; removes nothing
-uint16_t ReadKey();     // waits for one keystroke and removes it
-void FlushKeyboard();   // empties the BIOS buffer
+bool KeyPending();     // a keystroke waits in the BIOS buffer; removes nothing
+uint16_t ReadKey();    // waits for one keystroke and removes it
+void FlushKeyboard();  // empties the BIOS buffer
 // Set by the Ctrl-Break handler; the console acts on it.
 extern volatile bool BreakPending;
 

@@ -39,7 +39,8 @@ void PutPalette(const IndexedImage& image, const std::string& who, UserPicture& 
       out.bytes[kScreenPicturePaletteOffset + 3 * k + i] = uint8_t(level);
       shown[i] = ComponentFromLevel6(level);
     }
-    if (shown != c) rounded += (rounded.empty() ? "" : ", ") + std::to_string(k) + " " + RgbText(c) + " as " + RgbText(shown);
+    if (shown != c)
+      rounded += (rounded.empty() ? "" : ", ") + std::to_string(k) + " " + RgbText(c) + " as " + RgbText(shown);
   }
   out.bytes[kScreenPictureCountOffset] = uint8_t(count);
   if (!rounded.empty()) {
@@ -105,7 +106,8 @@ std::vector<uint8_t> PngFromScreenPicture(const UserPicture& picture) {
   }
   for (int k = 0; k < picture.bytes[kScreenPictureCountOffset]; ++k) {
     const uint8_t* level = &picture.bytes[kScreenPicturePaletteOffset + 3 * size_t(k)];
-    image.palette.push_back({ComponentFromLevel6(level[0]), ComponentFromLevel6(level[1]), ComponentFromLevel6(level[2])});
+    image.palette.push_back(
+        {ComponentFromLevel6(level[0]), ComponentFromLevel6(level[1]), ComponentFromLevel6(level[2])});
   }
   return EncodeIndexedPng(image);
 }
@@ -118,8 +120,10 @@ UserPicture UserPictureFromBytes(const std::vector<uint8_t>& bytes, const std::s
   if (!bytes.empty() && bytes[0] != 0xFE) {
     char first[8];
     std::snprintf(first, sizeof first, "%02Xh", bytes[0]);
-    throw Sc5Error("'" + name + "' is neither a PNG file nor an MSX2 SCREEN 5 picture (a BSAVE file, first byte FEh): "
-                   "it starts with " + first);
+    throw Sc5Error("'" + name +
+                   "' is neither a PNG file nor an MSX2 SCREEN 5 picture (a BSAVE file, first byte FEh): "
+                   "it starts with " +
+                   first);
   }
   UserPicture out;
   out.bytes = PictureFromSc5Bytes(bytes, name);

@@ -40,7 +40,7 @@ struct UserPicture {
   bool screenLayout = false;
   std::vector<uint8_t> bytes;
   std::vector<std::string> notes;  // what --verbose says
-  std::vector<uint8_t> file;        // the file as it was read (LoadUserPicture only), for a copy of it
+  std::vector<uint8_t> file;       // the file as it was read (LoadUserPicture only), for a copy of it
 };
 
 // An indexed PNG as a picture in the screen layout; any bytes at all may be
@@ -48,8 +48,7 @@ struct UserPicture {
 // With `quantize`, a PNG of any colour type and colours becomes one of 16
 // colours of 6-bit levels (sc5/quantize.h); one that is already a picture
 // is taken as it is.
-UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std::string& name,
-                                      bool quantize = false);
+UserPicture ScreenPictureFromPngBytes(const std::vector<uint8_t>& png, const std::string& name, bool quantize = false);
 
 // The same from a decoded image of a size a picture can have.
 UserPicture ScreenPictureFromImage(const IndexedImage& image, const std::string& name);

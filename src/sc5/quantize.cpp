@@ -87,7 +87,8 @@ size_t CompositeOnBlack(std::vector<uint8_t>& rgba) {
 }
 
 void Check(liq_error e, const std::string& who) {
-  if (e != LIQ_OK) throw Sc5Error("cannot make 16 colours of " + who + " (libimagequant error " + std::to_string(e) + ")");
+  if (e != LIQ_OK)
+    throw Sc5Error("cannot make 16 colours of " + who + " (libimagequant error " + std::to_string(e) + ")");
 }
 
 // libimagequant's palette and one of its indices a pixel.
@@ -146,7 +147,8 @@ std::vector<size_t> Order(const IndexedImage& image) {
   for (int y = 0; y < image.height; ++y) {
     bool edgeRow = y == 0 || y == image.height - 1;
     for (int x = 0; x < image.width; ++x) {
-      if (edgeRow || x == 0 || x == image.width - 1) ++border[image.pixels[size_t(y) * size_t(image.width) + size_t(x)]];
+      if (edgeRow || x == 0 || x == image.width - 1)
+        ++border[image.pixels[size_t(y) * size_t(image.width) + size_t(x)]];
     }
   }
   std::vector<size_t> order;
@@ -201,12 +203,14 @@ std::string WhatWasMade(const RgbaImage& given, const IndexedImage& made, const 
   char rms[32];
   std::snprintf(rms, sizeof rms, "%.1f", error);
   size_t count = made.palette.size();
-  std::string note = who + ": " + given.kind + " made into " + std::to_string(count) + (count == 1 ? " colour" : " colours") + " of " +
-                     levels.name + " levels by libimagequant (no dithering), root-mean-square error " + rms +
+  std::string note = who + ": " + given.kind + " made into " + std::to_string(count) +
+                     (count == 1 ? " colour" : " colours") + " of " + levels.name +
+                     " levels by libimagequant (no dithering), root-mean-square error " + rms +
                      " a component (of 255); index 0, the background, is " + RgbText(made.palette[0]) +
                      ", the colour most used along the border";
   if (made.palette.size() > 1) {
-    note += "; index 1, the black the wave-lines stop at, is " + RgbText(made.palette[1]) + ", the darkest of the others";
+    note += "; index 1, the black the wave-lines stop at, is " + RgbText(made.palette[1]) +
+            ", the darkest of the others";
   }
   return note;
 }

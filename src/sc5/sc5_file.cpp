@@ -60,14 +60,13 @@ Sc5Header CheckSc5Bytes(const std::vector<uint8_t>& file, const std::string& nam
                    ", not 0000h: it does not hold the picture's rows from the top");
   }
   if (h.end < kLastShownAddress) {
-    throw Sc5Error(who + " is too short for 200 rows: it ends at video address " + Hex4(h.end) +
-                   " (" + std::to_string((h.end + 1) / 128) + " whole rows); 200 rows end at 63FFh");
+    throw Sc5Error(who + " is too short for 200 rows: it ends at video address " + Hex4(h.end) + " (" +
+                   std::to_string((h.end + 1) / 128) + " whole rows); 200 rows end at 63FFh");
   }
   size_t needed = 7 + size_t(h.end) + 1;
   if (file.size() < needed) {
     throw Sc5Error(who + " is truncated: its header names video addresses 0000h.." + Hex4(h.end) + ", " +
-                   std::to_string(needed) + " bytes with the header, but the file has " +
-                   std::to_string(file.size()));
+                   std::to_string(needed) + " bytes with the header, but the file has " + std::to_string(file.size()));
   }
   h.hasPalette = h.end >= kPaletteLast;
   return h;

@@ -26,8 +26,8 @@ struct Sc5Error : std::runtime_error {
 
 // The normalised layout: a 7-byte header and video addresses 0000h..769Fh.
 inline constexpr size_t kSc5Bytes = 30375;
-inline constexpr size_t kSc5BitmapOffset = 7;         // video address 0000h
-inline constexpr size_t kSc5PaletteOffset = 30343;    // video address 7680h
+inline constexpr size_t kSc5BitmapOffset = 7;       // video address 0000h
+inline constexpr size_t kSc5PaletteOffset = 30343;  // video address 7680h
 inline constexpr int kSc5Width = 256;
 inline constexpr int kSc5Rows = 212;
 inline constexpr int kSc5ShownRows = 200;

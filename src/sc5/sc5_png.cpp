@@ -26,9 +26,9 @@ struct DecodeState {
   int bitDepth, colorType, interlace;
   int paletteSize;
   png_color palette[256];
-  int maxRows;        // the shapes accepted: 256 wide, or 320 too,
-  bool screenWidth;   // and 1 to maxRows rows high
-  bool rgba;          // any colour type, as 8-bit RGBA; else indices
+  int maxRows;       // the shapes accepted: 256 wide, or 320 too,
+  bool screenWidth;  // and 1 to maxRows rows high
+  bool rgba;         // any colour type, as 8-bit RGBA; else indices
   uint8_t pixels[kScreenWidth * kSc5Rows * 4];
   png_bytep rows[kSc5Rows];
 };
@@ -113,8 +113,7 @@ Outcome Decode(DecodeState* st) {
   }
   png_set_read_fn(png, st, ReadBytes);
   png_read_info(png, info);
-  png_get_IHDR(png, info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace, nullptr,
-               nullptr);
+  png_get_IHDR(png, info, &st->width, &st->height, &st->bitDepth, &st->colorType, &st->interlace, nullptr, nullptr);
   if (!FitsShape(st)) {
     png_destroy_read_struct(&png, &info, nullptr);
     return Outcome::WrongKind;
@@ -215,7 +214,9 @@ IndexedImage DecodePicturePng(const std::vector<uint8_t>& bytes, const std::stri
 
 namespace {
 
-uint32_t BigEndian32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 // The size the IHDR chunk declares, read before libpng sees it: libpng
 // refuses a width or height past its own limits (a million) or of 0 as
@@ -250,11 +251,12 @@ std::unique_ptr<DecodeState> DecodeChecked(const std::vector<uint8_t>& bytes, co
     if (st->colorType != PNG_COLOR_TYPE_PALETTE && !rgba) {
       throw Sc5Error(who + " is " + ColourTypeName(st->colorType) +
                      ", not palette-based: save it as an indexed PNG with at most 16 colours "
-                     "(index 0 the background the wave-lines paint, 1 the black they stop at)" + kQuantizeHint);
+                     "(index 0 the background the wave-lines paint, 1 the black they stop at)" +
+                     kQuantizeHint);
     }
-    throw Sc5Error(who + " is " + std::to_string(st->width) + "x" + std::to_string(st->height) + " pixels; a picture is " +
-                   (screenWidth ? "256 or 320" : "256") + " wide and 1 to " + std::to_string(st->maxRows) +
-                   " rows high");
+    throw Sc5Error(who + " is " + std::to_string(st->width) + "x" + std::to_string(st->height) +
+                   " pixels; a picture is " + (screenWidth ? "256 or 320" : "256") + " wide and 1 to " +
+                   std::to_string(st->maxRows) + " rows high");
   }
   return st;
 }

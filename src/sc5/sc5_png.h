@@ -34,8 +34,7 @@ IndexedImage DecodePicturePng(const std::vector<uint8_t>& png, const std::string
 // The same for other shapes: 256 pixels wide, or 320 (the screen's width)
 // too when screenWidth is set, and 1 to maxRows (at most 212) rows high.
 inline constexpr int kScreenWidth = 320;
-IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& png, const std::string& name, int maxRows,
-                              bool screenWidth);
+IndexedImage DecodeIndexedPng(const std::vector<uint8_t>& png, const std::string& name, int maxRows, bool screenWidth);
 
 // Any PNG of those shapes, whatever its colour type, as 8-bit RGBA: for
 // pictures still to be made into 16 colours. `kind` names the colour type

@@ -96,8 +96,7 @@ std::vector<Symbol> Cp437Symbols(const std::vector<uint8_t>& bytes, size_t begin
   return out;
 }
 
-std::vector<Symbol> Utf8Symbols(const std::vector<uint8_t>& bytes, size_t begin, size_t end,
-                                const std::string& who) {
+std::vector<Symbol> Utf8Symbols(const std::vector<uint8_t>& bytes, size_t begin, size_t end, const std::string& who) {
   std::vector<Symbol> out;
   for (size_t i = begin; i < end;) {
     char32_t c = 0;
@@ -149,7 +148,10 @@ class Console {
     }
     switch (s.code) {
       case '\r': column_ = 0; break;
-      case '\n': column_ = 0; Down(1); break;
+      case '\n':
+        column_ = 0;
+        Down(1);
+        break;
       case '\t':
         column_ = (column_ / 8 + 1) * 8;
         if (column_ >= width_) NextRow();
@@ -276,8 +278,7 @@ class Console {
       case 'm':
         for (int v : n) Select(v, start);
         break;
-      default:
-        Ignore(final, params, start);
+      default: Ignore(final, params, start);
     }
   }
 

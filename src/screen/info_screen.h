@@ -71,7 +71,7 @@ struct InfoScreen {
   // `rows` are spaces in it.
   uint8_t clearAttribute = 0x07;
   bool brightBackgrounds = false;  // iCE: bit 7 brightens the background
-  bool utf8 = false;                // read as UTF-8, not code page 437
+  bool utf8 = false;               // read as UTF-8, not code page 437
   Sauce sauce;
   // What --verbose says: the SAUCE record, sequences ignored.
   std::vector<std::string> notes;

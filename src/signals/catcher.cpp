@@ -138,7 +138,7 @@ Ignoring::~Ignoring() { sigaction(sig_, &previous_, nullptr); }
 
 namespace {
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS, SIGALRM,
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP, SIGSYS, SIGALRM,
                                  SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 constexpr size_t kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 struct sigaction g_crashPrevious[kCrashCount];
@@ -176,7 +176,8 @@ OnCrash::~OnCrash() {
 }
 
 void StopOf(int sig) {
-  struct sigaction fallback {}, previous {};
+  struct sigaction fallback {
+  }, previous{};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
   sigaction(sig, &fallback, &previous);

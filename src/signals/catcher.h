@@ -91,7 +91,7 @@ class Ignoring {
  private:
   int sig_;
 #if !defined(_WIN32)
-  struct sigaction previous_{};
+  struct sigaction previous_ {};
 #endif
 };
 

@@ -23,8 +23,8 @@ std::atomic<int> g_last{0};
 std::atomic<Action> g_action{nullptr};
 std::mutex g_mutex;
 std::condition_variable g_came;
-std::deque<int> g_queue;       // under g_mutex
-std::vector<int> g_caught;     // under g_mutex
+std::deque<int> g_queue;    // under g_mutex
+std::vector<int> g_caught;  // under g_mutex
 
 int SignalOf(DWORD event) {
   switch (event) {

@@ -33,6 +33,4 @@ void ClearBuffer(ScreenBuffer buffer) {
 
 void ShowOffscreen1() { CopyBytes((const uint8_t*)Offscreen1Address, DisplayMemory, ScreenBytes); }
 
-void CopyScreen(ScreenBuffer source, ScreenBuffer destination) {
-  CopyBytes(source, destination, ScreenBytes);
-}
+void CopyScreen(ScreenBuffer source, ScreenBuffer destination) { CopyBytes(source, destination, ScreenBytes); }

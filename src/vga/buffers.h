@@ -34,12 +34,14 @@ inline uint16_t PixelAddress(int16_t x, int16_t y) {
 // address outside jumps.
 inline void PutPixel(int16_t x, int16_t y, uint8_t colour, ScreenBuffer buffer) {
   uint16_t a = PixelAddress(x, y);
-  if (a < ScreenBytes) [[likely]] buffer[a] = colour;
+  if (a < ScreenBytes) [[likely]]
+    buffer[a] = colour;
 }
 
 inline uint8_t GetPixel(int16_t x, int16_t y, ScreenBuffer buffer) {
   uint16_t a = PixelAddress(x, y);
-  if (a < ScreenBytes) [[likely]] return buffer[a];
+  if (a < ScreenBytes) [[likely]]
+    return buffer[a];
   return 0;
 }
 

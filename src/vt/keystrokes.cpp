@@ -35,10 +35,12 @@ uint16_t KeystrokeForSequence(std::string_view params, uint8_t final) {
     case 'Z': return 0x0F00;  // Shift-Tab
     case '~':
       switch (number) {
-        case 1: case 7: return 0x4700;
+        case 1:
+        case 7: return 0x4700;
         case 2: return 0x5200;
         case 3: return 0x5300;
-        case 4: case 8: return 0x4F00;
+        case 4:
+        case 8: return 0x4F00;
         case 5: return 0x4900;
         case 6: return 0x5100;
         case 11: return 0x3B00;
@@ -74,7 +76,7 @@ uint16_t KeystrokeForAscii(uint8_t ch) {
   }
   if (ch >= 32 && ch <= 126) return uint16_t(kPrintableScan[ch - 32] << 8 | ch);
   if (ch >= 1 && ch <= 26) return uint16_t(kPrintableScan['a' + ch - 1 - 32] << 8 | ch);  // Ctrl-letter
-  if (ch >= 28 && ch <= 31) return uint16_t(kPrintableScan[ch + 64 - 32] << 8 | ch);     // Ctrl-\ ] ^ _
+  if (ch >= 28 && ch <= 31) return uint16_t(kPrintableScan[ch + 64 - 32] << 8 | ch);      // Ctrl-\ ] ^ _
   return uint16_t(ch);
 }
 
@@ -91,12 +93,10 @@ std::optional<uint16_t> KeystrokeFor(const Token& token) {
       // graphics attributes are; the window's size in pixels ends in t.
       if (token.Private() || token.final == 't') return std::nullopt;
       return KeystrokeForSequence(token.params, token.final);
-    case Token::Ss3:
-      return KeystrokeForSequence(token.params, token.final);
+    case Token::Ss3: return KeystrokeForSequence(token.params, token.final);
     case Token::String:
     case Token::Broken:
-    case Token::TooLong:
-      return std::nullopt;
+    case Token::TooLong: return std::nullopt;
   }
   return std::nullopt;
 }

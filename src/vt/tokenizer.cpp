@@ -71,9 +71,7 @@ void Tokenizer::AfterEscape(uint8_t byte, Tokens& out) {
 
 void Tokenizer::Step(uint8_t byte, Tokens& out) {
   switch (state_) {
-    case State::Ground:
-      Ground(byte, out);
-      return;
+    case State::Ground: Ground(byte, out); return;
     case State::Utf8:
       if ((byte & 0xC0) != 0x80) {
         CutOff(out, raw_.size());
@@ -83,9 +81,7 @@ void Tokenizer::Step(uint8_t byte, Tokens& out) {
       raw_ += char(byte);
       if (--utf8Left_ == 0) Emit(out, Token::Text);
       return;
-    case State::Escape:
-      AfterEscape(byte, out);
-      return;
+    case State::Escape: AfterEscape(byte, out); return;
     case State::Csi:
     case State::Ss3:
       if (byte >= 0x40 && byte <= 0x7E) {

@@ -25,10 +25,10 @@ struct Token {
     TooLong,  // a sequence or string that ran past kMaxLength; what follows is read afresh
   };
   Kind kind = Text;
-  uint8_t introducer = 0;  // the byte after ESC of a sequence or string ('[', 'O', ']', 'P', '_', '^', 'X')
-  uint8_t final = 0;       // Escape: the byte after ESC; Csi, Ss3: the final byte
-  std::string_view params; // Csi, Ss3: between introducer and final; String: the string
-  std::string_view raw;    // every byte of it, as it came
+  uint8_t introducer = 0;   // the byte after ESC of a sequence or string ('[', 'O', ']', 'P', '_', '^', 'X')
+  uint8_t final = 0;        // Escape: the byte after ESC; Csi, Ss3: the final byte
+  std::string_view params;  // Csi, Ss3: between introducer and final; String: the string
+  std::string_view raw;     // every byte of it, as it came
 
   // A private CSI sequence (< = > ? first): an answer, never a key.
   bool Private() const { return !params.empty() && params[0] >= '<' && params[0] <= '?'; }

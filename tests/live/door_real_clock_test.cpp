@@ -147,8 +147,8 @@ class Caller {
 
 struct SessionRun {
   SessionReport report;
-  double seconds = 0;        // how long the session took
-  double endedAt = 0;        // when it ended, on the caller's clock
+  double seconds = 0;  // how long the session took
+  double endedAt = 0;  // when it ended, on the caller's clock
   std::string received;
   double hungUpAt = -1;
 };
@@ -163,7 +163,7 @@ yex::IntroOptions WaveIntro() {
 
 // Runs a session with the caller's script on a thread of its own.
 SessionRun RunCaller(const SessionSetup& setup, const std::function<void(Caller&)>& script,
-               yex::IntroOptions intro = WaveIntro(), int* flagsBefore = nullptr, int* flagsAfter = nullptr) {
+                     yex::IntroOptions intro = WaveIntro(), int* flagsBefore = nullptr, int* flagsAfter = nullptr) {
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) throw std::runtime_error("socketpair");
   if (flagsBefore != nullptr) *flagsBefore = fcntl(fds[0], F_GETFL);
@@ -235,9 +235,9 @@ struct CallerCase {
   double idle;
   int exitCode;
   bool idledOut;
-  bool infoScreen;     // the caller is shown the information screen
-  double atLeast;      // the session went on for at least this long
-  double atMost;       // and ended within this
+  bool infoScreen;  // the caller is shown the information screen
+  double atLeast;   // the session went on for at least this long
+  double atMost;    // and ended within this
 };
 
 void PrintTo(const CallerCase& c, std::ostream* os) { *os << c.name; }
@@ -262,14 +262,21 @@ TEST_P(RealClockCallerTest, EndsOrGoesOnWithinItsLimits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Callers, RealClockCallerTest,
-    testing::Values(
-        CallerCase{"a_key", [](Caller& c) { c.SleepUntil(2); c.Send("x"); }, 30, 0, false, true, 2, 8},
-        CallerCase{"silence", [](Caller&) {}, 2, 0, true, true, 2, 8},
-        CallerCase{"hang_up", [](Caller& c) { c.SleepUntil(2); c.HangUp(); }, 30, 1, false, false, 2, 3}),
+INSTANTIATE_TEST_SUITE_P(Callers, RealClockCallerTest,
+                         testing::Values(CallerCase{"a_key",
+                                                    [](Caller& c) {
+  c.SleepUntil(2);
+  c.Send("x");
+                                                    },
+                                                    30, 0, false, true, 2, 8},
+                                         CallerCase{"silence", [](Caller&) {}, 2, 0, true, true, 2, 8},
+                                         CallerCase{"hang_up",
+                                                    [](Caller& c) {
+  c.SleepUntil(2);
+  c.HangUp();
+                                                    },
+                                                    30, 1, false, false, 2, 3}),
     [](const testing::TestParamInfo<CallerCase>& info) { return std::string(info.param.name); });
-
 
 // --- stopped, as a board's signal stops a door -------------------------------
 
@@ -319,12 +326,12 @@ TEST_P(RealClockStopTest, GivesTheCallersTerminalBack) {
   EXPECT_TRUE(t.attributesDefault());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, RealClockStopTest,
-    testing::Values(StopCase{"in_the_picture_in_the_palette", yex::door::PaletteChoice::On, false, -1, 2.0},
-                    StopCase{"in_the_pause_after_the_information_screen", yex::door::PaletteChoice::On, false, 2.0, 4.0,
-                             0}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, RealClockStopTest,
+                         testing::Values(StopCase{"in_the_picture_in_the_palette", yex::door::PaletteChoice::On, false,
+                                                  -1, 2.0},
+                                         StopCase{"in_the_pause_after_the_information_screen",
+                                                  yex::door::PaletteChoice::On, false, 2.0, 4.0, 0}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // --- the line's speed ------------------------------------------------------
 
@@ -369,8 +376,8 @@ TEST(RealClockDoorSessionTest, AKeyIsActedOnAtOnceAt9600Baud) {
     busiest = c.BusiestSecond(0, c.Now());
   });
   ASSERT_GT(clearAt, 0);
-  EXPECT_LT(clearAt - keyAt - fade, 0.2) << "key at " << keyAt << " s, information screen at " << clearAt
-                                         << " s, fade " << fade << " s";
+  EXPECT_LT(clearAt - keyAt - fade, 0.2) << "key at " << keyAt << " s, information screen at " << clearAt << " s, fade "
+                                         << fade << " s";
   // The line was full before the key, and never carried more than 960
   // bytes a second (and a 35th of a second's burst).
   EXPECT_GT(busiestBefore, 800u);

@@ -222,8 +222,11 @@ class Board {
   pid_t StartDoor(int fd, int node, long baud, const std::vector<std::string>& options) {
     std::string nodeDir = dir_ + "/node" + std::to_string(node);
     mkdir(nodeDir.c_str(), 0700);
-    std::ofstream(nodeDir + "/door32.sys") << "2\r\n" << fd << "\r\n" << baud << "\r\nYEX test board 1.0\r\n" << node
-                                           << "\r\nTest Caller\r\ntester\r\n100\r\n60\r\n1\r\n" << node << "\r\n";
+    std::ofstream(nodeDir + "/door32.sys") << "2\r\n"
+                                           << fd << "\r\n"
+                                           << baud << "\r\nYEX test board 1.0\r\n"
+                                           << node << "\r\nTest Caller\r\ntester\r\n100\r\n60\r\n1\r\n"
+                                           << node << "\r\n";
     std::vector<std::string> args = {YEX_BINARY, "door", nodeDir + "/door32.sys"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
@@ -242,8 +245,8 @@ class Board {
 };
 
 struct DoorEnd {
-  int code = -1;    // the exit code, 128 + the signal, or -1 if it did not end in time
-  double at = 0;    // when it ended
+  int code = -1;  // the exit code, 128 + the signal, or -1 if it did not end in time
+  double at = 0;  // when it ended
   rusage usage{};
 };
 
@@ -443,8 +446,8 @@ TEST(DoorLoadTest, ManyCallersAtOnce) {
     c.connected = Clock::now();
     int fd = board.Accept();
     ASSERT_GE(fd, 0);
-    pid_t pid =
-        board.StartDoor(fd, i + 1, 115200, {"--effect", i % 2 ? "trail" : "wave", "--palette", "off", "--pause", "0"});
+    pid_t pid = board.StartDoor(fd, i + 1, 115200,
+                                {"--effect", i % 2 ? "trail" : "wave", "--palette", "off", "--pause", "0"});
     ASSERT_GT(pid, 0);
     doors.push_back(pid);
   }

@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, DosScreen,
                          testing::Values(ScreenCase{"RUN.SCR", false, 0, 25}, ScreenCase{"BREAK.SCR", true, 255, 25},
                                          ScreenCase{"TALL.SCR", false, 0, 50}),
                          [](const testing::TestParamInfo<ScreenCase>& info) {
-                           const ScreenCase& c = info.param;
-                           if (c.ctrlBreak) return std::string("CtrlBreak");
-                           return std::string(c.rows > 25 ? "From80x50" : "KeyEndsTheEffect");
-                         });
+  const ScreenCase& c = info.param;
+  if (c.ctrlBreak) return std::string("CtrlBreak");
+  return std::string(c.rows > 25 ? "From80x50" : "KeyEndsTheEffect");
+});
 
 }  // namespace

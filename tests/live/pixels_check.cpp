@@ -182,7 +182,8 @@ std::string Ask(const std::string& question) {
         answer.find_first_not_of("0123456789;", at + 3) == answer.size() - 1) {
       return answer.substr(0, at);
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                            std::chrono::steady_clock::now());
     pollfd p{g_tty, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
     char c;

@@ -184,7 +184,8 @@ class Pane : public yextest::TmuxPane {
     Send("stty -a > " + dir() + "/stty-after");
     WaitFor([&] { return !ReadFile(dir() + "/stty-after").empty(); }, 5s);
     std::string before = ReadFile(dir() + "/stty-before"), after = ReadFile(dir() + "/stty-after");
-    if (before != after || before.empty()) std::fprintf(stderr, "stty before:\n%s\nafter:\n%s\n", before.c_str(), after.c_str());
+    if (before != after || before.empty())
+      std::fprintf(stderr, "stty before:\n%s\nafter:\n%s\n", before.c_str(), after.c_str());
     return before == after && !before.empty();
   }
   // The window's size in pixels, as a terminal that knows its font reports
@@ -218,7 +219,9 @@ struct Picture {
   std::string frame;  // 64,000 indices, then 768 levels
   uint8_t Index(int x, int y) const { return uint8_t(frame[size_t(y * 320 + x)]); }
   uint32_t Rgb(uint8_t index) const {
-    auto level = [&](int c) { return uint32_t(std::lround(uint8_t(frame[size_t(64000 + 3 * index + c)]) * 255.0 / 63.0)); };
+    auto level = [&](int c) {
+      return uint32_t(std::lround(uint8_t(frame[size_t(64000 + 3 * index + c)]) * 255.0 / 63.0));
+    };
     return level(0) << 16 | level(1) << 8 | level(2);
   }
 };
@@ -308,7 +311,12 @@ void ExpectBlackBorders(const std::vector<std::vector<Cell>>& screen, const Geom
 // left for it.
 void ExpectInformationScreen(Pane& pane, const std::string& typed = "") {
   const std::string last = "                  Also major support for the MSX-Emulator." + typed;
-  WaitFor([&] { auto s = pane.Screen(); return s.size() >= 23 && RowText(s[22]) == last; }, 3s);
+  WaitFor(
+      [&] {
+    auto s = pane.Screen();
+    return s.size() >= 23 && RowText(s[22]) == last;
+      },
+      3s);
   auto screen = pane.Screen();
   ASSERT_GE(screen.size(), 23u);
   EXPECT_EQ(RowText(screen[0]), "                              YEX BBS #1 Intro");
@@ -370,12 +378,13 @@ TEST_P(TerminalRun, ShowsThePictureThenTheInformationScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, TerminalRun,
-                         ::testing::Values(Case{{160, 50, 133, 100, 13}, "wave"}, Case{{160, 50, 133, 100, 13}, "trail"},
-                                           Case{{80, 25, 67, 50, 6}, "wave"}, Case{{80, 25, 67, 50, 6}, "trail"}),
+                         ::testing::Values(Case{{160, 50, 133, 100, 13}, "wave"},
+                                           Case{{160, 50, 133, 100, 13}, "trail"}, Case{{80, 25, 67, 50, 6}, "wave"},
+                                           Case{{80, 25, 67, 50, 6}, "trail"}),
                          [](const auto& info) {
-                           return std::string(info.param.effect) + "_" + std::to_string(info.param.geometry.columns) +
-                                  "x" + std::to_string(info.param.geometry.rows);
-                         });
+  return std::string(info.param.effect) + "_" + std::to_string(info.param.geometry.columns) + "x" +
+         std::to_string(info.param.geometry.rows);
+});
 
 TEST(Terminal, CtrlCIsCtrlBreak) {
   Pane pane(80, 25, "truecolor");
@@ -481,7 +490,12 @@ TEST(Terminal, ANarrowTerminalCutsTheRowsAtItsEdge) {
   pane.Keys("x");
   ASSERT_EQ(pane.ExitCode(), 0);
   const std::string last = "                  Also major support for the MSX-Emulator.";
-  WaitFor([&] { auto s = pane.Screen(); return s.size() >= 23 && RowText(s[22]) == last; }, 3s);
+  WaitFor(
+      [&] {
+    auto s = pane.Screen();
+    return s.size() >= 23 && RowText(s[22]) == last;
+      },
+      3s);
   auto screen = pane.Screen();
   ASSERT_GE(screen.size(), 23u);
   EXPECT_EQ(RowText(screen[0]), "                              YEX BBS #1 Intro");
@@ -509,7 +523,9 @@ TEST_P(TerminalSignal, GivesTheTerminalBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGSEGV),
-                         [](const auto& info) { return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param); });
+                         [](const auto& info) {
+  return std::string(strsignal(info.param)).substr(0, 4) + std::to_string(info.param);
+});
 
 TEST(Terminal, CtrlZSuspendsAndFgResumes) {
   Pane pane(80, 25, "truecolor");
@@ -655,7 +671,8 @@ TEST(Terminal, WithoutUtf8TheInformationScreenIsAscii) {
   Pane pane(80, 25, "truecolor");
   const std::string info = pane.dir() + "/board.asc";
   std::ofstream(info, std::ios::binary) << "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
-                                        << "\xBA Gr\x81\xE1" "e \xB0\xB1\xB2\xDB \xBA\r\n"
+                                        << "\xBA Gr\x81\xE1"
+                                           "e \xB0\xB1\xB2\xDB \xBA\r\n"
                                         << "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
   std::string output = pane.Record();
   pane.Start("--effect wave --seed 1 --info " + info, "LC_ALL=C");
@@ -675,8 +692,9 @@ TEST(Terminal, WithoutUtf8TheInformationScreenIsAscii) {
 TEST(Terminal, WithoutATerminalSaysToRecord) {
   std::string err = std::string(::testing::TempDir()) + "yex-terminal-stderr-" + std::to_string(getpid());
   for (const char* args : {" --terminal", ""}) {
-    int status = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(YEX_BINARY) + args +
-                              " </dev/null >/dev/null 2>" + err).c_str());
+    int status = std::system(
+        ("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(YEX_BINARY) + args + " </dev/null >/dev/null 2>" + err)
+            .c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << args;
     std::string message = ReadFile(err);
     EXPECT_NE(message.find("yexintro record"), std::string::npos) << message;

@@ -232,7 +232,8 @@ int CheckLog(bool trail, const char* path) {
   }
   std::vector<LogLine> lines;
   LogLine l{};
-  while (std::fscanf(f, "%llu %lf %d %llx %llx", &l.k, &l.ms, &l.blanked, &l.palette, &l.frame) == 5) lines.push_back(l);
+  while (std::fscanf(f, "%llu %lf %d %llx %llx", &l.k, &l.ms, &l.blanked, &l.palette, &l.frame) == 5)
+    lines.push_back(l);
   std::fclose(f);
   if (lines.size() < 3) {
     std::printf("%s: only %zu lines\n", path, lines.size());

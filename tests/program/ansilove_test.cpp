@@ -114,7 +114,8 @@ std::vector<Case> Cases() {
     palette += Esc("0m") + "\r\n";
   }
   std::string blocks;
-  for (int ch = 0xB0; ch <= 0xDF; ++ch) blocks += Esc("1;3" + std::to_string(ch % 8) + ";4" + std::to_string(ch / 8 % 8) + "m") + char(ch);
+  for (int ch = 0xB0; ch <= 0xDF; ++ch)
+    blocks += Esc("1;3" + std::to_string(ch % 8) + ";4" + std::to_string(ch / 8 % 8) + "m") + char(ch);
   std::string glyphs = Esc("33;44m");
   for (int ch : {1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 14, 15, 16, 17, 24, 25, 30, 31, 127}) glyphs += char(ch);
   for (int ch = 0x80; ch < 0xB0; ++ch) glyphs += char(ch);
@@ -122,14 +123,15 @@ std::vector<Case> Cases() {
   return {
       {"every foreground on every background, normal and bold", palette},
       {"bold, reset and the colours that stay", Esc("1;31m") + "red " + Esc("32m") + "green " + Esc("0m") + "grey " +
-                                                   Esc("44m") + "on blue" + Esc("1m") + " bold" + Esc("0m") + "\r\n"},
-      {"blink without iCE keeps the background dark", Esc("5;34;43m") + "blink" + Esc("0m") + " " + Esc("5;1;47m") + "too"},
+                                                    Esc("44m") + "on blue" + Esc("1m") + " bold" + Esc("0m") + "\r\n"},
+      {"blink without iCE keeps the background dark",
+       Esc("5;34;43m") + "blink" + Esc("0m") + " " + Esc("5;1;47m") + "too"},
       {"blink with SAUCE's iCE flag is a bright background",
        Esc("5;34;43m") + "ice" + Esc("0m") + " " + Esc("5;1;40m") + "grey" + Esc("0m") + Sauce(true)},
       {"SAUCE without iCE, the text ending at its 1Ah", Esc("5;42m") + "not ice" + Esc("0m") + Sauce(false)},
-      {"cursor position, up, down, forward, back", Esc("5;10H") + Esc("36m") + "here" + Esc("3A") +
-                                                       "up" + Esc("2B") + "down" + Esc("4C") + "fwd" + Esc("6D") +
-                                                       "back" + Esc("1;1H") + Esc("35m") + "home" + Esc("8;3f") + "f"},
+      {"cursor position, up, down, forward, back", Esc("5;10H") + Esc("36m") + "here" + Esc("3A") + "up" + Esc("2B") +
+                                                       "down" + Esc("4C") + "fwd" + Esc("6D") + "back" + Esc("1;1H") +
+                                                       Esc("35m") + "home" + Esc("8;3f") + "f"},
       {"save and restore", "ab" + Esc("s") + Esc("6;6H") + "x" + Esc("u") + Esc("31m") + "c"},
       {"CR LF and LF alone both start a row", "one\r\ntwo\nthree\r\n  four"},
       {"the 80th column moves on, so CR LF after it leaves an empty row",
@@ -138,12 +140,13 @@ std::vector<Case> Cases() {
       {"code page 437's shades, boxes and blocks in colours", blocks},
       {"control bytes and the upper half drawn as glyphs", glyphs},
       {"a tab from the first column and from the ninth", "\tx\r\n12345678\ty"},
-      {"a whole screen of 25 rows", [] {
-         std::string s;
-         for (int r = 0; r < 25; ++r) s += Esc("3" + std::to_string(r % 8) + "m") + "row " + std::to_string(r + 1) + "\r\n";
-         return s;
+      {"a whole screen of 25 rows",
+       [] {
+    std::string s;
+    for (int r = 0; r < 25; ++r) s += Esc("3" + std::to_string(r % 8) + "m") + "row " + std::to_string(r + 1) + "\r\n";
+    return s;
        }()},
-  };
+      };
 }
 
 class AnsiloveTest : public ::testing::Test {
@@ -233,7 +236,9 @@ TEST_F(AnsiloveTest, EveryCellHasAnsilovesColours) {
 TEST_F(AnsiloveTest, TheDoorsStreamEndsOnTheInformationScreen) {
   std::map<int, Mask> theirs = AnsiloveMasks();
   fs::path stream = dir_ / "intro.ans", png = dir_ / "intro.png";
-  ASSERT_EQ(std::system(("'" + std::string(YEX_BINARY) + "' record --effect wave --out '" + stream.string() + "'").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("'" + std::string(YEX_BINARY) + "' record --effect wave --out '" + stream.string() + "'").c_str()),
+            0);
   Sh("ansilove -q -o '" + png.string() + "' '" + stream.string() + "' >/dev/null 2>&1");
   Image reference = ReadPng(png.string());
   ASSERT_EQ(reference.width, 640);

@@ -79,48 +79,54 @@ class CommandLineTest : public ::testing::Test {
 
 TEST_F(CommandLineTest, NumbersAreDecimalFiniteAndInRange) {
   const std::string gif = Path("run.gif"), png = Path("still.png");
-  ExpectRefused(kBinary, "yexintro", {
-      {{"--blue", "0x10"}, "--blue: '0x10' is not a decimal whole number in 0..29"},
-      {{"--blue", "30"}, "--blue: 30 is not in 0..29"},
-      {{"--seed", ""}, "--seed: '' is not a decimal whole number in 0..4294967295"},
-      {{"--seed", "4294967296"}, "--seed: 4294967296 is not in 0..4294967295"},
-      {{"--heap", "1e99"}, "--heap: '1e99' is not a decimal whole number in 0..1048576"},
-      {{"--heap", "-1"}, "--heap: -1 is not in 0..1048576"},
-      {{"--effect", "1"}, "--effect: '1' is not trail or wave"},
-      {{"--terminal-fps", "nan"}, "--terminal-fps: 'nan' is not a decimal number in 1..1000 frames a second"},
-      {{"--terminal-fps", "inf"}, "--terminal-fps: 'inf' is not a decimal number in 1..1000 frames a second"},
-      {{"record", "--out", gif, "--key-at", "nan"}, "--key-at: 'nan' is not a decimal number in 0..1000000 seconds"},
-      {{"record", "--out", gif, "--hold-text", "inf"},
-       "--hold-text: 'inf' is not a decimal number in 0..600 seconds"},
-      {{"record", "--out", gif, "--duration", "nan"},
-       "--duration: 'nan' is not a decimal number in 0..1000000 seconds"},
-      {{"record", "--out", gif, "--break-at", "-nan"},
-       "--break-at: '-nan' is not a decimal number in 0..1000000 seconds"},
-      {{"record", "--out", gif, "--key-at", "0x1p3"},
-       "--key-at: '0x1p3' is not a decimal number in 0..1000000 seconds"},
-      {{"record", "--out", gif, "--key-at", "1e12"}, "--key-at: 1e12 is not in 0..1000000 seconds"},
-      {{"record", "--out", png, "--at", "1e400"}, "--at: 1e400 is not in 0..1000000 seconds"},
-      {{"record", "--out", gif, "--key-at", "-1"}, "--key-at: -1 is not in 0..1000000 seconds"},
-      {{"record", "--out", gif, "--duration", "0.001"}, "--duration: 0.001 is shorter than one retrace (1/70 s)"},
-      {{"record", "--format", "rgb24", "--out", Path("a.rgb"), "--scale", "0x2"},
-       "--scale: '0x2' is not a decimal whole number in 1..8"},
-      {{"dump", "--effect", "trail", "--frames", "010.5", "--out", "-"},
-       "--frames: '010.5' is not a decimal whole number in 0..100000000"},
-  });
+  ExpectRefused(
+      kBinary, "yexintro",
+      {
+          {{"--blue", "0x10"}, "--blue: '0x10' is not a decimal whole number in 0..29"},
+          {{"--blue", "30"}, "--blue: 30 is not in 0..29"},
+          {{"--seed", ""}, "--seed: '' is not a decimal whole number in 0..4294967295"},
+          {{"--seed", "4294967296"}, "--seed: 4294967296 is not in 0..4294967295"},
+          {{"--heap", "1e99"}, "--heap: '1e99' is not a decimal whole number in 0..1048576"},
+          {{"--heap", "-1"}, "--heap: -1 is not in 0..1048576"},
+          {{"--effect", "1"}, "--effect: '1' is not trail or wave"},
+          {{"--terminal-fps", "nan"}, "--terminal-fps: 'nan' is not a decimal number in 1..1000 frames a second"},
+          {{"--terminal-fps", "inf"}, "--terminal-fps: 'inf' is not a decimal number in 1..1000 frames a second"},
+          {{"record", "--out", gif, "--key-at", "nan"},
+           "--key-at: 'nan' is not a decimal number in 0..1000000 seconds"},
+          {{"record", "--out", gif, "--hold-text", "inf"},
+           "--hold-text: 'inf' is not a decimal number in 0..600 seconds"},
+          {{"record", "--out", gif, "--duration", "nan"},
+           "--duration: 'nan' is not a decimal number in 0..1000000 seconds"},
+          {{"record", "--out", gif, "--break-at", "-nan"},
+           "--break-at: '-nan' is not a decimal number in 0..1000000 seconds"},
+          {{"record", "--out", gif, "--key-at", "0x1p3"},
+           "--key-at: '0x1p3' is not a decimal number in 0..1000000 seconds"},
+          {{"record", "--out", gif, "--key-at", "1e12"}, "--key-at: 1e12 is not in 0..1000000 seconds"},
+          {{"record", "--out", png, "--at", "1e400"}, "--at: 1e400 is not in 0..1000000 seconds"},
+          {{"record", "--out", gif, "--key-at", "-1"}, "--key-at: -1 is not in 0..1000000 seconds"},
+          {{"record", "--out", gif, "--duration", "0.001"}, "--duration: 0.001 is shorter than one retrace (1/70 s)"},
+          {{"record", "--format", "rgb24", "--out", Path("a.rgb"), "--scale", "0x2"},
+           "--scale: '0x2' is not a decimal whole number in 1..8"},
+          {{"dump", "--effect", "trail", "--frames", "010.5", "--out", "-"},
+           "--frames: '010.5' is not a decimal whole number in 0..100000000"},
+      });
 }
 
 TEST_F(CommandLineTest, WrongUseOfRecordAndDumpIsExitCodeTwo) {
-  ExpectRefused(kBinary, "yexintro", {
-      {{"record", "--out", Path("still.png"), "--at", "1000"},
-       "--at 1000.000 is after the end of the recording (8.932 s)"},
-      {{"record", "--frames", Path("full")}, "cannot write into '" + Path("full") + "': the folder is not empty"},
-      {{"record", "--frames", Path("full/keep")}, "cannot write into '" + Path("full/keep") + "': it is not a folder"},
-      {{"record", "--format", "gif", "--frames", Path("frames")},
-       "--frames writes PNG files; --format gif does not go with it"},
-      {{"dump", "--effect", "trail", "--frames", "1", "--out", ""}, "--out: the name is empty"},
-      {{"record", "--out", ""}, "--out: the name is empty"},
-      {{"--picture", "", "record", "--out", "-"}, "--picture: the name is empty"},
-  });
+  ExpectRefused(kBinary, "yexintro",
+                {
+                    {{"record", "--out", Path("still.png"), "--at", "1000"},
+                     "--at 1000.000 is after the end of the recording (8.932 s)"},
+                    {{"record", "--frames", Path("full")},
+                     "cannot write into '" + Path("full") + "': the folder is not empty"},
+                    {{"record", "--frames", Path("full/keep")},
+                     "cannot write into '" + Path("full/keep") + "': it is not a folder"},
+                    {{"record", "--format", "gif", "--frames", Path("frames")},
+                     "--frames writes PNG files; --format gif does not go with it"},
+                    {{"dump", "--effect", "trail", "--frames", "1", "--out", ""}, "--out: the name is empty"},
+                    {{"record", "--out", ""}, "--out: the name is empty"},
+                    {{"--picture", "", "record", "--out", "-"}, "--picture: the name is empty"},
+                });
 }
 
 TEST_F(CommandLineTest, OptionsThatDoNotApplyAreRefused) {
@@ -135,7 +141,8 @@ TEST_F(CommandLineTest, OptionsThatDoNotApplyAreRefused) {
        "--heap does not go with 'yexintro dump'"},
       {{"dump", "--effect", "wave", "--frames", "1", "--out", "-", "--unpaced"},
        "--unpaced is for the intro shown live, not for 'yexintro dump'"},
-      {{"--unpaced", "record", "--out", "-"}, "--unpaced needs the real clock; a recording always paces the wave-lines"},
+      {{"--unpaced", "record", "--out", "-"},
+       "--unpaced needs the real clock; a recording always paces the wave-lines"},
       {{"--out", Path("run.gif")}, "--out is an option of 'yexintro record', 'yexintro dump' or 'yexintro make'"},
       {{"--site", Path("site")}, "--site is an option of 'yexintro make'"},
       {{"record", "--out", "-", "--no-site"}, "--no-site is an option of 'yexintro make'"},
@@ -155,54 +162,65 @@ TEST_F(CommandLineTest, OptionsThatDoNotApplyAreRefused) {
 }
 
 TEST_F(CommandLineTest, UnknownMissingAndExtraArguments) {
-  ExpectRefused(kBinary, "yexintro", {
-      {{"--bogus"}, "unknown option --bogus; run 'yexintro --help' for the options"},
-      {{"--bogus=3"}, "unknown option --bogus; run 'yexintro --help' for the options"},
-      {{"record", "--out", "-", "--bogus"}, "unknown option --bogus; run 'yexintro record --help' for the options"},
-      {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are record, dump, door and make"},
-      {{"record", "--out", "-", "extra"}, "unexpected argument 'extra'; run 'yexintro record --help' for the options"},
-      {{"--seed"}, "--seed needs a value"},
-      {{"record", "--out"}, "--out needs a value"},
-      {{"--blue", "3", "--blue", "4"}, "--blue is given more than once"},
-      {{"dump", "--frames", "3", "--out", "-"}, "'yexintro dump' needs --effect trail|wave"},
-      {{"--unpaced=maybe"}, "--unpaced is a flag: give it without a value"},
-      // After "--" every argument is one, whatever it looks like.
-      {{"--", "record"}, "unexpected argument 'record'; run 'yexintro --help' for the options"},
-      {{"--seed", "3", "--", "record", "--out", "-"},
-       "unexpected argument 'record'; run 'yexintro --help' for the options"},
-      {{"--", "--bogus"}, "unexpected argument '--bogus'; run 'yexintro --help' for the options"},
-      {{"record", "--out", "-", "--", "dump"}, "unexpected argument 'dump'; run 'yexintro record --help' for the options"},
-  });
+  ExpectRefused(kBinary, "yexintro",
+                {
+                    {{"--bogus"}, "unknown option --bogus; run 'yexintro --help' for the options"},
+                    {{"--bogus=3"}, "unknown option --bogus; run 'yexintro --help' for the options"},
+                    {{"record", "--out", "-", "--bogus"},
+                     "unknown option --bogus; run 'yexintro record --help' for the options"},
+                    {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are record, dump, door and make"},
+                    {{"record", "--out", "-", "extra"},
+                     "unexpected argument 'extra'; run 'yexintro record --help' for the options"},
+                    {{"--seed"}, "--seed needs a value"},
+                    {{"record", "--out"}, "--out needs a value"},
+                    {{"--blue", "3", "--blue", "4"}, "--blue is given more than once"},
+                    {{"dump", "--frames", "3", "--out", "-"}, "'yexintro dump' needs --effect trail|wave"},
+                    {{"--unpaced=maybe"}, "--unpaced is a flag: give it without a value"},
+                    // After "--" every argument is one, whatever it looks like.
+                    {{"--", "record"}, "unexpected argument 'record'; run 'yexintro --help' for the options"},
+                    {{"--seed", "3", "--", "record", "--out", "-"},
+                     "unexpected argument 'record'; run 'yexintro --help' for the options"},
+                    {{"--", "--bogus"}, "unexpected argument '--bogus'; run 'yexintro --help' for the options"},
+                    {{"record", "--out", "-", "--", "dump"},
+                     "unexpected argument 'dump'; run 'yexintro record --help' for the options"},
+                });
 }
 
 // Every option with a set of choices takes them in any case, and refuses
 // anything else in the same words.
 TEST_F(CommandLineTest, ChoicesInAnyCaseAndOneRefusal) {
   const std::string missing = Path("no-such-door32.sys");
-  ExpectRefused(kBinary, "yexintro", {
-      {{"door", "--charset", "latin1"}, "--charset: 'latin1' is not cp437 or utf-8"},
-      {{"door", "--palette", "always"}, "--palette: 'always' is not auto, on or off"},
-      {{"--terminal-graphics", "ascii"}, "--terminal-graphics: 'ascii' is not auto, kitty, sixel or blocks"},
-      {{"record", "--out", "-", "--format", "jpeg"}, "--format: 'jpeg' is not raw, gif, png, mp4, webm, mkv, rgb24 or ans"},
-      {{"dump", "--effect", "plasma", "--frames", "1", "--out", "-"}, "--effect: 'plasma' is not trail or wave"},
-      // Taken: what refuses these is the missing drop file.
-      {{"door", "--charset", "UTF8", "--palette", "On", missing},
-       "cannot read the drop file " + missing + ": No such file or directory"},
-      {{"door", "--charset", "Utf-8", "--palette", "OFF", missing},
-       "cannot read the drop file " + missing + ": No such file or directory"},
-  });
-  ExpectRefused(kTool, "yex-sc5", {
-      {{"render", kPicture, Path("x.png"), "--colours", "green"}, "--colours: 'green' is not own or trail"},
-  });
+  ExpectRefused(
+      kBinary, "yexintro",
+      {
+          {{"door", "--charset", "latin1"}, "--charset: 'latin1' is not cp437 or utf-8"},
+          {{"door", "--palette", "always"}, "--palette: 'always' is not auto, on or off"},
+          {{"--terminal-graphics", "ascii"}, "--terminal-graphics: 'ascii' is not auto, kitty, sixel or blocks"},
+          {{"record", "--out", "-", "--format", "jpeg"},
+           "--format: 'jpeg' is not raw, gif, png, mp4, webm, mkv, rgb24 or ans"},
+          {{"dump", "--effect", "plasma", "--frames", "1", "--out", "-"}, "--effect: 'plasma' is not trail or wave"},
+          // Taken: what refuses these is the missing drop file.
+          {{"door", "--charset", "UTF8", "--palette", "On", missing},
+           "cannot read the drop file " + missing + ": No such file or directory"},
+          {{"door", "--charset", "Utf-8", "--palette", "OFF", missing},
+           "cannot read the drop file " + missing + ": No such file or directory"},
+      });
+  ExpectRefused(kTool, "yex-sc5",
+                {
+                    {{"render", kPicture, Path("x.png"), "--colours", "green"},
+                     "--colours: 'green' is not own or trail"},
+                });
   // The same bytes as the name in small letters.
   struct Pair {
     std::string program;
     std::vector<std::string> a, b;
   };
   const Pair pairs[] = {
-      {kBinary, {"record", "--format", "GIF", "--out", "-", "--duration", "0.1"},
+      {kBinary,
+       {"record", "--format", "GIF", "--out", "-", "--duration", "0.1"},
        {"record", "--format", "gif", "--out", "-", "--duration", "0.1"}},
-      {kBinary, {"dump", "--effect", "Wave", "--frames", "2", "--out", "-"},
+      {kBinary,
+       {"dump", "--effect", "Wave", "--frames", "2", "--out", "-"},
        {"dump", "--effect", "wave", "--frames", "2", "--out", "-"}},
       {kTool, {"render", kPicture, "-", "--colours", "TRAIL"}, {"render", kPicture, "-", "--colours", "trail"}},
   };
@@ -216,20 +234,23 @@ TEST_F(CommandLineTest, ChoicesInAnyCaseAndOneRefusal) {
 
 TEST_F(CommandLineTest, YexSc5) {
   const std::string fifo = Path("fifo");
-  ExpectRefused(kTool, "yex-sc5", {
-      {{}, "give a subcommand: from-png, to-png or info; run 'yex-sc5 --help' for the options"},
-      {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are from-png, to-png and info"},
-      {{"from-png", "a.png"}, "'yex-sc5 from-png' needs the argument 'out'"},
-      {{"--", "info", kPicture}, "unexpected argument 'info'; run 'yex-sc5 --help' for the options"},
-      {{"render", kPicture, Path("x.png"), "--scale", "0x2"}, "--scale: '0x2' is not a decimal whole number in 1..8"},
-      {{"render", kPicture, Path("x.png"), "--colours", "1"}, "--colours: '1' is not own or trail"},
-      {{"render-raw", fifo, Path("x.png"), "--record", "010"}, "cannot read '" + fifo + "': not a regular file"},
-      {{"render-raw", fifo, Path("x.png"), "--record", "0"}, "--record: 0 is not in 1..1000000000"},
-      {{"to-png", kPicture, ""}, "out: the name is empty"},
-      {{"info", fifo}, "cannot read '" + fifo + "': not a regular file"},
-      {{"from-png", fifo, Path("x.sc5")}, "cannot read '" + fifo + "': not a regular file"},
-      {{"info", Path("full")}, "cannot read '" + Path("full") + "': not a regular file"},
-  });
+  ExpectRefused(kTool, "yex-sc5",
+                {
+                    {{}, "give a subcommand: from-png, to-png or info; run 'yex-sc5 --help' for the options"},
+                    {{"bogus"}, "unknown subcommand 'bogus'; the subcommands are from-png, to-png and info"},
+                    {{"from-png", "a.png"}, "'yex-sc5 from-png' needs the argument 'out'"},
+                    {{"--", "info", kPicture}, "unexpected argument 'info'; run 'yex-sc5 --help' for the options"},
+                    {{"render", kPicture, Path("x.png"), "--scale", "0x2"},
+                     "--scale: '0x2' is not a decimal whole number in 1..8"},
+                    {{"render", kPicture, Path("x.png"), "--colours", "1"}, "--colours: '1' is not own or trail"},
+                    {{"render-raw", fifo, Path("x.png"), "--record", "010"},
+                     "cannot read '" + fifo + "': not a regular file"},
+                    {{"render-raw", fifo, Path("x.png"), "--record", "0"}, "--record: 0 is not in 1..1000000000"},
+                    {{"to-png", kPicture, ""}, "out: the name is empty"},
+                    {{"info", fifo}, "cannot read '" + fifo + "': not a regular file"},
+                    {{"from-png", fifo, Path("x.sc5")}, "cannot read '" + fifo + "': not a regular file"},
+                    {{"info", Path("full")}, "cannot read '" + Path("full") + "': not a regular file"},
+                });
   ProcessResult version = RunCut(kTool, {"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, "yex-sc5 0.1.0\n");
@@ -237,10 +258,13 @@ TEST_F(CommandLineTest, YexSc5) {
 
 TEST_F(CommandLineTest, APictureThatIsNotARegularFile) {
   const std::string fifo = Path("fifo");
-  ExpectRefused(kBinary, "yexintro", {
-      {{"--picture", fifo, "record", "--out", Path("run.gif")}, "cannot read '" + fifo + "': not a regular file"},
-      {{"--picture", Path("full"), "record", "--out", "-"}, "cannot read '" + Path("full") + "': not a regular file"},
-  });
+  ExpectRefused(kBinary, "yexintro",
+                {
+                    {{"--picture", fifo, "record", "--out", Path("run.gif")},
+                     "cannot read '" + fifo + "': not a regular file"},
+                    {{"--picture", Path("full"), "record", "--out", "-"},
+                     "cannot read '" + Path("full") + "': not a regular file"},
+                });
 }
 
 TEST(CommandLine, WrongUseGetsAMessageAndExitCodeTwo) {

@@ -376,7 +376,8 @@ TEST_F(MakeTest, AnEmptyFolderThatIsThereIsFilledWhereItIs) {
     EXPECT_TRUE(fs::exists(folder / c.made));
     for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     if (c.mountPoint) {
-      struct stat made {}, outside {};
+      struct stat made {
+      }, outside{};
       EXPECT_EQ(stat((folder / c.made).c_str(), &made), 0);
       EXPECT_EQ(stat(dir_.c_str(), &outside), 0);
       EXPECT_NE(made.st_dev, outside.st_dev) << "written onto the file system below the mount point";

@@ -99,9 +99,9 @@ TEST_F(QuantizeTest, TheSameRecordingOnEveryRunWhateverTheThreads) {
   std::string first;
   for (const char* threads : {"1", "1", "4", "13"}) {
     SCOPED_TRACE(threads);
-    yextest::ProcessResult r =
-        yextest::RunProcess({"/usr/bin/env", std::string("OMP_NUM_THREADS=") + threads, kBinary, "--picture", rose,
-                             "--quantize", "dump", "--effect", "wave", "--frames", "2", "--out", "-"});
+    yextest::ProcessResult r = yextest::RunProcess({"/usr/bin/env", std::string("OMP_NUM_THREADS=") + threads, kBinary,
+                                                    "--picture", rose, "--quantize", "dump", "--effect", "wave",
+                                                    "--frames", "2", "--out", "-"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     ASSERT_FALSE(r.out.empty());
     if (first.empty()) first = r.out;
@@ -111,9 +111,8 @@ TEST_F(QuantizeTest, TheSameRecordingOnEveryRunWhateverTheThreads) {
 
 TEST_F(QuantizeTest, VerboseSaysWhatWasMade) {
   std::string rose = Rose();
-  yextest::ProcessResult r = yextest::RunProcess(
-      {kBinary, "--picture", rose, "--quantize", "--verbose", "dump", "--effect", "wave", "--frames", "1", "--out",
-       Path("d.raw")});
+  yextest::ProcessResult r = yextest::RunProcess({kBinary, "--picture", rose, "--quantize", "--verbose", "dump",
+                                                  "--effect", "wave", "--frames", "1", "--out", Path("d.raw")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err.rfind("yexintro: '" + rose + "': RGB made into ", 0), 0u) << r.err;
   for (const char* part : {"colours of 6-bit levels by libimagequant (no dithering), root-mean-square error ",
@@ -138,8 +137,8 @@ TEST_F(QuantizeTest, VerboseCountsTheColours) {
     draw.push_back("PNG24:" + Path("drawn.png"));
     draw.insert(draw.begin(), kConvert);
     ASSERT_EQ(yextest::RunProcess(draw).exitCode, 0);
-    yextest::ProcessResult r =
-        yextest::RunProcess({kSc5Tool, "from-png", Path("drawn.png"), Path("drawn.sc5"), "--quantize", "--verbose"});
+    yextest::ProcessResult r = yextest::RunProcess(
+        {kSc5Tool, "from-png", Path("drawn.png"), Path("drawn.sc5"), "--quantize", "--verbose"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.rfind("yex-sc5: '" + Path("drawn.png") + "': " + c.said, 0), 0u) << r.err;
   }
@@ -168,8 +167,8 @@ TEST_F(QuantizeTest, Sc5ToolMakesAPictureOfThreeBitLevels) {
   }
   EXPECT_EQ(std::max_element(border.begin(), border.end()) - border.begin(), 0);
 
-  yextest::ProcessResult verbose =
-      yextest::RunProcess({kSc5Tool, "from-png", rose, Path("c.sc5"), "--quantize", "--verbose"});
+  yextest::ProcessResult verbose = yextest::RunProcess(
+      {kSc5Tool, "from-png", rose, Path("c.sc5"), "--quantize", "--verbose"});
   ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
   EXPECT_EQ(verbose.err.rfind("yex-sc5: '" + rose + "': RGB made into ", 0), 0u) << verbose.err;
   EXPECT_NE(verbose.err.find("colours of 3-bit levels"), std::string::npos) << verbose.err;
@@ -192,15 +191,21 @@ TEST_F(QuantizeTest, EveryColourTypeIsRead) {
       {"RGB", {"-size", "256x4", colour, type, rgb}, 8, 2, {{40, 0, 63}}},
       {"RGB, 16 bits", {"-size", "256x4", colour, "-depth", "16", depth, bits16, type, rgb}, 16, 2, {{40, 0, 63}}},
       {"greyscale", {"-size", "320x4", grey, type, gray}, 8, 0, {{40, 40, 40}}},
-      {"greyscale, 16 bits", {"-size", "320x4", grey, "-depth", "16", depth, bits16, type, gray}, 16, 0, {{40, 40, 40}}},
+      {"greyscale, 16 bits",
+       {"-size", "320x4", grey, "-depth", "16", depth, bits16, type, gray},
+       16,
+       0,
+       {{40, 40, 40}}},
       {"greyscale, 1 bit", {"-size", "320x4", "xc:white", depth, "png:bit-depth=1", type, gray}, 1, 0, {{63, 63, 63}}},
       {"greyscale with alpha, transparent",
        {"-size", "320x4", "xc:rgba(200,200,200,0)", type, "png:color-type=4"},
-       8, 4,
+       8,
+       4,
        {{0, 0, 0}}},
       {"RGBA, half transparent",
        {"-size", "256x4", "xc:rgba(255,0,0,0)", "-size", "256x4", colour, "-append", type, "png:color-type=6"},
-       8, 6,
+       8,
+       6,
        {{0, 0, 0}, {40, 0, 63}}},
   };
   int n = 0;
@@ -238,7 +243,8 @@ TEST_F(QuantizeTest, WithoutItATruecolourPngIsRefusedNamingIt) {
     SCOPED_TRACE(c.args[0]);
     yextest::ProcessResult r = yextest::RunProcess(c.args);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("'" + rose + "' is RGB, not palette-based: save it as an indexed PNG with at most 16 "
+    EXPECT_NE(r.err.find("'" + rose +
+                         "' is RGB, not palette-based: save it as an indexed PNG with at most 16 "
                          "colours (index 0 the background the wave-lines paint, 1 the black they stop at), or give "
                          "--quantize to have it made into one\n"),
               std::string::npos)

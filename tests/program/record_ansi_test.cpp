@@ -79,7 +79,8 @@ TEST(RecordAnsi, TheStreamEndsOnTheInformationScreenCellForCell) {
     terminal.Feed(stream);
     EXPECT_EQ(terminal.unknown(), 0);
     EXPECT_EQ(terminal.scrolls(), 0);
-    const model::TextScreen info = InformationScreen(c.options[1] == "wave" ? yex::EffectNamed("wave") : yex::EffectNamed("trail"));
+    const model::TextScreen info = InformationScreen(c.options[1] == "wave" ? yex::EffectNamed("wave")
+                                                                            : yex::EffectNamed("trail"));
     const auto vga = yextest::DoorTerminal::VgaPalette();
     for (int row = 0; row < 25; ++row) {
       for (int column = 0; column < 80; ++column) {

@@ -60,7 +60,10 @@ bool StepsToward(const Record& a, const Record& b, const uint8_t* target) {
 std::vector<uint8_t> Gradient() {
   std::vector<uint8_t> g(768);
   for (int i = 0; i < 64; ++i) {
-    uint8_t e[4][3] = {{0, 0, uint8_t(i)}, {uint8_t(i), uint8_t(i), 63}, {uint8_t(63 - i), uint8_t(63 - i), 63}, {0, 0, uint8_t(63 - i)}};
+    uint8_t e[4][3] = {{0, 0, uint8_t(i)},
+                       {uint8_t(i), uint8_t(i), 63},
+                       {uint8_t(63 - i), uint8_t(63 - i), 63},
+                       {0, 0, uint8_t(63 - i)}};
     for (int q = 0; q < 4; ++q) std::memcpy(&g[3 * (64 * q + i)], e[q], 3);
   }
   return g;
@@ -138,7 +141,8 @@ TEST(Record, SameCommandSameBytes) {
 
 TEST(Record, WritesAFileAndTheTextToStandardOutput) {
   std::string path = testing::TempDir() + "/yex-record-test.raw";
-  ProcessResult r = RunProcess({kBinary, "record", "--out", path, "--effect", "wave", "--key-at", "0.5", "--seed", "2"});
+  ProcessResult r = RunProcess(
+      {kBinary, "record", "--out", path, "--effect", "wave", "--key-at", "0.5", "--seed", "2"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("Also major support for the MSX-Emulator."), std::string::npos);
   EXPECT_EQ(yextest::ReadFile(path).size() % yex::kRawRecordBytes, 0u);
@@ -160,7 +164,8 @@ TEST(Record, ExitCodesOfTheRuntime) {
   struct stat st {};
   EXPECT_NE(stat(path.c_str(), &st), 0) << "no recording of a run that showed nothing";
 
-  ProcessResult brk = RunProcess({kBinary, "record", "--out", path, "--break-at", "1", "--seed", "1", "--effect", "trail"});
+  ProcessResult brk = RunProcess(
+      {kBinary, "record", "--out", path, "--break-at", "1", "--seed", "1", "--effect", "trail"});
   EXPECT_EQ(brk.exitCode, 255);
   EXPECT_NE(brk.out.find("YEX BBS #1 Intro\r\n^C\r\n"), std::string::npos) << brk.out;
   EXPECT_EQ(brk.out.find("Code by"), std::string::npos);
@@ -250,7 +255,8 @@ namespace {
 TEST(Record, WritesDevicesInPlace) {
   struct stat before {};
   ASSERT_EQ(stat("/dev/null", &before), 0);
-  yextest::ProcessResult r = yextest::RunProcess({kBinary, "record", "--format", "raw", "--out", "/dev/null", "--key-at", "0.2"});
+  yextest::ProcessResult r = yextest::RunProcess(
+      {kBinary, "record", "--format", "raw", "--out", "/dev/null", "--key-at", "0.2"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   struct stat after {};
   ASSERT_EQ(stat("/dev/null", &after), 0);

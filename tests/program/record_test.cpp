@@ -106,9 +106,7 @@ class RecorderTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  Result Record(const std::string& args, bool withStderr = true) {
-    return Sh(kBinary + " record " + args, withStderr);
-  }
+  Result Record(const std::string& args, bool withStderr = true) { return Sh(kBinary + " record " + args, withStderr); }
   RawRun Raw(const std::string& options) {
     RawRun run;
     run.bytes = Sh(kBinary + " record --format raw --out - " + options).out;
@@ -187,8 +185,8 @@ TEST_F(RecorderTest, GifShowsEachRetraceAtFiftyFramesASecond) {
     EXPECT_LT(std::fabs(t / 100.0 - total * double(kTicksPerRetrace) / 25175000.0), 0.02);
 
     std::vector<std::pair<int, int>> points = {{0, 0}, {100, 100}, {320, 240}, {601, 61}, {50, 433}, {639, 479}};
-    std::vector<std::string> decoded =
-        Lines(Sh("convert " + gif + " -coalesce -format '" + PixelFormat(points) + "' info:").out);
+    std::vector<std::string> decoded = Lines(
+        Sh("convert " + gif + " -coalesce -format '" + PixelFormat(points) + "' info:").out);
     ASSERT_EQ(decoded.size(), frames.size());
     size_t f = 0;
     for (long j = 0; j < samples; ++j) {
@@ -394,7 +392,8 @@ TEST_F(RecorderTest, GifFramesComparedAtTheirOwnSize) {
   };
   std::vector<Case> cases = {
       {"corners", {base, changed(base, {{0, 0}}), changed(base, {{319, 199}}), changed(base, {{319, 0}, {0, 199}})}},
-      {"edges", {base, changed(base, {{5, 0}, {6, 0}}), changed(base, {{0, 77}, {319, 78}}), changed(base, {{100, 199}})}},
+      {"edges",
+       {base, changed(base, {{5, 0}, {6, 0}}), changed(base, {{0, 77}, {319, 78}}), changed(base, {{100, 199}})}},
       {"a row shown three times", {base, changed(base, {{10, 2}}), changed(base, {{10, 2}, {11, 4}})}},
       {"the same pixels in other colours", {base, recoloured, base}},
       {"back as it was", {base, changed(base, {{50, 50}}), base, base}},
@@ -545,8 +544,7 @@ TEST_F(RecorderTest, Videos) {
     }
     EXPECT_NE(info.find("nb_read_frames=" + std::to_string(total)), std::string::npos) << info;
     // WebM keeps the display size in whole pixels: 533x400.
-    EXPECT_NE(info.find(ext == "webm" ? "display_aspect_ratio=533:400" : "display_aspect_ratio=4:3"),
-              std::string::npos)
+    EXPECT_NE(info.find(ext == "webm" ? "display_aspect_ratio=533:400" : "display_aspect_ratio=4:3"), std::string::npos)
         << info;
     if (ext != "mkv") continue;
     for (long k : {1L, 30L, 65L, 120L}) {
@@ -611,10 +609,9 @@ TEST_F(RecorderTest, OutOfMemoryAtTheStartRecordsNothing) {
   struct Case {
     std::string target;
     bool toStdout = false;
-  } cases[] = {{"--out " + Path("x.gif")},  {"--out " + Path("x.png")},
-               {"--out " + Path("x.raw")},  {"--out " + Path("x.rgb")},
-               {"--frames " + Path("dir")}, {"--out " + Path("x.mkv")},
-               {"--out -", true},           {"--format gif --out -", true}};
+  } cases[] = {{"--out " + Path("x.gif")}, {"--out " + Path("x.png")},    {"--out " + Path("x.raw")},
+               {"--out " + Path("x.rgb")}, {"--frames " + Path("dir")},   {"--out " + Path("x.mkv")},
+               {"--out -", true},          {"--format gif --out -", true}};
   for (const Case& c : cases) {
     if (c.target.find(".mkv") != std::string::npos && !Have("ffmpeg")) continue;
     SCOPED_TRACE(c.target);
@@ -760,7 +757,7 @@ TEST_F(RecorderTest, WritesInPlaceWhereItMayNotReplace) {
   struct Case {
     std::string folder, args;  // the file in `folder` is "mine.png", "old" before
     int code;
-    std::string message;  // empty: the file is written
+    std::string message;      // empty: the file is written
     bool othersFile = false;  // the file is not the user's, but they may write it
   } cases[] = {
       {"locked", "--out " + Path("locked/mine.png"), 0, ""},
@@ -814,9 +811,9 @@ TEST_F(RecorderTest, WritesInPlaceWhereItMayNotReplace) {
 // A run far longer than the second before the kill, however fast it is made.
 TEST_F(RecorderTest, KilledRunLeavesNothing) {
   const std::string run = " --effect wave --key-at 1200";
-  for (std::string command : {"record --out " + Path("x.gif") + run, "record --frames " + Path("frames") + run,
-                              "record --out " + Path("x.mkv") + run,
-                              "dump --effect trail --frames 1000000 --out " + Path("x.dump")}) {
+  for (std::string command :
+       {"record --out " + Path("x.gif") + run, "record --frames " + Path("frames") + run,
+        "record --out " + Path("x.mkv") + run, "dump --effect trail --frames 1000000 --out " + Path("x.dump")}) {
     if (command.find("mkv") != std::string::npos && !Have("ffmpeg")) continue;
     SCOPED_TRACE(command);
     Result r = Sh("{ " + kBinary + " " + command + " & pid=$!; sleep 1; kill -TERM $pid; wait $pid; }", true);
@@ -871,9 +868,10 @@ TEST_F(RecorderTest, KeysThatStopARunLeaveNothing) {
     SCOPED_TRACE(c.key);
     fs::remove(typescript);
     // The key goes in once the bar is shown, as a user would type it.
-    Result r = Sh("{ for i in $(seq 600); do grep -q elapsed " + typescript +
-                  " 2>/dev/null && break; sleep 0.05; done; printf '" + c.key + "'; sleep 1.5; } | " +
-                  InTerminal(kBinary + " record --frames " + Path("frames") + " --effect wave --key-at 120", typescript));
+    Result r = Sh(
+        "{ for i in $(seq 600); do grep -q elapsed " + typescript +
+        " 2>/dev/null && break; sleep 0.05; done; printf '" + c.key + "'; sleep 1.5; } | " +
+        InTerminal(kBinary + " record --frames " + Path("frames") + " --effect wave --key-at 120", typescript));
     EXPECT_EQ(r.code, c.code) << r.out;
     std::string shown = ReadFile(typescript);
     size_t bar = shown.rfind("elapsed");

@@ -121,11 +121,8 @@ TEST(Sc5Tool, AnOutputThatIsTheInputIsRefused) {
   fs::create_symlink("a.png", dir / "link.png");
   fs::create_hard_link(dir / "a.sc5", dir / "hard.sc5");
   const std::string cases[] = {
-      "from-png a.png a.png",
-      "from-png a.png link.png",
-      "from-png link.png a.png",
-      "to-png a.sc5 hard.sc5",
-      "render a.sc5 a.sc5",
+      "from-png a.png a.png",   "from-png a.png link.png", "from-png link.png a.png",
+      "to-png a.sc5 hard.sc5",  "render a.sc5 a.sc5",
       "render-raw a.png a.png",  // not a raw recording: it is not read at all
   };
   for (const std::string& c : cases) {
@@ -208,7 +205,8 @@ TEST(Sc5Tool, BinaryIsNotWrittenToATerminal) {
   auto inTerminal = [&](const std::string& command) {
     return Shell("SHELL=/bin/sh script -qfec '" + command + "; c=$?; sleep 0.5; exit $c' /dev/null", dir);
   };
-  const std::string refusal = ": standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n";
+  const std::string refusal =
+      ": standard output is a terminal; redirect it to a file or a pipe, or give a file name\r\n";
   const std::string sc5 = (dir / "p.sc5").string(), png = (dir / "p.png").string();
   for (const std::string& args : {"to-png " + sc5 + " -", "from-png " + png + " -", "from-png --quantize " + png + " -",
                                   "render " + sc5 + " -"}) {
@@ -233,9 +231,9 @@ std::array<uint8_t, 3> Entry(uint8_t p, uint8_t q) {
 void ExpectShown(const std::vector<uint8_t>& file, const std::vector<uint8_t>& palette) {
   TempDir dir;
   WriteBytes(dir / "p.sc5", file);
-  Result r = Shell(kIntro + " --picture " + (dir / "p.sc5").string() + " dump --effect wave --frames 1 --blue 5 --out " +
-                    (dir / "d").string(),
-                dir);
+  Result r = Shell(kIntro + " --picture " + (dir / "p.sc5").string() +
+                       " dump --effect wave --frames 1 --blue 5 --out " + (dir / "d").string(),
+                   dir);
   ASSERT_EQ(r.code, 0) << r.err;
   std::vector<uint8_t> dump = ReadBytes(dir / "d");
   ASSERT_EQ(dump.size(), 64768u);

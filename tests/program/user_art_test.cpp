@@ -145,7 +145,8 @@ TEST_F(UserArtTest, TheRecordingsEndOnTheUsersScreen) {
   std::vector<uint32_t> want = Rendered(screen, 3, 12);
 
   // A still on the held text screen: the screen as our font draws it.
-  Result still = Yex("record --out " + Path("text.png") + " --effect wave --key-at 1 --at 4 --info " + Path("info.ans"));
+  Result still = Yex("record --out " + Path("text.png") + " --effect wave --key-at 1 --at 4 --info " +
+                     Path("info.ans"));
   ASSERT_EQ(still.exitCode, 0) << still.err;
   EXPECT_TRUE(Decoded(Path("text.png")) == want) << "the still differs from the screen";
 
@@ -170,7 +171,8 @@ TEST_F(UserArtTest, TheRecordingsEndOnTheUsersScreen) {
   ASSERT_EQ(raw.exitCode, 0) << raw.err;
   std::string bar;
   for (int i = 0; i < 80; ++i) bar += "\u2591";
-  EXPECT_EQ(raw.out, "\x1b[2J\x1b[H YEX  board\r\n" + bar + "\r\n\u250c\u2500\u2500\u2510\r\n\u2514\u2500\u2500\u2518 call us");
+  EXPECT_EQ(raw.out,
+            "\x1b[2J\x1b[H YEX  board\r\n" + bar + "\r\n\u250c\u2500\u2500\u2510\r\n\u2514\u2500\u2500\u2518 call us");
 }
 
 TEST_F(UserArtTest, CtrlBreakStopsTheUsersScreenAfterItsFirstRow) {
@@ -195,8 +197,9 @@ TEST_F(UserArtTest, VerboseSaysWhatWasMadeOfTheFiles) {
   EXPECT_EQ(quiet.err, "");
   Result verbose = Yex(args + " --verbose");
   ASSERT_EQ(verbose.exitCode, 0);
-  EXPECT_NE(verbose.err.find("yexintro: '" + Path("grey.png") + "': colours the VGA's 6-bit levels cannot show exactly, "
-                                                                "taken to the nearest: 1 (100,100,100) as (101,101,101)\n"),
+  EXPECT_NE(verbose.err.find("yexintro: '" + Path("grey.png") +
+                             "': colours the VGA's 6-bit levels cannot show exactly, "
+                             "taken to the nearest: 1 (100,100,100) as (101,101,101)\n"),
             std::string::npos)
       << verbose.err;
   EXPECT_NE(verbose.err.find("yexintro: '" + Path("info.ans") + "': SAUCE: \"Test board\", 80 columns, iCE colours"),
@@ -215,7 +218,8 @@ TEST_F(UserArtTest, BadFilesGetOneLineAndExitCode2BeforeAnythingIsWritten) {
     std::string message;
   };
   const Case cases[] = {
-      {"--info " + Path("tall.txt"), "'" + Path("tall.txt") + "': byte 30, row 31, column 1: the information screen has 25 rows"},
+      {"--info " + Path("tall.txt"),
+       "'" + Path("tall.txt") + "': byte 30, row 31, column 1: the information screen has 25 rows"},
       {"--info " + Path("escape.ans"), "byte 2: ESC is not followed by '['"},
       {"--info " + Path("missing.ans"), "cannot read '" + Path("missing.ans") + "': No such file or directory"},
       {"--picture " + Path("rgb.png"), "is RGB, not palette-based: save it as an indexed PNG with at most 16 colours"},

@@ -140,12 +140,16 @@ class VideoColours : public ::testing::Test {
 // player guesses, and the guesses differ (Firefox shows red 227,0,0 of an
 // untagged BT.601 video as 246,23,0).
 TEST_F(VideoColours, StreamsSayHowTheirColoursAreKept) {
-  const std::map<std::string, std::string> yuv = {
-      {"color_space", "bt709"}, {"color_range", "pc"}, {"color_primaries", "bt709"},
-      {"color_transfer", "iec61966-2-1"}, {"chroma_location", "center"}};
-  const std::map<std::string, std::string> rgb = {
-      {"pix_fmt", "bgr0"}, {"color_space", "gbr"}, {"color_range", "pc"}, {"color_primaries", "bt709"},
-      {"color_transfer", "iec61966-2-1"}};
+  const std::map<std::string, std::string> yuv = {{"color_space", "bt709"},
+                                                  {"color_range", "pc"},
+                                                  {"color_primaries", "bt709"},
+                                                  {"color_transfer", "iec61966-2-1"},
+                                                  {"chroma_location", "center"}};
+  const std::map<std::string, std::string> rgb = {{"pix_fmt", "bgr0"},
+                                                  {"color_space", "gbr"},
+                                                  {"color_range", "pc"},
+                                                  {"color_primaries", "bt709"},
+                                                  {"color_transfer", "iec61966-2-1"}};
   for (const auto& [ext, wanted] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
            {"mp4", yuv}, {"webm", yuv}, {"mkv", rgb}}) {
     SCOPED_TRACE(ext);

@@ -21,11 +21,11 @@ struct TermRgb {
 };
 
 struct TermCell {
-  uint8_t glyph = ' ';    // the character, in code page 437
-  int fg = 7, bg = 0;     // colour numbers 0..15 (ANSI order), or -1 when 24-bit
-  TermRgb fgRgb, bgRgb;   // the 24-bit colours, when fg or bg is -1
+  uint8_t glyph = ' ';   // the character, in code page 437
+  int fg = 7, bg = 0;    // colour numbers 0..15 (ANSI order), or -1 when 24-bit
+  TermRgb fgRgb, bgRgb;  // the 24-bit colours, when fg or bg is -1
   bool blink = false;
-  bool written = false;   // a character was put here since the last erase
+  bool written = false;  // a character was put here since the last erase
 };
 
 class DoorTerminal {

@@ -12,7 +12,6 @@
 
 namespace yextest {
 
-
 uint64_t Ticks(double seconds) { return uint64_t(std::llround(seconds * double(yex::kTicksPerSecond))); }
 double Seconds(uint64_t ticks) { return double(ticks) / double(yex::kTicksPerSecond); }
 
@@ -122,8 +121,8 @@ class DoorTime::IntroClock final : public yex::Clock {
 DoorTime::DoorTime(int callerFd, double virtualSeconds, double wallSeconds)
     : virtualSeconds_(virtualSeconds),
       wallSeconds_(wallSeconds),
-      wallEnd_(std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(wallSeconds))) {
+      wallEnd_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double>(wallSeconds))) {
   caller_.time_ = this;
   caller_.fd_ = callerFd;
   if (callerFd < 0) {
@@ -154,14 +153,15 @@ void DoorTime::Fail(const std::string& why) {
 // that hangs says where, and ends.
 void DoorTime::Await(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done, const char* what) {
   if (!changed_.wait_until(lock, wallEnd_, done)) {
-    std::fprintf(stderr, "door time: no progress within %.0f s of wall time, waiting for %s at %.6f s\n",
-                 wallSeconds_, what, Seconds(now_));
+    std::fprintf(stderr, "door time: no progress within %.0f s of wall time, waiting for %s at %.6f s\n", wallSeconds_,
+                 what, Seconds(now_));
     std::abort();
   }
 }
 
 void DoorTime::TakeTurn(std::unique_lock<std::mutex>& lock, Turn who) {
-  Await(lock, [&] { return turn_ == who || (who == Turn::Intro && lineDone_); }, "the turn");
+  Await(
+      lock, [&] { return turn_ == who || (who == Turn::Intro && lineDone_); }, "the turn");
 }
 
 // The intro's clock: from the intro's thread while it runs, the turn is its

@@ -23,9 +23,12 @@ namespace fs = std::filesystem;
 template <class Fill>
 std::vector<uint8_t> Bsave(uint16_t start, uint16_t end, uint16_t exec, Fill fill, long bytes = -1) {
   std::vector<uint8_t> f = {0xFE,
-                            uint8_t(start & 0xFF), uint8_t(start >> 8),
-                            uint8_t(end & 0xFF),   uint8_t(end >> 8),
-                            uint8_t(exec & 0xFF),  uint8_t(exec >> 8)};
+                            uint8_t(start & 0xFF),
+                            uint8_t(start >> 8),
+                            uint8_t(end & 0xFF),
+                            uint8_t(end >> 8),
+                            uint8_t(exec & 0xFF),
+                            uint8_t(exec >> 8)};
   for (long a = start; a <= end; ++a) f.push_back(fill(uint16_t(a)));
   if (bytes >= 0) f.resize(size_t(bytes), 0);
   return f;

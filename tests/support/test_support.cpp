@@ -36,8 +36,8 @@ int RunOnMachine(const std::function<void()>& body, yex::MachineConfig config) {
 void RunInGraphics(const std::function<void()>& body, yex::MachineConfig config) {
   RunOnMachine(
       [&] {
-        SetGraphicsMode();
-        body();
+    SetGraphicsMode();
+    body();
       },
       config);
 }

@@ -17,9 +17,26 @@ namespace {
 // reserves it.
 std::vector<uint8_t> Program(size_t before = 100) {
   std::vector<uint8_t> exe(before, 0x90);
-  const uint8_t header[20] = {'Y', 'E', 'X', '-', 'A', 'R', 'T', '-', 'A', 'R', 'E', 'A',
-                              ART_AREA_VERSION, 0, ART_HEADER_BYTES, 0, ART_PICTURE_BYTES & 0xFF,
-                              ART_PICTURE_BYTES >> 8, ART_INFO_BYTES & 0xFF, ART_INFO_BYTES >> 8};
+  const uint8_t header[20] = {'Y',
+                              'E',
+                              'X',
+                              '-',
+                              'A',
+                              'R',
+                              'T',
+                              '-',
+                              'A',
+                              'R',
+                              'E',
+                              'A',
+                              ART_AREA_VERSION,
+                              0,
+                              ART_HEADER_BYTES,
+                              0,
+                              ART_PICTURE_BYTES & 0xFF,
+                              ART_PICTURE_BYTES >> 8,
+                              ART_INFO_BYTES & 0xFF,
+                              ART_INFO_BYTES >> 8};
   exe.insert(exe.end(), header, header + sizeof header);
   exe.resize(before + ART_AREA_BYTES, 0);
   return exe;

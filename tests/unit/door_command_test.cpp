@@ -35,7 +35,7 @@ struct BadCase {
   const char* name;
   std::string dropFile;  // written to a file whose path replaces DROP in the arguments; none when empty
   std::vector<std::string> args;
-  std::string message;   // a part of the one line on standard error
+  std::string message;  // a part of the one line on standard error
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
@@ -62,17 +62,18 @@ TEST_P(DoorCommandTest, SaysWhatIsWrongOnceAndExits2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, DoorCommandTest,
-    testing::Values(BadCase{"no_drop_file", "", {"door", "DROP"}, "cannot read the drop file"},
-                    BadCase{"no_drop_file_in_the_node_directory", "", {"door", "DIR/node9"}, "cannot read the drop file"},
-                    BadCase{"malformed", "telnet\n5\n9600\n", {"door", "DROP"}, "cannot be used: line 1"},
-                    BadCase{"too_short", "2\n5\n", {"door", "DROP"}, "cannot be used: it has 2 lines"},
-                    BadCase{"handle_not_open", "2\n987\n9600\n", {"door", "DROP"}, "handle 987 is not open"},
-                    // Standard input is a file here, not a socket.
-                    BadCase{"handle_not_a_socket", "2\n0\n9600\n", {"door", "DROP"}, "handle 0 is not a socket"},
-                    // Standard input and output are pipes here, not the caller's.
-                    BadCase{"handle_minus_one_not_the_callers", "2\n-1\n9600\n", {"door", "DROP"},
-                            "neither a terminal nor a socket"},
-                    BadCase{"handle_below_minus_one", "2\n-2\n9600\n", {"door", "DROP"}, "is -2, which is no file"}),
+    testing::Values(
+        BadCase{"no_drop_file", "", {"door", "DROP"}, "cannot read the drop file"},
+        BadCase{"no_drop_file_in_the_node_directory", "", {"door", "DIR/node9"}, "cannot read the drop file"},
+        BadCase{"malformed", "telnet\n5\n9600\n", {"door", "DROP"}, "cannot be used: line 1"},
+        BadCase{"too_short", "2\n5\n", {"door", "DROP"}, "cannot be used: it has 2 lines"},
+        BadCase{"handle_not_open", "2\n987\n9600\n", {"door", "DROP"}, "handle 987 is not open"},
+        // Standard input is a file here, not a socket.
+        BadCase{"handle_not_a_socket", "2\n0\n9600\n", {"door", "DROP"}, "handle 0 is not a socket"},
+        // Standard input and output are pipes here, not the caller's.
+        BadCase{
+            "handle_minus_one_not_the_callers", "2\n-1\n9600\n", {"door", "DROP"}, "neither a terminal nor a socket"},
+        BadCase{"handle_below_minus_one", "2\n-2\n9600\n", {"door", "DROP"}, "is -2, which is no file"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 // A caller on standard input and output (pipes, as some boards give them):
@@ -185,7 +186,8 @@ pid_t StartDoorOnTerminal(int master, int slave, int ignoredSig) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // An ignored disposition is what the door inherits across exec.
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   if (ignoredSig != 0) sigaction(ignoredSig, &ignore, &old);
   pid_t pid = -1;
@@ -246,12 +248,12 @@ TEST_P(DoorSignalTest, TheTerminalGetsItsModesBack) {
   EXPECT_EQ(flagsAfter, flagsBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, DoorSignalTest,
-    testing::Values(SignalCase{"term", SIGTERM, false, 128 + SIGTERM}, SignalCase{"int", SIGINT, false, 128 + SIGINT},
-                    SignalCase{"hangup_is_the_caller_gone", SIGHUP, false, 1},
-                    SignalCase{"hangup_ignored_under_nohup", SIGHUP, true, 0}),
-    [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, DoorSignalTest,
+                         testing::Values(SignalCase{"term", SIGTERM, false, 128 + SIGTERM},
+                                         SignalCase{"int", SIGINT, false, 128 + SIGINT},
+                                         SignalCase{"hangup_is_the_caller_gone", SIGHUP, false, 1},
+                                         SignalCase{"hangup_ignored_under_nohup", SIGHUP, true, 0}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
@@ -451,8 +453,8 @@ std::string WithoutTelnet(const std::string& wire) {
 // itself, writes a drop file of type 2: the door's line is no telnet, and
 // the caller sees no negotiation.
 TEST(DoorSocketTest, APeerThatIsNotTelnetSeesNoNegotiation) {
-  SocketDoor door =
-      StartDoorOnSocket("2\r\nFD\r\n0\r\n", {"--effect", "wave", "--palette", "off", "--pause", "0"}, nullptr);
+  SocketDoor door = StartDoorOnSocket("2\r\nFD\r\n0\r\n", {"--effect", "wave", "--palette", "off", "--pause", "0"},
+                                      nullptr);
   ASSERT_GT(door.pid, 0);
   std::string received;
   bool keyed = false;
@@ -509,8 +511,8 @@ TEST_P(DoorStdioHandleTest, IsTheCallersLine) {
   posix_spawn_file_actions_adddup2(&actions, door, 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   for (int fd : {door, caller, err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> args = {YEX_BINARY, "door", drop, "--verbose", "--effect", "wave", "--palette", "off",
-                                   "--pause", "0"};
+  std::vector<std::string> args = {YEX_BINARY, "door",      drop,  "--verbose", "--effect",
+                                   "wave",     "--palette", "off", "--pause",   "0"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -604,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, DoorSocketSignalTest,
                                          SocketSignalCase{"hangup_is_the_caller_gone", SIGHUP, 1},
                                          SocketSignalCase{"int", SIGINT, 128 + SIGINT}),
                          [](const testing::TestParamInfo<SocketSignalCase>& info) {
-                           return std::string(info.param.name);
-                         });
+  return std::string(info.param.name);
+});
 
 }  // namespace

@@ -59,26 +59,32 @@ INSTANTIATE_TEST_SUITE_P(
         TelnetCase{"cr_lf_is_one_enter", {"\r\nx"}, "\rx", ""},
         TelnetCase{"cr_nul_is_one_enter", {Bytes({'\r', 0, 'x'})}, "\rx", ""},
         TelnetCase{"cr_lf_split_between_reads", {"\r", "\n"}, "\r", ""},
-        TelnetCase{"bare_cr_then_data", {"\rx"}, "\rx", ""},
-        TelnetCase{"two_enters", {"\r\n\r\n"}, "\r\r", ""},
+        TelnetCase{"bare_cr_then_data", {"\rx"}, "\rx", ""}, TelnetCase{"two_enters", {"\r\n\r\n"}, "\r\r", ""},
         TelnetCase{"do_echo_is_agreed", {Bytes({kIac, kDo, kEcho})}, "", Bytes({kIac, kWill, kEcho})},
-        TelnetCase{"do_echo_twice_is_agreed_once", {Bytes({kIac, kDo, kEcho, kIac, kDo, kEcho})}, "",
+        TelnetCase{"do_echo_twice_is_agreed_once",
+                   {Bytes({kIac, kDo, kEcho, kIac, kDo, kEcho})},
+                   "",
                    Bytes({kIac, kWill, kEcho})},
         TelnetCase{"do_unknown_is_refused", {Bytes({kIac, kDo, 24})}, "", Bytes({kIac, kWont, 24})},
         TelnetCase{"will_window_size_is_refused", {Bytes({kIac, kWill, 31})}, "", Bytes({kIac, kDont, 31})},
         TelnetCase{"will_binary_is_taken", {Bytes({kIac, kWill, kBinary})}, "", Bytes({kIac, kDo, kBinary})},
         TelnetCase{"dont_after_do_is_acknowledged",
-                   {Bytes({kIac, kDo, kSuppressGoAhead, kIac, kDont, kSuppressGoAhead})}, "",
+                   {Bytes({kIac, kDo, kSuppressGoAhead, kIac, kDont, kSuppressGoAhead})},
+                   "",
                    Bytes({kIac, kWill, kSuppressGoAhead, kIac, kWont, kSuppressGoAhead})},
         TelnetCase{"dont_when_off_needs_no_answer", {Bytes({kIac, kDont, kEcho})}, "", ""},
         TelnetCase{"subnegotiation_is_skipped",
-                   {Bytes({'a', kIac, kSb, 24, 0, 'x', 't', 'e', 'r', 'm', kIac, kSe, 'b'})}, "ab", ""},
-        TelnetCase{"subnegotiation_with_doubled_iac",
-                   {Bytes({kIac, kSb, 31, 0, kIac, kIac, 0, 25, kIac, kSe, 'k'})}, "k", ""},
+                   {Bytes({'a', kIac, kSb, 24, 0, 'x', 't', 'e', 'r', 'm', kIac, kSe, 'b'})},
+                   "ab",
+                   ""},
+        TelnetCase{
+            "subnegotiation_with_doubled_iac", {Bytes({kIac, kSb, 31, 0, kIac, kIac, 0, 25, kIac, kSe, 'k'})}, "k", ""},
         TelnetCase{"subnegotiation_split_between_reads",
-                   {Bytes({kIac, kSb, 31, 0}), Bytes({80, 0, kIac}), Bytes({kSe, 'z'})}, "z", ""},
-        TelnetCase{"commands_without_meaning", {Bytes({kIac, kNop, 'a', kIac, 246, kIac, 249, 'b', kIac, kSe})},
-                   "ab", ""},
+                   {Bytes({kIac, kSb, 31, 0}), Bytes({80, 0, kIac}), Bytes({kSe, 'z'})},
+                   "z",
+                   ""},
+        TelnetCase{
+            "commands_without_meaning", {Bytes({kIac, kNop, 'a', kIac, 246, kIac, 249, 'b', kIac, kSe})}, "ab", ""},
         // The interrupt is Ctrl-C, the break, in its place among the keys.
         TelnetCase{"interrupt_process", {Bytes({'a', kIac, kInterrupt})}, "a\x03", ""},
         TelnetCase{"break", {Bytes({kIac, kBreak})}, "\x03", ""},
@@ -134,14 +140,14 @@ TEST_P(TelnetFloodTest, StaysBounded) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Callers, TelnetFloodTest,
-    testing::Values(FloodCase{"unterminated_subnegotiation", Bytes({kIac, kSb, 24}), "garbage", 0},
-                    FloodCase{"endless_negotiation", "", Bytes({kIac, kDo, kEcho, kIac, kDont, kEcho}), 0},
-                    FloodCase{"endless_refusals", "", Bytes({kIac, kDo, 77, kIac, kWill, 78}), 0},
-                    FloodCase{"endless_nops", "", Bytes({kIac, kNop}), 0},
-                    FloodCase{"endless_data", "", "x", 70 * 1024}),
-    [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Callers, TelnetFloodTest,
+                         testing::Values(FloodCase{"unterminated_subnegotiation", Bytes({kIac, kSb, 24}), "garbage", 0},
+                                         FloodCase{"endless_negotiation", "",
+                                                   Bytes({kIac, kDo, kEcho, kIac, kDont, kEcho}), 0},
+                                         FloodCase{"endless_refusals", "", Bytes({kIac, kDo, 77, kIac, kWill, 78}), 0},
+                                         FloodCase{"endless_nops", "", Bytes({kIac, kNop}), 0},
+                                         FloodCase{"endless_data", "", "x", 70 * 1024}),
+                         [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 // --- keys ------------------------------------------------------------------
 
@@ -149,11 +155,11 @@ struct KeyCase {
   const char* name;
   bool utf8;
   std::string bytes;
-  bool timeout;                        // the line falls silent after the bytes
-  std::vector<Input::Kind> inputs;     // in order
-  uint16_t firstKey = 0;               // the first key's keystroke, when it matters
-  std::string replyText = {};          // the first reply's text, when it matters
-  bool more = false;                   // more inputs may follow those
+  bool timeout;                     // the line falls silent after the bytes
+  std::vector<Input::Kind> inputs;  // in order
+  uint16_t firstKey = 0;            // the first key's keystroke, when it matters
+  std::string replyText = {};       // the first reply's text, when it matters
+  bool more = false;                // more inputs may follow those
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -190,35 +196,51 @@ const Input::Kind K = Input::Key;
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, KeyTest,
-    testing::Values(
-        KeyCase{"letter", false, "a", false, {K}, 0x1E61},
-        KeyCase{"enter", false, "\r", false, {K}, 0x1C0D},
-        KeyCase{"ctrl_c_is_the_break", false, "\x03", false, {Input::Break}},
-        KeyCase{"ctrl_c_cuts_a_sequence_off", false, "\x1b[1\x03", false, {Input::Break}},
-        KeyCase{"ctrl_c_after_escape", false, "\x1b\x03", false, {Input::Break}},
-        KeyCase{"ctrl_c_in_a_string", false, "\x1b]4;1\x03x", false, {Input::Break, K}},
-        KeyCase{"cursor_key_is_one_key", false, "\x1b[A", false, {K}, 0x4800},
-        KeyCase{"function_key_is_one_key", false, "\x1b[15~", false, {K}, 0x3F00},
-        KeyCase{"ss3_key_is_one_key", false, "\x1bOP", false, {K}, 0x3B00},
-        KeyCase{"lone_escape_on_silence", false, "\x1b", true, {K}, 0x011B},
-        KeyCase{"escape_twice", false, "\x1b\x1b", true, {K, K}, 0x011B},
-        KeyCase{"alt_letter", false, "\x1bx", false, {K}, 0x2D00},
-        KeyCase{"cp437_character", false, "\x82", false, {K}, 0x82},
-        KeyCase{"utf8_character_is_one_key", true, "\xC3\xA9", false, {K}},
-        KeyCase{"utf8_three_bytes", true, "\xE2\x96\x80", false, {K}},
-        KeyCase{"utf8_cut_off", true, "\xC3x", false, {K}, 0x2D78},
-        KeyCase{"device_attributes", false, "\x1b[?1;2c", false, {Input::DeviceReply}, 0, "?1;2"},
-        KeyCase{"cterm_attributes", false, "\x1b[=67;84;101;114;109;1;318c", false, {Input::DeviceReply}, 0,
-                "=67;84;101;114;109;1;318"},
-        KeyCase{"palette_answer_st", false, "\x1b]4;1;rgb:aaaa/0000/0000\x1b\\", false, {Input::PaletteReply}, 0,
-                "4;1;rgb:aaaa/0000/0000"},
-        KeyCase{"palette_answer_bel", false, "\x1b]4;1;rgb:aa/00/00\x07", false, {Input::PaletteReply}},
-        KeyCase{"other_strings_are_dropped", false, "\x1b]11;rgb:0/0/0\x07\x1bPxyz\x1b\\", false, {}},
-        KeyCase{"reply_then_key", false, "\x1b[?62;c" "q", false, {Input::DeviceReply, K}, 0, "?62;"},
-        // Garbage: a control sequence or string that runs on is given up,
-        // and the bytes after the limit are keys again.
-        KeyCase{"runaway_sequence", false, "\x1b[" + std::string(400, '1'), false, {K}, 0x0231, "", true},
-        KeyCase{"runaway_string", false, "\x1b]" + std::string(400, 'z'), false, {K}, 0x2C7A, "", true}),
+    testing::Values(KeyCase{"letter", false, "a", false, {K}, 0x1E61},
+                    KeyCase{"enter", false, "\r", false, {K}, 0x1C0D},
+                    KeyCase{"ctrl_c_is_the_break", false, "\x03", false, {Input::Break}},
+                    KeyCase{"ctrl_c_cuts_a_sequence_off", false, "\x1b[1\x03", false, {Input::Break}},
+                    KeyCase{"ctrl_c_after_escape", false, "\x1b\x03", false, {Input::Break}},
+                    KeyCase{"ctrl_c_in_a_string", false, "\x1b]4;1\x03x", false, {Input::Break, K}},
+                    KeyCase{"cursor_key_is_one_key", false, "\x1b[A", false, {K}, 0x4800},
+                    KeyCase{"function_key_is_one_key", false, "\x1b[15~", false, {K}, 0x3F00},
+                    KeyCase{"ss3_key_is_one_key", false, "\x1bOP", false, {K}, 0x3B00},
+                    KeyCase{"lone_escape_on_silence", false, "\x1b", true, {K}, 0x011B},
+                    KeyCase{"escape_twice", false, "\x1b\x1b", true, {K, K}, 0x011B},
+                    KeyCase{"alt_letter", false, "\x1bx", false, {K}, 0x2D00},
+                    KeyCase{"cp437_character", false, "\x82", false, {K}, 0x82},
+                    KeyCase{"utf8_character_is_one_key", true, "\xC3\xA9", false, {K}},
+                    KeyCase{"utf8_three_bytes", true, "\xE2\x96\x80", false, {K}},
+                    KeyCase{"utf8_cut_off", true, "\xC3x", false, {K}, 0x2D78},
+                    KeyCase{"device_attributes", false, "\x1b[?1;2c", false, {Input::DeviceReply}, 0, "?1;2"},
+                    KeyCase{"cterm_attributes",
+                            false,
+                            "\x1b[=67;84;101;114;109;1;318c",
+                            false,
+                            {Input::DeviceReply},
+                            0,
+                            "=67;84;101;114;109;1;318"},
+                    KeyCase{"palette_answer_st",
+                            false,
+                            "\x1b]4;1;rgb:aaaa/0000/0000\x1b\\",
+                            false,
+                            {Input::PaletteReply},
+                            0,
+                            "4;1;rgb:aaaa/0000/0000"},
+                    KeyCase{"palette_answer_bel", false, "\x1b]4;1;rgb:aa/00/00\x07", false, {Input::PaletteReply}},
+                    KeyCase{"other_strings_are_dropped", false, "\x1b]11;rgb:0/0/0\x07\x1bPxyz\x1b\\", false, {}},
+                    KeyCase{"reply_then_key",
+                            false,
+                            "\x1b[?62;c"
+                            "q",
+                            false,
+                            {Input::DeviceReply, K},
+                            0,
+                            "?62;"},
+                    // Garbage: a control sequence or string that runs on is given up,
+                    // and the bytes after the limit are keys again.
+                    KeyCase{"runaway_sequence", false, "\x1b[" + std::string(400, '1'), false, {K}, 0x0231, "", true},
+                    KeyCase{"runaway_string", false, "\x1b]" + std::string(400, 'z'), false, {K}, 0x2C7A, "", true}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 // --- the drop file -----------------------------------------------------
@@ -258,30 +280,36 @@ TEST_P(DropFileTest, ReadsDoor32) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DropFileTest,
-    testing::Values(
-        DropCase{"telnet_crlf", "2\r\n5\r\n38400\r\nMystic 1.12\r\n1\r\nJo Caller\r\njo\r\n20\r\n55\r\n1\r\n3\r\n", true,
-                 Link::Telnet, 5, 38400},
-        DropCase{"local_lf", "0\n0\n0\nBoard\n1\nJo\njo\n20\n55\n1\n1\n", true, Link::Local, 0, 0},
-        DropCase{"only_three_lines", "2\n7\n115200", true, Link::Telnet, 7, 115200},
-        DropCase{"spaces_around_numbers", " 2 \n 9\n 9600 \n", true, Link::Telnet, 9, 9600},
-        DropCase{"utf8_emulation", "2\n5\n115200\nB\n1\nJo\njo\n20\n55\nUTF8\n1\n", true, Link::Telnet, 5, 115200,
-                 true},
-        DropCase{"utf8_emulation_spelt_out", "2\n5\n0\nB\n1\nJo\njo\n20\n55\nANSI UTF-8\n", true, Link::Telnet, 5, 0,
-                 true},
-        DropCase{"serial", "1\n4\n2400\n", true, Link::Serial, 4, 2400},
-        DropCase{"empty", "", false, {}, 0, 0, false, "needs at least 3"},
-        DropCase{"two_lines", "2\n5\n", false, {}, 0, 0, false, "needs at least 3"},
-        DropCase{"type_not_a_number", "telnet\n5\n9600\n", false, {}, 0, 0, false, "line 1"},
-        DropCase{"type_unknown", "3\n5\n9600\n", false, {}, 0, 0, false, "must be 0, 1 or 2"},
-        DropCase{"handle_not_a_number", "2\nsock\n9600\n", false, {}, 0, 0, false, "line 2"},
-        // -1: the board runs the door on standard input and output.
-        DropCase{"handle_minus_one", "2\n-1\n9600\n", true, Link::Telnet, -1, 9600},
-        DropCase{"negative_handle", "2\n-2\n9600\n", false, {}, 0, 0, false, "no file descriptor"},
-        DropCase{"baud_with_text", "2\n5\n9600bps\n", false, {}, 0, 0, false, "line 3"},
-        DropCase{"negative_baud", "2\n5\n-9600\n", false, {}, 0, 0, false, "negative"},
-        // The message is one line of text, whatever the file holds.
-        DropCase{"control_bytes_quoted", "2\n5\b9602\xFE\n9600\n", false, {}, 0, 0, false,
-                 "line 2 (handle) is not a number: '5\\x089602\\xFE'"}),
+    testing::Values(DropCase{"telnet_crlf",
+                             "2\r\n5\r\n38400\r\nMystic 1.12\r\n1\r\nJo Caller\r\njo\r\n20\r\n55\r\n1\r\n3\r\n", true,
+                             Link::Telnet, 5, 38400},
+                    DropCase{"local_lf", "0\n0\n0\nBoard\n1\nJo\njo\n20\n55\n1\n1\n", true, Link::Local, 0, 0},
+                    DropCase{"only_three_lines", "2\n7\n115200", true, Link::Telnet, 7, 115200},
+                    DropCase{"spaces_around_numbers", " 2 \n 9\n 9600 \n", true, Link::Telnet, 9, 9600},
+                    DropCase{"utf8_emulation", "2\n5\n115200\nB\n1\nJo\njo\n20\n55\nUTF8\n1\n", true, Link::Telnet, 5,
+                             115200, true},
+                    DropCase{"utf8_emulation_spelt_out", "2\n5\n0\nB\n1\nJo\njo\n20\n55\nANSI UTF-8\n", true,
+                             Link::Telnet, 5, 0, true},
+                    DropCase{"serial", "1\n4\n2400\n", true, Link::Serial, 4, 2400},
+                    DropCase{"empty", "", false, {}, 0, 0, false, "needs at least 3"},
+                    DropCase{"two_lines", "2\n5\n", false, {}, 0, 0, false, "needs at least 3"},
+                    DropCase{"type_not_a_number", "telnet\n5\n9600\n", false, {}, 0, 0, false, "line 1"},
+                    DropCase{"type_unknown", "3\n5\n9600\n", false, {}, 0, 0, false, "must be 0, 1 or 2"},
+                    DropCase{"handle_not_a_number", "2\nsock\n9600\n", false, {}, 0, 0, false, "line 2"},
+                    // -1: the board runs the door on standard input and output.
+                    DropCase{"handle_minus_one", "2\n-1\n9600\n", true, Link::Telnet, -1, 9600},
+                    DropCase{"negative_handle", "2\n-2\n9600\n", false, {}, 0, 0, false, "no file descriptor"},
+                    DropCase{"baud_with_text", "2\n5\n9600bps\n", false, {}, 0, 0, false, "line 3"},
+                    DropCase{"negative_baud", "2\n5\n-9600\n", false, {}, 0, 0, false, "negative"},
+                    // The message is one line of text, whatever the file holds.
+                    DropCase{"control_bytes_quoted",
+                             "2\n5\b9602\xFE\n9600\n",
+                             false,
+                             {},
+                             0,
+                             0,
+                             false,
+                             "line 2 (handle) is not a number: '5\\x089602\\xFE'"}),
     [](const testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 class DropFileOnDisk : public testing::Test {

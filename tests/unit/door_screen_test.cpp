@@ -123,7 +123,7 @@ struct PickCase {
   const char* name;
   yex::Rgb top, bottom;
   std::set<uint32_t> colours;  // the colours the look may use; empty: any
-  bool exact;                   // the look shows exactly these two colours
+  bool exact;                  // the look shows exactly these two colours
 };
 
 void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
@@ -145,23 +145,21 @@ TEST_P(NearestLookTest, ComesNearestWithColoursABbsTerminalHas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, NearestLookTest,
-    testing::Values(
-        PickCase{"one_text_colour", {85, 255, 85}, {85, 255, 85}, {10}, true},
-        PickCase{"two_dark_colours", {170, 0, 0}, {0, 0, 170}, {4, 1}, true},
-        PickCase{"bright_over_dark", {255, 255, 85}, {0, 0, 0}, {14, 0}, true},
-        PickCase{"dark_over_bright", {0, 0, 0}, {255, 255, 255}, {0, 15}, true},
-        // Two bright colours cannot both be shown (the background has only
-        // the dark ones); the look must still be one a terminal can show.
-        PickCase{"two_bright_colours", {255, 255, 85}, {255, 255, 255}, {}, false},
-        // The picture's gold is no text colour: brown and yellow mixed.
-        PickCase{"gold", {227, 194, 0}, {227, 194, 0}, {6, 14}, false},
-        PickCase{"dark_gold", {162, 130, 0}, {130, 97, 0}, {0, 6, 8, 14}, false},
-        PickCase{"silver", {194, 194, 194}, {162, 162, 162}, {7, 8, 15}, false},
-        PickCase{"red", {227, 0, 0}, {227, 0, 0}, {4, 12}, false},
-        PickCase{"dark_blue", {0, 0, 40}, {0, 0, 40}, {0, 1}, false}),
-    [](const testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cells, NearestLookTest,
+                         testing::Values(PickCase{"one_text_colour", {85, 255, 85}, {85, 255, 85}, {10}, true},
+                                         PickCase{"two_dark_colours", {170, 0, 0}, {0, 0, 170}, {4, 1}, true},
+                                         PickCase{"bright_over_dark", {255, 255, 85}, {0, 0, 0}, {14, 0}, true},
+                                         PickCase{"dark_over_bright", {0, 0, 0}, {255, 255, 255}, {0, 15}, true},
+                                         // Two bright colours cannot both be shown (the background has only
+                                         // the dark ones); the look must still be one a terminal can show.
+                                         PickCase{"two_bright_colours", {255, 255, 85}, {255, 255, 255}, {}, false},
+                                         // The picture's gold is no text colour: brown and yellow mixed.
+                                         PickCase{"gold", {227, 194, 0}, {227, 194, 0}, {6, 14}, false},
+                                         PickCase{"dark_gold", {162, 130, 0}, {130, 97, 0}, {0, 6, 8, 14}, false},
+                                         PickCase{"silver", {194, 194, 194}, {162, 162, 162}, {7, 8, 15}, false},
+                                         PickCase{"red", {227, 0, 0}, {227, 0, 0}, {4, 12}, false},
+                                         PickCase{"dark_blue", {0, 0, 40}, {0, 0, 40}, {0, 1}, false}),
+                         [](const testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
 // --- the writer ----------------------------------------------------------
 
@@ -178,16 +176,18 @@ class WriterTest : public testing::TestWithParam<WriterCase> {};
 // Random looks of the kind each mode draws, some cells left as they were,
 // so that the writer moves over gaps, changes colours from bright to dark
 // (ANSI-BBS needs a reset for that) and back.
-std::array<Look, yex::door::kCells> RandomTarget(std::mt19937& random, Colours colours,
-                                                  yex::door::NearestLooks& looks,
-                                                  const std::array<Look, yex::door::kCells>& previous) {
+std::array<Look, yex::door::kCells> RandomTarget(std::mt19937& random, Colours colours, yex::door::NearestLooks& looks,
+                                                 const std::array<Look, yex::door::kCells>& previous) {
   std::array<Look, yex::door::kCells> target = previous;
   std::uniform_int_distribution<int> byte(0, 255), percent(0, 99);
   for (Look& look : target) {
     if (percent(random) < 40) continue;
     yex::Rgb top{uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random))};
-    yex::Rgb bottom = percent(random) < 30 ? top : yex::Rgb{uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random))};
-    look = colours == Colours::TrueColour ? Look{yex::door::Pack(top), yex::door::Pack(bottom), 0} : looks.Pick(top, bottom);
+    yex::Rgb bottom = percent(random) < 30
+                          ? top
+                          : yex::Rgb{uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random))};
+    look = colours == Colours::TrueColour ? Look{yex::door::Pack(top), yex::door::Pack(bottom), 0}
+                                          : looks.Pick(top, bottom);
   }
   return target;
 }

@@ -209,7 +209,6 @@ double IntroEnd(double keyAt, bool isBreak, const yex::IntroOptions& intro = Wav
   return Seconds(time.Now());
 }
 
-
 // A script of one action at `seconds`.
 std::function<void(DoorCaller&)> At(double seconds, std::function<void(DoorCaller&)> action) {
   return [=](DoorCaller& c) { c.At(seconds, action); };
@@ -246,9 +245,7 @@ TEST_P(CallerTest, EndsOrGoesOnWithinItsLimits) {
   // The key reaches the intro at the tick it came, or at the idle time's end.
   EXPECT_EQ(run.report.keySeconds, c.keyAt);
   switch (c.ends) {
-    case Ends::AsTheIntro:
-      EXPECT_EQ(run.seconds, IntroEnd(c.keyAt, c.exitCode == 255));
-      break;
+    case Ends::AsTheIntro: EXPECT_EQ(run.seconds, IntroEnd(c.keyAt, c.exitCode == 255)); break;
     case Ends::AtTheNextRetrace:
       // A hang-up ends the door at once.
       ASSERT_GE(run.hungUpAt, 0);
@@ -363,8 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
     Terminals, ProbeTest,
     testing::Values(ProbeCase{"xterm_answers_the_colour", "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?64;1;2c", true},
                     ProbeCase{"syncterm_says_cterm", "\x1b[=67;84;101;114;109;1;318c", true},
-                    ProbeCase{"attributes_only", "\x1b[?1;2c", false},
-                    ProbeCase{"no_answer", "", false}),
+                    ProbeCase{"attributes_only", "\x1b[?1;2c", false}, ProbeCase{"no_answer", "", false}),
     [](const testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 // The information screen stays up for the caller after the intro: until a
@@ -377,7 +373,7 @@ struct PauseCase {
   double keyAfter;        // a key this long after the screen is out; -1 none
   bool hangUp;            // the caller hangs up then instead
   int code;
-  double endsAfter;       // the session's end after the screen is out
+  double endsAfter;  // the session's end after the screen is out
 };
 
 void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
@@ -410,14 +406,13 @@ TEST_P(PauseTest, TheInformationScreenStaysUp) {
   EXPECT_EQ(Ticks(run.seconds) - Ticks(shownAt), Ticks(c.endsAfter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pauses, PauseTest,
-    testing::Values(PauseCase{"until_a_key", 30, "x", 2.0, false, 0, 2.0},
-                    PauseCase{"until_its_time_out", 2, "x", -1, false, 0, 2.0},
-                    PauseCase{"not_for_a_key_typed_ahead", 2, "xy", -1, false, 0, 2.0},
-                    PauseCase{"none_for_a_board_that_pauses_itself", 0, "x", -1, false, 0, 0},
-                    PauseCase{"a_hang_up_in_it", 30, "x", 1.0, true, 1, 1.0}),
-    [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pauses, PauseTest,
+                         testing::Values(PauseCase{"until_a_key", 30, "x", 2.0, false, 0, 2.0},
+                                         PauseCase{"until_its_time_out", 2, "x", -1, false, 0, 2.0},
+                                         PauseCase{"not_for_a_key_typed_ahead", 2, "xy", -1, false, 0, 2.0},
+                                         PauseCase{"none_for_a_board_that_pauses_itself", 0, "x", -1, false, 0, 0},
+                                         PauseCase{"a_hang_up_in_it", 30, "x", 1.0, true, 1, 1.0}),
+                         [](const testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 // --- telnet, where the peer speaks it ------------------------------------------
 
@@ -544,8 +539,8 @@ TEST(DoorSessionTest, AKeyIsActedOnAtOnceAt9600Baud) {
   ASSERT_GT(clearAt, 0);
   // No later than the line's lag allows (FadeTest): three bursts.
   EXPECT_GE(clearAt - keyAt - fade, 0);
-  EXPECT_LE(clearAt - keyAt - fade, 3 * 28.0 / 960.0) << "key at " << keyAt << " s, information screen at "
-                                                      << clearAt << " s, fade " << fade << " s";
+  EXPECT_LE(clearAt - keyAt - fade, 3 * 28.0 / 960.0)
+      << "key at " << keyAt << " s, information screen at " << clearAt << " s, fade " << fade << " s";
   // The line was full before the key, and never carried more than 960
   // bytes a second (and a 35th of a second's burst).
   EXPECT_GT(BusiestSecond(run, 2, keyAt), 800u);
@@ -585,7 +580,10 @@ TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
   const double burst = c.baud > 0 ? std::max(24.0, double(c.baud) / 10.0 / 35.0) / (double(c.baud) / 10.0) : 0.0;
   const double pressedAt = keyAt;
   double clearAt = -1;
-  SessionRun run = RunCaller(setup, At(keyAt, [&](DoorCaller& caller) {
+  SessionRun run = RunCaller(setup,
+                             At(
+                                 keyAt,
+                                 [&](DoorCaller& caller) {
     const size_t before = caller.received().size();
     caller.Send("x");
     caller.Watch([&clearAt, before](DoorCaller& caller) {
@@ -594,7 +592,8 @@ TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
       clearAt = caller.ArrivalOf(caller.received().substr(at, 40), before);
       caller.HangUp();  // the rest of the text is not the point, and slow
     });
-  }), intro);
+                                 }),
+                             intro);
   ASSERT_EQ(run.failure, "");
   ASSERT_GT(clearAt, 0) << "no information screen";
   EXPECT_GE(clearAt - pressedAt - own, 0);
@@ -604,12 +603,13 @@ TEST_P(FadeTest, TheInformationScreenComesInTheSequencesTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FadeTest,
-    testing::Values(FadeCase{"trail_in_the_palette_at_1200", yex::EffectNamed("trail"), yex::door::PaletteChoice::On, false, 1200},
-                    FadeCase{"wave_in_the_palette_at_1200", yex::EffectNamed("wave"), yex::door::PaletteChoice::On, false, 1200},
-                    FadeCase{"trail_in_the_palette_at_115200", yex::EffectNamed("trail"), yex::door::PaletteChoice::On, false,
-                             115200},
-                    FadeCase{"trail_in_16_colours_at_9600", yex::EffectNamed("trail"), yex::door::PaletteChoice::Off, false, 9600},
-                    FadeCase{"wave_in_24_bit_colour_uncapped", yex::EffectNamed("wave"), yex::door::PaletteChoice::Off, true, 0}),
+    testing::Values(
+        FadeCase{"trail_in_the_palette_at_1200", yex::EffectNamed("trail"), yex::door::PaletteChoice::On, false, 1200},
+        FadeCase{"wave_in_the_palette_at_1200", yex::EffectNamed("wave"), yex::door::PaletteChoice::On, false, 1200},
+        FadeCase{"trail_in_the_palette_at_115200", yex::EffectNamed("trail"), yex::door::PaletteChoice::On, false,
+                 115200},
+        FadeCase{"trail_in_16_colours_at_9600", yex::EffectNamed("trail"), yex::door::PaletteChoice::Off, false, 9600},
+        FadeCase{"wave_in_24_bit_colour_uncapped", yex::EffectNamed("wave"), yex::door::PaletteChoice::Off, true, 0}),
     [](const testing::TestParamInfo<FadeCase>& info) { return std::string(info.param.name); });
 
 // At 115,200 baud the wave-lines keep moving: frame after frame is shown
@@ -735,10 +735,8 @@ TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
   SessionSetup setup = Telnet(2.5);  // the palette off: the question is asked for the screen's sake
   setup.utf8 = c.utf8;
   setup.probeSeconds = 5;  // every answer ends with the device attributes, which end the wait
-  SessionRun run = RunCaller(
-      setup,
-      At(0.1, [&](DoorCaller& caller) { caller.Send(c.answer); }),
-      WithScreen(IceFile("\x1b[5;44;33mBright\x1b[0m plain")));
+  SessionRun run = RunCaller(setup, At(0.1, [&](DoorCaller& caller) { caller.Send(c.answer); }),
+                             WithScreen(IceFile("\x1b[5;44;33mBright\x1b[0m plain")));
   ASSERT_EQ(run.report.exitCode, 0);
   EXPECT_NE(run.received.find(c.sgr + "Bright"), std::string::npos) << "no " << c.sgr.substr(1);
   // The screen as it was before the end: SyncTERM shows iCE mode's colours
@@ -753,13 +751,14 @@ TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
   EXPECT_FALSE(Screen(run.received, c.utf8).iceMode()) << "iCE mode left on";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Terminals, IceTest,
-    testing::Values(IceCase{"syncterm_ice_mode", false, "\x1b[=67;84;101;114;109;1;318c", "\x1b[?33h\x1b[0;33;44;5m", 12},
-                    IceCase{"xterm_bright_colours", false, "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?64;1;2c",
-                            "\x1b[0;33;104m", 12},
-                    IceCase{"others_the_dark_one", false, "\x1b[?1;2c", "\x1b[0;33;44m", 4},
-                    IceCase{"utf8_bright_colours", true, "", "\x1b[0;33;104m", 12}),
-    [](const testing::TestParamInfo<IceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Terminals, IceTest,
+                         testing::Values(IceCase{"syncterm_ice_mode", false, "\x1b[=67;84;101;114;109;1;318c",
+                                                 "\x1b[?33h\x1b[0;33;44;5m", 12},
+                                         IceCase{"xterm_bright_colours", false,
+                                                 "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b[?64;1;2c", "\x1b[0;33;104m",
+                                                 12},
+                                         IceCase{"others_the_dark_one", false, "\x1b[?1;2c", "\x1b[0;33;44m", 4},
+                                         IceCase{"utf8_bright_colours", true, "", "\x1b[0;33;104m", 12}),
+                         [](const testing::TestParamInfo<IceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

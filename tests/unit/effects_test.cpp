@@ -35,12 +35,9 @@ TEST(Trail, PathAtTheFramesThatMatter) {
     TrailState expected;
   };
   const Case cases[] = {
-      {1, {2, 4, 0, 164, 177}},
-      {7499, {14998, 29996, TrailAfter(7499).shift, 231, 106}},
-      {7500, {15000, 0, -2, 148, 175}},
-      {14999, {29998, 29996, TrailAfter(14999).shift, 228, 107}},
-      {15000, {0, 0, 0, 148, 177}},
-      {15001, {2, 4, 0, 164, 177}},
+      {1, {2, 4, 0, 164, 177}},         {7499, {14998, 29996, TrailAfter(7499).shift, 231, 106}},
+      {7500, {15000, 0, -2, 148, 175}}, {14999, {29998, 29996, TrailAfter(14999).shift, 228, 107}},
+      {15000, {0, 0, 0, 148, 177}},     {15001, {2, 4, 0, 164, 177}},
   };
   for (const Case& c : cases) EXPECT_EQ(TrailAfter(c.frame), c.expected) << "frame " << c.frame;
 }
@@ -83,9 +80,9 @@ TEST(Trail, GradientIsCyclic) {
       return std::array<int, 3>{p[0], p[1], p[2]};
     };
     using E = std::array<int, 3>;
-    const std::pair<int, E> cases[] = {{0, {0, 0, 0}},     {15, {0, 0, 15}},   {63, {0, 0, 63}},   {64, {0, 0, 63}},
+    const std::pair<int, E> cases[] = {{0, {0, 0, 0}},      {15, {0, 0, 15}},    {63, {0, 0, 63}},    {64, {0, 0, 63}},
                                        {100, {36, 36, 63}}, {127, {63, 63, 63}}, {128, {63, 63, 63}}, {191, {0, 0, 63}},
-                                       {192, {0, 0, 63}},  {255, {0, 0, 0}}};
+                                       {192, {0, 0, 63}},   {255, {0, 0, 0}}};
     for (auto [i, e] : cases) EXPECT_EQ(entry(i), e) << i;
   });
 }
@@ -159,10 +156,10 @@ TEST(Trail, EveryPlaceOfTheBlockGainsWhatItsPointsGain) {
   struct Corner {
     int16_t x, y;
   };
-  const Corner corners[] = {
-      {0, 0},     {292, 176}, {148, 88},  {293, 176},  {292, 177}, {-1, 0},     {0, -1},        {5, -4},
-      {291, 180}, {300, 199}, {-28, -24}, {319, 100},  {-20, 50},  {100, 203},  {0, 204},       {320, 0},
-      {-1, -1},   {10, 223},  {30000, 7}, {-32768, 3}, {4, 32767}, {32767, -3}, {-32768, -32768}};
+  const Corner corners[] = {{0, 0},     {292, 176},  {148, 88},  {293, 176},  {292, 177},      {-1, 0},
+                            {0, -1},    {5, -4},     {291, 180}, {300, 199},  {-28, -24},      {319, 100},
+                            {-20, 50},  {100, 203},  {0, 204},   {320, 0},    {-1, -1},        {10, 223},
+                            {30000, 7}, {-32768, 3}, {4, 32767}, {32767, -3}, {-32768, -32768}};
   yextest::RunInGraphics([&] {
     for (const Corner& corner : corners) {
       std::vector<uint8_t> expected(ScreenBytes);
@@ -183,7 +180,8 @@ TEST(Trail, EveryPlaceOfTheBlockGainsWhatItsPointsGain) {
       EXPECT_EQ(std::memcmp(DisplayMemory, expected.data(), ScreenBytes), 0) << corner.x << "," << corner.y;
       // Nothing behind the frame.
       const uint8_t* behind = model::TheAdapter.frame + ScreenBytes;
-      EXPECT_EQ(std::count(behind, behind + 65536 - ScreenBytes, 0), 65536 - ScreenBytes) << corner.x << "," << corner.y;
+      EXPECT_EQ(std::count(behind, behind + 65536 - ScreenBytes, 0), 65536 - ScreenBytes)
+          << corner.x << "," << corner.y;
     }
   });
 }

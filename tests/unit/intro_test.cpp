@@ -172,8 +172,8 @@ TEST(Draw, BlueBaseLevelSetsTheThreeLineColours) {
     Forced forced("wave", r);
     yextest::RunOnMachine(
         [] {
-          IntroStart();
-          WaveSetUp();
+      IntroStart();
+      WaveSetUp();
         },
         DefaultConfig());
     const uint8_t* p = model::TheAdapter.palette;

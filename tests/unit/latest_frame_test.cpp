@@ -13,7 +13,10 @@ namespace {
 
 // A frame whose every pixel is `colour`.
 struct Picture {
-  explicit Picture(uint8_t colour) { copy.pixels.fill(colour); copy.blanked = false; }
+  explicit Picture(uint8_t colour) {
+    copy.pixels.fill(colour);
+    copy.blanked = false;
+  }
   FrameCopy copy;
 };
 
@@ -56,14 +59,13 @@ TEST_P(LatestFrameTest, KeepsTheNewestDueFrameThatChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LatestFrameTest,
-    testing::Values(
-        SlotCase{"the_newest_of_several", 1, {{1, 3}, {2, 4}, {3, 5}}, 3, 5},
-        SlotCase{"the_same_again_is_left_out", 1, {{1, 3}, {2, 3}, {3, 3}}, 1, 3},
-        SlotCase{"every_second_retrace", 2, {{1, 3}, {2, 4}, {3, 5}, {4, 6}}, 2, 5},
-        SlotCase{"a_mode_change_drops_the_waiting_frame", 1, {{1, 3}, {0, 0, 0}}, 2, -1},
-        // After the change the next retrace is due and kept, though it
-        // shows what the last one before it did.
-        SlotCase{"a_mode_change_starts_afresh", 2, {{1, 3}, {0, 0, 1}, {2, 3}}, 3, 3}),
+    testing::Values(SlotCase{"the_newest_of_several", 1, {{1, 3}, {2, 4}, {3, 5}}, 3, 5},
+                    SlotCase{"the_same_again_is_left_out", 1, {{1, 3}, {2, 3}, {3, 3}}, 1, 3},
+                    SlotCase{"every_second_retrace", 2, {{1, 3}, {2, 4}, {3, 5}, {4, 6}}, 2, 5},
+                    SlotCase{"a_mode_change_drops_the_waiting_frame", 1, {{1, 3}, {0, 0, 0}}, 2, -1},
+                    // After the change the next retrace is due and kept, though it
+                    // shows what the last one before it did.
+                    SlotCase{"a_mode_change_starts_afresh", 2, {{1, 3}, {0, 0, 1}, {2, 3}}, 3, 3}),
     [](const testing::TestParamInfo<SlotCase>& info) { return info.param.name; });
 
 TEST(LatestFrameTest, ARepeatWaitsUnlessANewerFrameDoes) {

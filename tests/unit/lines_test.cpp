@@ -28,7 +28,8 @@ Points PathOf(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
 }
 
 Points Sorted(Points p) {
-  std::sort(p.begin(), p.end(), [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
+  std::sort(p.begin(), p.end(),
+            [](auto a, auto b) { return a.second != b.second ? a.second < b.second : a.first < b.first; });
   return p;
 }
 
@@ -49,7 +50,8 @@ TEST(DrawLine, PaintsTheWorkedPaths) {
       {10, 9, 10, 6, {{10, 6}, {10, 7}, {10, 8}, {10, 9}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PathOf(c.x1, c.y1, c.x2, c.y2), Sorted(c.expected)) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+    EXPECT_EQ(PathOf(c.x1, c.y1, c.x2, c.y2), Sorted(c.expected))
+        << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
   }
 }
 
@@ -58,7 +60,8 @@ TEST(DrawLine, GoesBehindWhatTheBufferHolds) {
     PutPixel(2, 1, 7, DisplayMemory);
     DrawLine(0, 0, 5, 2, 30, DisplayMemory);
     EXPECT_EQ(GetPixel(2, 1, DisplayMemory), 7);
-    for (auto [x, y] : Points{{0, 0}, {1, 0}, {3, 1}, {4, 2}, {5, 2}}) EXPECT_EQ(GetPixel(int16_t(x), int16_t(y), DisplayMemory), 30);
+    for (auto [x, y] : Points{{0, 0}, {1, 0}, {3, 1}, {4, 2}, {5, 2}})
+      EXPECT_EQ(GetPixel(int16_t(x), int16_t(y), DisplayMemory), 30);
     // A second line over the first keeps the first one's colour; colour 0 paints nothing.
     DrawLine(0, 0, 5, 0, 31, DisplayMemory);
     EXPECT_EQ(GetPixel(1, 0, DisplayMemory), 30);

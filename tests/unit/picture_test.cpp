@@ -32,7 +32,8 @@ TEST(IntroPicture, HeaderAndPaletteAreTheFixedOnes) {
 }
 
 TEST(IntroPicture, UnshownPartsAreZeroAndTheArtLiesWhereTheEffectsExpectIt) {
-  for (int offset = 7 + 128 * 200; offset < PicturePaletteOffset; ++offset) ASSERT_EQ(IntroPicture[offset], 0) << offset;
+  for (int offset = 7 + 128 * 200; offset < PicturePaletteOffset; ++offset)
+    ASSERT_EQ(IntroPicture[offset], 0) << offset;
   auto pixel = [](int row, int column) {
     uint8_t b = IntroPicture[7 + 128 * row + column / 2];
     return column % 2 == 0 ? b >> 4 : b & 15;
@@ -55,9 +56,10 @@ TEST(IntroPicture, UnshownPartsAreZeroAndTheArtLiesWhereTheEffectsExpectIt) {
 
 TEST(DrawIntroPicture, PlacesThePictureAtColumnTwentyFive) {
   std::vector<uint8_t> data(IntroPictureSize, 0);
-  data[7] = 0xF1;       // pixels 0 and 1 of row 0
-  data[25606] = 0x2A;   // pixels 254 and 255 of row 199
-  yextest::RunInGraphics([] {
+  data[7] = 0xF1;      // pixels 0 and 1 of row 0
+  data[25606] = 0x2A;  // pixels 254 and 255 of row 199
+  yextest::RunInGraphics(
+      [] {
     std::memset(DisplayMemory, 9, ScreenBytes);
     DrawIntroPicture();
     EXPECT_EQ(GetPixel(25, 0, DisplayMemory), 15);
@@ -73,16 +75,17 @@ TEST(DrawIntroPicture, PlacesThePictureAtColumnTwentyFive) {
         ASSERT_EQ(GetPixel(x, y, DisplayMemory), expected) << x << "," << y;
       }
     }
-  }, WithPicture(data));
+      },
+      WithPicture(data));
 }
 
 TEST(LoadPicturePalette, ConvertsFifteenEntriesAndLeavesTheRest) {
   yextest::RunInGraphics([] {
     for (int i = 0; i < 256; ++i) SetColor(uint8_t(i), 1, 2, 3);
     LoadPicturePalette();
-    const uint8_t expected[15][3] = {{0, 0, 0},    {0, 0, 0},    {56, 56, 40}, {16, 16, 16}, {56, 56, 24},
-                                     {24, 24, 24}, {56, 0, 0},   {32, 0, 0},   {40, 40, 40}, {56, 48, 0},
-                                     {48, 40, 0},  {40, 32, 0},  {32, 24, 0},  {32, 32, 32}, {48, 48, 48}};
+    const uint8_t expected[15][3] = {{0, 0, 0},    {0, 0, 0},   {56, 56, 40}, {16, 16, 16}, {56, 56, 24},
+                                     {24, 24, 24}, {56, 0, 0},  {32, 0, 0},   {40, 40, 40}, {56, 48, 0},
+                                     {48, 40, 0},  {40, 32, 0}, {32, 24, 0},  {32, 32, 32}, {48, 48, 48}};
     for (int k = 0; k < 15; ++k) {
       for (int c = 0; c < 3; ++c) EXPECT_EQ(model::TheAdapter.palette[3 * k + c], expected[k][c]) << k;
     }
@@ -99,26 +102,30 @@ TEST(LoadPicturePalette, BitsTheFormatKeepsClearStillReachTheDacCutToSixBits) {
   data[PicturePaletteOffset + 1] = 0x07;
   data[PicturePaletteOffset + 2] = 0xFF;  // bit 7 and bit 3 of p set
   data[PicturePaletteOffset + 3] = 0xFF;  // bits 7..3 of q set
-  yextest::RunInGraphics([] {
+  yextest::RunInGraphics(
+      [] {
     LoadPicturePalette();
     const uint8_t* p = model::TheAdapter.palette;
     EXPECT_EQ((std::array<uint8_t, 3>{p[0], p[1], p[2]}), (std::array<uint8_t, 3>{56, 56, 56}));
     // 15 x 8 = 120 for red and blue, 255 x 8 mod 256 = 248 for green; the
     // adapter keeps the low six bits of each.
     EXPECT_EQ((std::array<uint8_t, 3>{p[3], p[4], p[5]}), (std::array<uint8_t, 3>{120 & 63, 248 & 63, 120 & 63}));
-  }, WithPicture(data));
+      },
+      WithPicture(data));
 }
 
 TEST(DrawIntroPicture, IgnoresEverythingButTheShownRowsAndFifteenEntries) {
   std::vector<uint8_t> shown;
   std::vector<uint8_t> table;
   auto screen = [&](const std::vector<uint8_t>& data) {
-    yextest::RunInGraphics([&] {
+    yextest::RunInGraphics(
+        [&] {
       DrawIntroPicture();
       LoadPicturePalette();
       shown.assign(DisplayMemory, DisplayMemory + ScreenBytes);
       table.assign(model::TheAdapter.palette, model::TheAdapter.palette + 768);
-    }, WithPicture(data));
+        },
+        WithPicture(data));
   };
   screen(BuiltIn());
   std::vector<uint8_t> before = shown, beforeTable = table;

@@ -29,7 +29,8 @@ yex::IndexedImage Image(int width, int height, int colours) {
     for (int x = 0; x < width; ++x) image.pixels.push_back(uint8_t((x + 3 * y) % colours));
   }
   for (int k = 0; k < colours; ++k) {
-    image.palette.push_back({yex::ComponentFromLevel6(4 * k), yex::ComponentFromLevel6(63 - k), yex::ComponentFromLevel6(k)});
+    image.palette.push_back(
+        {yex::ComponentFromLevel6(4 * k), yex::ComponentFromLevel6(63 - k), yex::ComponentFromLevel6(k)});
   }
   return image;
 }
@@ -187,7 +188,8 @@ TEST(PngPicture, TheIntroDrawsAllColumnsAndLoadsTheGivenColours) {
   yex::MachineConfig config = yextest::DefaultConfig();
   config.picture = p.bytes.data();
   config.pictureScreenLayout = true;
-  yextest::RunInGraphics([&] {
+  yextest::RunInGraphics(
+      [&] {
     std::memset(DisplayMemory, 99, ScreenBytes);
     for (int i = 0; i < 256; ++i) SetColor(uint8_t(i), 1, 2, 3);
     DrawIntroPicture();
@@ -202,7 +204,8 @@ TEST(PngPicture, TheIntroDrawsAllColumnsAndLoadsTheGivenColours) {
       EXPECT_EQ(table[3 * k + 2], k);
     }
     for (int k = 12; k < 256; ++k) ASSERT_EQ(table[3 * k + 2], 3) << "entry " << k << " keeps what it held";
-  }, config);
+      },
+      config);
 }
 
 }  // namespace

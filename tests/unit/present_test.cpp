@@ -29,12 +29,18 @@ std::vector<Frame> Frames() {
     for (int i = 0; i < yex::kPaletteBytes; ++i) f.palette[size_t(i)] = uint8_t(level(i));
     frames.push_back(std::move(f));
   };
-  make("indices in order", [](int i) { return i; }, [](int i) { return i % 64; }, false);
-  make("random indices, the same table", [&](int) { return random(); }, [](int i) { return i % 64; }, false);
-  make("indices shifted by their step", [](int i) { return i + i / 64; }, [](int i) { return 63 - i % 64; }, false);
-  make("random", [&](int) { return random(); }, [&](int) { return random() % 64; }, false);
-  make("unused level bits set", [&](int) { return random(); }, [&](int) { return random(); }, false);
-  make("blanked", [&](int) { return random(); }, [&](int) { return random() % 64; }, true);
+  make(
+      "indices in order", [](int i) { return i; }, [](int i) { return i % 64; }, false);
+  make(
+      "random indices, the same table", [&](int) { return random(); }, [](int i) { return i % 64; }, false);
+  make(
+      "indices shifted by their step", [](int i) { return i + i / 64; }, [](int i) { return 63 - i % 64; }, false);
+  make(
+      "random", [&](int) { return random(); }, [&](int) { return random() % 64; }, false);
+  make(
+      "unused level bits set", [&](int) { return random(); }, [&](int) { return random(); }, false);
+  make(
+      "blanked", [&](int) { return random(); }, [&](int) { return random() % 64; }, true);
   return frames;
 }
 

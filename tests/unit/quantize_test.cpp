@@ -35,7 +35,9 @@ bool OnBorder(int x, int y, int width, int height, int thickness) {
   return x < thickness || y < thickness || x >= width - thickness || y >= height - thickness;
 }
 
-Rgb8 Vga(int r, int g, int b) { return {yex::ComponentFromLevel6(r), yex::ComponentFromLevel6(g), yex::ComponentFromLevel6(b)}; }
+Rgb8 Vga(int r, int g, int b) {
+  return {yex::ComponentFromLevel6(r), yex::ComponentFromLevel6(g), yex::ComponentFromLevel6(b)};
+}
 
 yex::IndexedImage Quantize(const yex::RgbaImage& image, yex::ColourLevels levels = yex::ColourLevels::Vga6) {
   std::vector<std::string> notes;
@@ -112,27 +114,30 @@ TEST(Quantize, BackgroundIsTheBordersColourAndIndexOneTheDarkest) {
     std::function<Rgb8(int, int)> colour;
     Rgb8 index0, index1;
   };
-  const Case cases[] = {
-      // The inside is mostly white: the most used colour overall is not
-      // the background.
-      {"grey frame around white with black and navy",
-       [&](int x, int y) {
-         if (OnBorder(x, y, 256, 100, 2)) return grey;
-         return x % 50 == 10 ? black : x % 50 == 20 ? navy : white;
-       },
-       grey, black},
-      {"a black frame: index 1 is the darkest of the rest",
-       [&](int x, int y) { return OnBorder(x, y, 256, 100, 1) ? black : x % 3 == 0 ? navy : red; }, black, navy},
-      // The border's pixels are counted, not its colours: red holds the
-      // top row and more, white only the bottom one.
-      {"the border's most used colour",
-       [&](int x, int y) {
-         if (y == 99) return white;
-         if (y == 0 || x == 0) return red;
-         return x % 2 == 0 ? navy : grey;
-       },
-       red, navy},
-  };
+  const Case cases[] =
+      {
+          // The inside is mostly white: the most used colour overall is not
+          // the background.
+          {"grey frame around white with black and navy",
+           [&](int x, int y) {
+    if (OnBorder(x, y, 256, 100, 2)) return grey;
+    return x % 50 == 10 ? black : x % 50 == 20 ? navy : white;
+           },
+           grey, black},
+          {"a black frame: index 1 is the darkest of the rest",
+           [&](int x, int y) { return OnBorder(x, y, 256, 100, 1) ? black
+                                      : x % 3 == 0                ? navy
+                                                                  : red; }, black, navy},
+          // The border's pixels are counted, not its colours: red holds the
+          // top row and more, white only the bottom one.
+          {"the border's most used colour",
+           [&](int x, int y) {
+    if (y == 99) return white;
+    if (y == 0 || x == 0) return red;
+    return x % 2 == 0 ? navy : grey;
+           },
+           red, navy},
+             };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     yex::IndexedImage q = Quantize(Rgba(256, 100, c.colour));
@@ -179,11 +184,11 @@ TEST(Quantize, TheNoteSaysWhatWasMade) {
   yex::IndexedImage q = yex::QuantizeImage(Rgba(320, 200, Gradient), yex::ColourLevels::Vga6, "'in.png'", notes);
   ASSERT_EQ(notes.size(), 1u);
   const std::string& n = notes[0];
-  for (const std::string& part : {std::string("'in.png': RGB made into ") + std::to_string(q.palette.size()) +
-                                      " colours of 6-bit levels by libimagequant (no dithering)",
-                                  std::string("root-mean-square error "), std::string("index 0, the background, is "),
-                                  std::string("the colour most used along the border"),
-                                  std::string("the darkest of the others")}) {
+  for (const std::string& part :
+       {std::string("'in.png': RGB made into ") + std::to_string(q.palette.size()) +
+            " colours of 6-bit levels by libimagequant (no dithering)",
+        std::string("root-mean-square error "), std::string("index 0, the background, is "),
+        std::string("the colour most used along the border"), std::string("the darkest of the others")}) {
     EXPECT_NE(n.find(part), std::string::npos) << part << "\n" << n;
   }
 }

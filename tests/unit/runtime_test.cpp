@@ -23,17 +23,19 @@ TEST(StartUp, KeepsTextModesAndReplacesOthersWithColourText) {
     uint8_t mode, attribute;
     uint8_t wantMode, wantAttribute;
   };
-  const Case cases[] = {{3, 0x07, 3, 0x07}, {1, 0x1E, 1, 0x1E}, {7, 0x07, 7, 0x07}, {0x13, 0x07, 3, 0x07},
-                        {4, 0x9F, 3, 0x1F}};
+  const Case cases[] = {
+      {3, 0x07, 3, 0x07}, {1, 0x1E, 1, 0x1E}, {7, 0x07, 7, 0x07}, {0x13, 0x07, 3, 0x07}, {4, 0x9F, 3, 0x1F}};
   for (const Case& c : cases) {
     yex::MachineConfig config = DefaultConfig();
     config.textMode = c.mode;
     config.textAttribute = c.attribute;
-    RunOnMachine([&] {
+    RunOnMachine(
+        [&] {
       EXPECT_EQ(StartupTextMode, c.wantMode);
       EXPECT_EQ(StartupAttribute, c.wantAttribute) << "blink bit cleared";
       EXPECT_EQ(TextAttribute, c.wantAttribute);
-    }, config);
+        },
+        config);
   }
 }
 
@@ -56,7 +58,8 @@ TEST(Console, WritesWrapAndScroll) {
   config.textColumns = 10;
   config.textRows = 3;
   config.textAttribute = 0x17;
-  RunOnMachine([] {
+  RunOnMachine(
+      [] {
     RestoreTextMode();
     ClearScreen();
     EXPECT_EQ(Screen().AttributeAt(2, 9), 0x17);
@@ -77,7 +80,8 @@ TEST(Console, WritesWrapAndScroll) {
     EXPECT_EQ(Screen().AttributeAt(2, 5), 0x1E);
     EXPECT_EQ(Screen().cursorRow, 2);
     EXPECT_EQ(Screen().cursorColumn, 0);
-  }, config);
+      },
+      config);
 }
 
 TEST(Keyboard, BufferHoldsFifteenKeystrokes) {
@@ -125,10 +129,12 @@ TEST(Random, DrawsEveryValueInRange) {
 TEST(Random, SeedIsTheTimeOfDay) {
   yex::MachineConfig config = DefaultConfig();
   config.timeOfDay = ((13 * 60 + 45) * 60 + 30) * 100 + 99;  // 13:45:30.99
-  RunOnMachine([] {
+  RunOnMachine(
+      [] {
     SeedRandom();
     EXPECT_EQ(RandSeed, 0x0D2D1E63u);
-  }, config);
+      },
+      config);
 }
 
 TEST(Memory, OutOfMemoryReportsAndExitsWith203) {
@@ -154,10 +160,13 @@ TEST(Memory, OutOfMemoryReportsAndExitsWith203) {
   }
   yex::MachineConfig enough = DefaultConfig();
   enough.heapBytes = 192000;
-  EXPECT_EQ(RunOnMachine([] {
+  EXPECT_EQ(RunOnMachine(
+                [] {
     SetGraphicsMode();
     AllocateOffscreenBuffers();
-  }, enough), 0);
+                },
+                enough),
+            0);
 }
 
 }  // namespace

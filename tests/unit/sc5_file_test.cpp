@@ -13,9 +13,7 @@ using namespace sc5test;
 using yex::kSc5Bytes;
 using yex::kSc5PaletteOffset;
 
-std::vector<uint8_t> Palette(const std::vector<uint8_t>& sc5) {
-  return {sc5.begin() + kSc5PaletteOffset, sc5.end()};
-}
+std::vector<uint8_t> Palette(const std::vector<uint8_t>& sc5) { return {sc5.begin() + kSc5PaletteOffset, sc5.end()}; }
 
 const std::vector<uint8_t> kDefaultPalette(yex::kMsx2DefaultPalette, yex::kMsx2DefaultPalette + 32);
 
@@ -91,7 +89,8 @@ TEST(Sc5Loader, RefusesTheRestSayingWhy) {
       {"another kind of file", notBsave, "is not a BSAVE file: it starts with 64h, not FEh"},
       {"a palette table alone", Bsave(0x7680, 0x769F, 0, zero), "starts at video address 7680h, not 0000h"},
       {"a block from the middle", Bsave(0x0080, 0x769F, 0, zero), "starts at video address 0080h"},
-      {"199 rows", Bsave(0, 0x637F, 0, zero), "is too short for 200 rows: it ends at video address 637Fh (199 whole rows)"},
+      {"199 rows", Bsave(0, 0x637F, 0, zero),
+       "is too short for 200 rows: it ends at video address 637Fh (199 whole rows)"},
       {"one byte short of 200 rows", Bsave(0, 0x63FE, 0, zero), "too short for 200 rows"},
       {"a header alone", Bsave(0, 0x769F, 0, zero, 7), "is truncated"},
       {"cut short", Bsave(0, 0x769F, 0, zero, 30374),

@@ -82,7 +82,8 @@ TEST(Sc5Png, BadImagesAreRefusedSayingWhy) {
       {"RGB", yex::EncodeRgbPng(256, 4, std::vector<uint8_t>(256 * 4 * 3, 9)),
        "is RGB, not palette-based: save it as an indexed PNG with at most 16 colours"},
       {"the wrong size", yex::EncodeIndexedPng(wide), "is 320x8 pixels; a picture is 256 wide and 1 to 212 rows high"},
-      {"more than 16 colours", yex::EncodeIndexedPng(many), "has more than 16 colours: 1 pixels use palette indices 16..19"},
+      {"more than 16 colours", yex::EncodeIndexedPng(many),
+       "has more than 16 colours: 1 pixels use palette indices 16..19"},
       {"a colour between the levels", yex::EncodeIndexedPng(offLevel),
        "has colours that 3-bit levels cannot hold: colour 3 (200,100,0) (nearest (182,109,0))"},
   };
@@ -99,8 +100,8 @@ TEST(Sc5Png, BadImagesAreRefusedSayingWhy) {
     yex::Sc5FromImage(shortPalette, "in.png", false);
     ADD_FAILURE() << "pixels past the palette accepted";
   } catch (const yex::Sc5Error& e) {
-    EXPECT_NE(std::string(e.what()).find("uses palette index 15 but its palette has only 8 colours"),
-              std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("uses palette index 15 but its palette has only 8 colours"), std::string::npos)
+        << e.what();
   }
   // Asked for, the nearest levels are taken.
   std::vector<uint8_t> sc5 = yex::Sc5FromPngBytes(yex::EncodeIndexedPng(offLevel), "in.png", true);

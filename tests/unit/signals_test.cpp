@@ -18,8 +18,8 @@
 
 namespace {
 
-using yex::sig::CatchOptions;
 using yex::sig::Catcher;
+using yex::sig::CatchOptions;
 using yex::sig::LastCaught;
 
 std::atomic<int> g_ownCalls{0};
@@ -59,7 +59,7 @@ class SignalsTest : public ::testing::Test {
   void TearDown() override {
     for (size_t i = 0; i < std::size(kTouched); ++i) sigaction(kTouched[i], &saved_[i], nullptr);
   }
-  struct sigaction saved_[std::size(kTouched)] {};
+  struct sigaction saved_[std::size(kTouched)]{};
 };
 
 TEST_F(SignalsTest, SignalsThatComeAreSeenInOrderAndWakeThePipe) {
@@ -301,12 +301,18 @@ TEST(SignalsDeathTest, OnCrashActsThenDiesOfTheSignal) {
     void (*crash)();
     int sig;
   };
-  const Case cases[] = {
-      {"a fault", [] { raise(SIGSEGV); }, SIGSEGV},
-      {"abort", [] { std::abort(); }, SIGABRT},
-      {"an arithmetic fault", [] { raise(SIGFPE); }, SIGFPE},
-      {"a user signal nobody set up", [] { raise(SIGUSR1); }, SIGUSR1},
-      {"an alarm", [] { alarm(1); pause(); }, SIGALRM},
+  const Case cases[] =
+      {
+          {"a fault", [] { raise(SIGSEGV); }, SIGSEGV},
+          {"abort", [] { std::abort(); }, SIGABRT},
+          {"an arithmetic fault", [] { raise(SIGFPE); }, SIGFPE},
+          {"a user signal nobody set up", [] { raise(SIGUSR1); }, SIGUSR1},
+          {"an alarm",
+           [] {
+    alarm(1);
+    pause();
+           },
+           SIGALRM},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

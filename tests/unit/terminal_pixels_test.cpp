@@ -47,7 +47,10 @@ struct Frame {
 class PixelScreen {
  public:
   PixelScreen(int columns, int rows, int cellWidth, int cellHeight)
-      : columns_(columns), rows_(rows), cw_(cellWidth), ch_(cellHeight),
+      : columns_(columns),
+        rows_(rows),
+        cw_(cellWidth),
+        ch_(cellHeight),
         pixels_(size_t(columns * cellWidth) * size_t(rows * cellHeight), -1) {}
   int width() const { return columns_ * cw_; }
   int height() const { return rows_ * ch_; }
@@ -101,9 +104,9 @@ class PixelScreen {
   }
 
   int images() const { return image_.width > 0; }
-  size_t sixels = 0;         // sixel images drawn
-  size_t graphics = 0;       // kitty commands
-  size_t longestChunk = 0;   // the longest payload of one kitty command
+  size_t sixels = 0;        // sixel images drawn
+  size_t graphics = 0;      // kitty commands
+  size_t longestChunk = 0;  // the longest payload of one kitty command
   bool reachedLastRow = false;
 
  private:
@@ -352,8 +355,8 @@ class PixelRenderers : public ::testing::TestWithParam<PixelCase> {};
 // (Invalidate): the terminal always shows the frame.
 TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
   const PixelCase& c = GetParam();
-  auto renderer = MakeRenderer(c.mode, c.reportsPixels ? CellSize{} : CellSize{c.cellWidth, c.cellHeight},
-                               c.maxWidth, c.maxHeight);
+  auto renderer = MakeRenderer(c.mode, c.reportsPixels ? CellSize{} : CellSize{c.cellWidth, c.cellHeight}, c.maxWidth,
+                               c.maxHeight);
   TerminalShape shape;
   shape.columns = c.columns;
   shape.rows = c.rows;
@@ -447,10 +450,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{Mode::Sixel, 200, 60, 10, 20, true, 1000, 1000},
                       PixelCase{Mode::Kitty, 200, 30, 10, 20, true}),
     [](const ::testing::TestParamInfo<PixelCase>& info) {
-      const PixelCase& c = info.param;
-      return std::string(c.mode == Mode::Sixel ? "Sixel" : "Kitty") + std::to_string(c.columns) + "x" +
-             std::to_string(c.rows) + "Cells" + std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) +
-             (c.reportsPixels ? "" : "Answered") + (c.maxWidth ? "Limited" : "");
+  const PixelCase& c = info.param;
+  return std::string(c.mode == Mode::Sixel ? "Sixel" : "Kitty") + std::to_string(c.columns) + "x" +
+         std::to_string(c.rows) + "Cells" + std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) +
+         (c.reportsPixels ? "" : "Answered") + (c.maxWidth ? "Limited" : "");
     });
 
 // A trail-like change (a few pixels in one place) costs a small image, not
@@ -527,7 +530,8 @@ TEST(ReplyParser, ReadsTheAnswersAndKeepsTheKeys) {
            Answers{"kitty", kitty, true, true, false, 0, 0, 0, 792, 594, ""},
            Answers{"a VT220", "\x1b[?62;1;2;6;7;8;9c", true, false, false, 0, 0, 0, 0, 0, ""},
            Answers{"16 registers", "\x1b[?1;0;16S\x1b[?2;3S\x1b[?63;4c", true, false, true, 16, 0, 0, 0, 0, ""},
-           Answers{"kitty says no", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", true, false, false, 0, 0, 0, 0, 0, ""},
+           Answers{"kitty says no", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\\x1b[?62;c", true, false, false, 0, 0, 0, 0, 0,
+                   ""},
            Answers{"silent", "", false, false, false, 0, 0, 0, 0, 0, ""},
            Answers{"keys before", "ab\x1b[A" + xterm, true, false, true, 256, 1000, 1000, 0, 0, "ab\x1b[A"},
            Answers{"a key among", "\x1b_Gi=31;OK\x1b\\x\x1b[?62;c", true, true, false, 0, 0, 0, 0, 0, "x"},
@@ -605,12 +609,12 @@ TEST(ChooseGraphics, NoPixelsInsideAMultiplexerOrOnTheConsole) {
     const char *term, *tmux, *sty;
     const char* why;  // a word of it; empty for asking
   };
-  for (const Case& c : {Case{"xterm-256color", nullptr, nullptr, ""}, Case{"xterm-kitty", nullptr, nullptr, ""},
-                        Case{"tmux-256color", nullptr, nullptr, "tmux"}, Case{"screen", nullptr, nullptr, "screen"},
-                        Case{"screen.xterm-256color", nullptr, nullptr, "screen"},
-                        Case{"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, "tmux"},
-                        Case{"xterm-256color", nullptr, "1.pts-0.host", "screen"},
-                        Case{"linux", nullptr, nullptr, "Linux console"}}) {
+  for (const Case& c :
+       {Case{"xterm-256color", nullptr, nullptr, ""}, Case{"xterm-kitty", nullptr, nullptr, ""},
+        Case{"tmux-256color", nullptr, nullptr, "tmux"}, Case{"screen", nullptr, nullptr, "screen"},
+        Case{"screen.xterm-256color", nullptr, nullptr, "screen"},
+        Case{"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, "tmux"},
+        Case{"xterm-256color", nullptr, "1.pts-0.host", "screen"}, Case{"linux", nullptr, nullptr, "Linux console"}}) {
     yextest::Environment env({{"TERM", c.term}, {"TMUX", c.tmux}, {"STY", c.sty}});
     const std::string why = yex::term::NoPixelsHere();
     if (*c.why == '\0') {
@@ -624,10 +628,10 @@ TEST(ChooseGraphics, NoPixelsInsideAMultiplexerOrOnTheConsole) {
 // Answers that come after we stopped waiting are no keys: the effect goes
 // on, and the key after them is taken whole.
 TEST(KeyDecoder, LateAnswersAreNoKeys) {
-  for (const std::string& answer : {std::string("\x1b[?63;1;2;4;6;9;15;16;22;28c"), std::string("\x1b[?1;0;256S"),
-                                    std::string("\x1b[?2;0;1000;1000S"), std::string("\x1b[4;1080;1920t"),
-                                    std::string("\x1b_Gi=31;OK\x1b\\"),
-                                    std::string("\x1b_Gi=31;EINVAL:a long message that runs past sixteen bytes\x1b\\")}) {
+  for (const std::string& answer :
+       {std::string("\x1b[?63;1;2;4;6;9;15;16;22;28c"), std::string("\x1b[?1;0;256S"),
+        std::string("\x1b[?2;0;1000;1000S"), std::string("\x1b[4;1080;1920t"), std::string("\x1b_Gi=31;OK\x1b\\"),
+        std::string("\x1b_Gi=31;EINVAL:a long message that runs past sixteen bytes\x1b\\")}) {
     yex::term::KeyDecoder decoder;
     for (char ch : answer) EXPECT_FALSE(decoder.Feed(uint8_t(ch)).has_value()) << answer.substr(1);
     EXPECT_FALSE(decoder.Pending()) << answer.substr(1);

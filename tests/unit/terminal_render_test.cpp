@@ -53,9 +53,14 @@ class TerminalModel {
           a = b + 1;
         }
         switch (s[end]) {
-          case 'H': row_ = int(p[0]) - 1; column_ = int(p.size() > 1 ? p[1] : 1) - 1; break;
+          case 'H':
+            row_ = int(p[0]) - 1;
+            column_ = int(p.size() > 1 ? p[1] : 1) - 1;
+            break;
           case 'C': column_ += body.empty() ? 1 : int(p[0]); break;
-          case 'J': for (Cell& cell : cells_) cell = Cell{" ", fg_, bg_}; break;
+          case 'J':
+            for (Cell& cell : cells_) cell = Cell{" ", fg_, bg_};
+            break;
           case 'm':
             for (size_t k = 0; k < p.size(); ++k) {
               if (p[k] == 0) fg_ = bg_ = -1;
@@ -160,13 +165,12 @@ TEST(TerminalLayout, KeepsFourToThreeForTheCellsShape) {
     double cellAspect;
     int width, height, left, top;
   };
-  for (const Case& c : {Case{80, 25, Glyphs::HalfBlocks, 13.0 / 6, 72, 50, 4, 0},
-                        Case{160, 50, Glyphs::HalfBlocks, 13.0 / 6, 144, 100, 8, 0},
-                        Case{40, 50, Glyphs::HalfBlocks, 13.0 / 6, 40, 28, 0, 18},
-                        Case{80, 25, Glyphs::HalfBlocks, 15.0 / 7, 71, 50, 4, 0},
-                        Case{80, 25, Glyphs::Spaces, 2.0, 67, 25, 6, 0},
-                        Case{80, 25, Glyphs::Spaces, 13.0 / 6, 72, 25, 4, 0},
-                        Case{40, 50, Glyphs::Spaces, 2.0, 40, 15, 0, 17}}) {
+  for (const Case& c :
+       {Case{80, 25, Glyphs::HalfBlocks, 13.0 / 6, 72, 50, 4, 0},
+        Case{160, 50, Glyphs::HalfBlocks, 13.0 / 6, 144, 100, 8, 0},
+        Case{40, 50, Glyphs::HalfBlocks, 13.0 / 6, 40, 28, 0, 18},
+        Case{80, 25, Glyphs::HalfBlocks, 15.0 / 7, 71, 50, 4, 0}, Case{80, 25, Glyphs::Spaces, 2.0, 67, 25, 6, 0},
+        Case{80, 25, Glyphs::Spaces, 13.0 / 6, 72, 25, 4, 0}, Case{40, 50, Glyphs::Spaces, 2.0, 40, 15, 0, 17}}) {
     auto l = yex::term::LayoutFor(c.columns, c.rows, c.glyphs, c.cellAspect);
     std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(c.cellAspect);
     EXPECT_EQ(l.width, c.width) << name;
@@ -184,11 +188,12 @@ TEST(TerminalLayout, CellShapeFromThePixelsTheTerminalReports) {
     int columns, rows, xpixel, ypixel;
     double aspect;
   };
-  for (const Case& c : {Case{80, 25, 480, 325, 13.0 / 6}, Case{160, 50, 1280, 800, 2.0}, Case{80, 24, 560, 360, 15.0 / 7},
-                        Case{80, 25, 0, 0, 2.0},        // tmux, and terminals that do not say
-                        Case{80, 25, 640, 0, 2.0},      // half an answer
-                        Case{80, 25, 80, 25, 2.0},      // a pixel to a cell is no font
-                        Case{80, 25, 4000, 100, 2.0}}) {  // wider than tall
+  for (const Case& c :
+       {Case{80, 25, 480, 325, 13.0 / 6}, Case{160, 50, 1280, 800, 2.0}, Case{80, 24, 560, 360, 15.0 / 7},
+        Case{80, 25, 0, 0, 2.0},          // tmux, and terminals that do not say
+        Case{80, 25, 640, 0, 2.0},        // half an answer
+        Case{80, 25, 80, 25, 2.0},        // a pixel to a cell is no font
+        Case{80, 25, 4000, 100, 2.0}}) {  // wider than tall
     EXPECT_DOUBLE_EQ(yex::term::CellAspect(c.columns, c.rows, c.xpixel, c.ypixel), c.aspect)
         << c.xpixel << "x" << c.ypixel;
   }
@@ -204,8 +209,9 @@ TEST(HalfBlockRenderer, TheTerminalShowsEveryFrame) {
     int columns, rows;
     double cellAspect;
   };
-  for (auto [palette, glyphs] : {std::pair{Palette::TrueColor, Glyphs::HalfBlocks}, std::pair{Palette::Cube256, Glyphs::HalfBlocks},
-                                 std::pair{Palette::TrueColor, Glyphs::Spaces}}) {
+  for (auto [palette, glyphs] :
+       {std::pair{Palette::TrueColor, Glyphs::HalfBlocks}, std::pair{Palette::Cube256, Glyphs::HalfBlocks},
+        std::pair{Palette::TrueColor, Glyphs::Spaces}}) {
     for (auto [columns, rows, cellAspect] :
          {Size{160, 50, 2.0}, Size{80, 25, 2.0}, Size{37, 11, 2.0}, Size{400, 150, 2.0}, Size{80, 25, 13.0 / 6}}) {
       std::mt19937 random(7);
@@ -341,14 +347,14 @@ TEST(HalfBlockRenderer, EachPixelIsTheRoundedMeanOfWhatItCovers) {
     Palette palette;
   };
   const Case cases[] = {
-      {160, 50, Glyphs::HalfBlocks, Palette::TrueColor}, {80, 25, Glyphs::HalfBlocks, Palette::TrueColor},
-      {37, 11, Glyphs::HalfBlocks, Palette::TrueColor},  {1, 1, Glyphs::HalfBlocks, Palette::TrueColor},
+      {160, 50, Glyphs::HalfBlocks, Palette::TrueColor},  {80, 25, Glyphs::HalfBlocks, Palette::TrueColor},
+      {37, 11, Glyphs::HalfBlocks, Palette::TrueColor},   {1, 1, Glyphs::HalfBlocks, Palette::TrueColor},
       {400, 150, Glyphs::HalfBlocks, Palette::TrueColor}, {500, 90, Glyphs::HalfBlocks, Palette::TrueColor},
       {250, 120, Glyphs::HalfBlocks, Palette::TrueColor}, {133, 67, Glyphs::Spaces, Palette::TrueColor},
       {160, 50, Glyphs::HalfBlocks, Palette::Cube256},    {97, 200, Glyphs::Spaces, Palette::Cube256},
   };
-  const std::pair<int, int> changes[] = {{0, 0},     {319, 0},   {0, 199},   {319, 199}, {160, 100},
-                                         {161, 101}, {7, 50},    {8, 50},    {12, 3},    {313, 198}};
+  const std::pair<int, int> changes[] = {{0, 0},     {319, 0}, {0, 199}, {319, 199}, {160, 100},
+                                         {161, 101}, {7, 50},  {8, 50},  {12, 3},    {313, 198}};
   for (const Case& c : cases) {
     std::mt19937 random(11);
     Frame f;
@@ -457,7 +463,9 @@ TEST_F(KeyReaderTest, TakesOneKeyAndLeavesTheRest) {
     std::string left;
   };
   for (const Case& c : {Case{"echo", 0x1265, "cho"}, Case{"\x1b[Aecho", 0x4800, "echo"},
-                        Case{"\x1b" "xecho", 0x2D00, "echo"}}) {
+                        Case{"\x1b"
+                             "xecho",
+                             0x2D00, "echo"}}) {
     keys_.clear();
     reader_ = yex::term::KeyReader(fds_[0], [this](uint16_t k) { keys_.push_back(k); });
     Type(c.typed);
@@ -473,8 +481,8 @@ TEST_F(KeyReaderTest, TakesOneKeyAndLeavesTheRest) {
 // given size (none: not a terminal).
 struct Console {
   yex::ColorMode mode = yex::ColorMode::None;
-  int columns = 0, rows = 0;       // the terminal's
-  int textColumns = 80;            // the console's
+  int columns = 0, rows = 0;  // the terminal's
+  int textColumns = 80;       // the console's
   yex::TextChars chars = yex::TextChars::Utf8;
   std::string Run(const std::function<void(yex::TextSink&)>& ops) const {
     char* buf = nullptr;
@@ -511,11 +519,11 @@ TEST(AnsiText, BrightIsBoldAndBackgroundZeroIsBlack) {
     ColorMode mode;
     std::string sgr;
   };
-  for (const Case& c : {Case{0x0A, ColorMode::Ansi16, "\x1b[0;1;32;40m"}, Case{0x04, ColorMode::Ansi16, "\x1b[0;31;40m"},
-                        Case{0x1F, ColorMode::Ansi16, "\x1b[0;1;37;44m"}, Case{0x8E, ColorMode::Ansi16, "\x1b[0;1;33;40;5m"},
-                        Case{0x00, ColorMode::Ansi16, "\x1b[0;30;40m"}, Case{0x08, ColorMode::Ansi16, "\x1b[0;1;30;40m"},
-                        Case{0x07, ColorMode::TrueColor, "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-                        Case{0x07, ColorMode::None, ""}}) {
+  for (const Case& c :
+       {Case{0x0A, ColorMode::Ansi16, "\x1b[0;1;32;40m"}, Case{0x04, ColorMode::Ansi16, "\x1b[0;31;40m"},
+        Case{0x1F, ColorMode::Ansi16, "\x1b[0;1;37;44m"}, Case{0x8E, ColorMode::Ansi16, "\x1b[0;1;33;40;5m"},
+        Case{0x00, ColorMode::Ansi16, "\x1b[0;30;40m"}, Case{0x08, ColorMode::Ansi16, "\x1b[0;1;30;40m"},
+        Case{0x07, ColorMode::TrueColor, "\x1b[0;38;2;170;170;170;48;2;0;0;0m"}, Case{0x07, ColorMode::None, ""}}) {
     EXPECT_EQ(yex::AttributeSgr(c.attribute, c.mode), c.sgr) << int(c.attribute);
   }
 }
@@ -525,7 +533,8 @@ TEST(AnsiText, BrightIsBoldAndBackgroundZeroIsBlack) {
 TEST(AnsiText, TheClearKeepsTheScreenInTheScrollback) {
   const std::string feeds = "\r" + std::string(24, '\n');
   auto clear = [](yex::TextSink& sink) { sink.OnConsole(::ConsoleClear, 0, 0x07); };
-  EXPECT_EQ((Console{yex::ColorMode::Ansi16, 80, 24}.Run(clear)), "\x1b[0m" + feeds + "\x1b[0;37;40m\x1b[H\x1b[J\x1b[0m");
+  EXPECT_EQ((Console{yex::ColorMode::Ansi16, 80, 24}.Run(clear)),
+            "\x1b[0m" + feeds + "\x1b[0;37;40m\x1b[H\x1b[J\x1b[0m");
   EXPECT_EQ((Console{yex::ColorMode::None, 80, 24}.Run(clear)), feeds + "\x1b[H\x1b[J");
   // Not a terminal: a plain clear.
   EXPECT_EQ((Console{yex::ColorMode::None}.Run(clear)), "\x1b[2J\x1b[H");
@@ -538,10 +547,9 @@ TEST(AnsiText, RowsEndWhereTheScreenEnds) {
     int columns, textColumns;
     std::string typed, shown;
   };
-  for (const Case& c : {Case{10, 80, "abcdefghijklmno\nxyz", "abcdefghij\r\nxyz"},
-                        Case{80, 8, "abcdefghij", "abcdefgh\r\nij"},
-                        Case{8, 8, "abcdefgh\nx", "abcdefgh\r\n\r\nx"},
-                        Case{80, 80, "abc\n\nd", "abc\r\n\r\nd"}}) {
+  for (const Case& c :
+       {Case{10, 80, "abcdefghijklmno\nxyz", "abcdefghij\r\nxyz"}, Case{80, 8, "abcdefghij", "abcdefgh\r\nij"},
+        Case{8, 8, "abcdefgh\nx", "abcdefgh\r\n\r\nx"}, Case{80, 80, "abc\n\nd", "abc\r\n\r\nd"}}) {
     std::string out = Console{yex::ColorMode::None, c.columns, 25, c.textColumns}.Run([&](yex::TextSink& sink) {
       sink.OnConsole(::ConsoleClear, 0, 0x07);
       Write(sink, c.typed);
@@ -567,9 +575,11 @@ TEST(AnsiText, AsciiWhereTheLocaleIsNotUtf8) {
   };
   const Case cases[] = {
       {"\xC9\xCD\xBB\xBA\xC8\xCD\xBC", "+-+|+-+"},  // double box lines
-      {"\xDA\xC4\xC2\xB3\xC5\xD9", "+-+|++"},      // single ones
-      {"\xB0\xB1\xB2\xDB", ":%##"},                // shades, the full block
-      {"Gr\x81\xE1" "e \x84\x94\x8E\x99\x82", "Gruse aoAOe"},  // accents off, sharp s as s
+      {"\xDA\xC4\xC2\xB3\xC5\xD9", "+-+|++"},       // single ones
+      {"\xB0\xB1\xB2\xDB", ":%##"},                 // shades, the full block
+      {"Gr\x81\xE1"
+       "e \x84\x94\x8E\x99\x82",
+       "Gruse aoAOe"},                              // accents off, sharp s as s
       {"\x01\x03\x10\x1A\x1B\x7F\xFF", "o*>><^ "},  // glyphs, never control characters
   };
   for (const Case& c : cases) {
@@ -591,22 +601,23 @@ TEST(TerminalCapabilities, Utf8FromTheLocaleTheCLibraryWouldTake) {
     const char *all, *ctype, *lang;
     bool utf8;
   };
-  for (const Case& c : {Case{nullptr, nullptr, "en_US.UTF-8", true}, Case{nullptr, nullptr, "C.utf8", true},
-                        Case{nullptr, nullptr, "de_DE.utf-8@euro", true}, Case{nullptr, "UTF-8", nullptr, true},
-                        Case{"C", nullptr, "en_US.UTF-8", false}, Case{"", "C.UTF-8", "C", true},
-                        Case{nullptr, nullptr, "C", false}, Case{nullptr, nullptr, "en_US.ISO-8859-1", false},
-                        Case{nullptr, nullptr, "POSIX", false}, Case{nullptr, nullptr, nullptr, false},
-                        Case{nullptr, nullptr, "en_US.UTF-16", false}}) {
+  for (const Case& c :
+       {Case{nullptr, nullptr, "en_US.UTF-8", true}, Case{nullptr, nullptr, "C.utf8", true},
+        Case{nullptr, nullptr, "de_DE.utf-8@euro", true}, Case{nullptr, "UTF-8", nullptr, true},
+        Case{"C", nullptr, "en_US.UTF-8", false}, Case{"", "C.UTF-8", "C", true}, Case{nullptr, nullptr, "C", false},
+        Case{nullptr, nullptr, "en_US.ISO-8859-1", false}, Case{nullptr, nullptr, "POSIX", false},
+        Case{nullptr, nullptr, nullptr, false}, Case{nullptr, nullptr, "en_US.UTF-16", false}}) {
     Environment env({{"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}});
     EXPECT_EQ(yex::TextCharsFromLocale(), c.utf8 ? yex::TextChars::Utf8 : yex::TextChars::Ascii);
-    EXPECT_EQ(yex::term::Utf8Locale(), c.utf8) << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " "
-                                                << (c.lang ? c.lang : "-");
+    EXPECT_EQ(yex::term::Utf8Locale(), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
   }
 }
 
 TEST(TerminalCapabilities, NoTermOrADumbOneCannotShowTheIntro) {
-  for (auto [term, fit] : {std::pair{"xterm-256color", true}, std::pair{"screen", true}, std::pair{"linux", true},
-                           std::pair{"dumb", false}, std::pair{"", false}, std::pair<const char*, bool>{nullptr, false}}) {
+  for (auto [term, fit] :
+       {std::pair{"xterm-256color", true}, std::pair{"screen", true}, std::pair{"linux", true},
+        std::pair{"dumb", false}, std::pair{"", false}, std::pair<const char*, bool>{nullptr, false}}) {
     Environment env({std::pair<const char*, const char*>{"TERM", term}});
     EXPECT_EQ(yex::term::TerminalUnfit().empty(), fit) << (term ? term : "(unset)");
   }

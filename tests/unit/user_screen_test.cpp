@@ -68,10 +68,10 @@ void ExpectScreenIs(const yex::InfoScreen& s) {
 // Full rows, short rows, empty rows, colours, a coloured clear, 25 rows.
 std::string Varied() {
   std::string f = "\x1b[0;44m\x1b[2J\x1b[1;33m" + std::string(80, '\xdb');  // row 1: full, wraps by itself
-  f += "\x1b[0;31;47mshort\r\n";                                              // row 2, then a line end
-  f += "\r\n";                                                                // row 3 empty
-  f += "\x1b[5;41m" + std::string(80, '\xb1');                                // row 4: full, blinking
-  f += "\x1b[0m\x1b[25;1H\x1b[32m" + std::string(79, '=');                   // row 25: all but the last cell
+  f += "\x1b[0;31;47mshort\r\n";                                            // row 2, then a line end
+  f += "\r\n";                                                              // row 3 empty
+  f += "\x1b[5;41m" + std::string(80, '\xb1');                              // row 4: full, blinking
+  f += "\x1b[0m\x1b[25;1H\x1b[32m" + std::string(79, '=');                  // row 25: all but the last cell
   return f;
 }
 
@@ -108,8 +108,8 @@ TEST(UserInfoScreen, ShortScreensAndTheCursorAfterTheLastRow) {
 }
 
 TEST(UserInfoScreen, CtrlBreakStopsItAfterTheFirstRow) {
-  for (const std::string& first : {std::string("\x1b[36mfirst"), "\x1b[36m" + std::string(80, '#'),
-                                   std::string("\x1b[36monly")}) {
+  for (const std::string& first :
+       {std::string("\x1b[36mfirst"), "\x1b[36m" + std::string(80, '#'), std::string("\x1b[36monly")}) {
     SCOPED_TRACE(first);
     bool onlyRow = first.find("only") != std::string::npos;
     UserScreen user(onlyRow ? first : first + "\r\nsecond\r\nthird");
@@ -210,8 +210,8 @@ TEST(TextFont, ShadesAndBlocksCoverTheirShareOfTheCell) {
     uint8_t ch;
     int pixels;
   };
-  for (Share s : {Share{0xB0, 32}, Share{0xB1, 64}, Share{0xB2, 96}, Share{0xDB, 128}, Share{0xDC, 64},
-                  Share{0xDD, 64}, Share{0xDE, 64}, Share{0xDF, 64}}) {
+  for (Share s : {Share{0xB0, 32}, Share{0xB1, 64}, Share{0xB2, 96}, Share{0xDB, 128}, Share{0xDC, 64}, Share{0xDD, 64},
+                  Share{0xDE, 64}, Share{0xDF, 64}}) {
     const uint8_t* g = yex::Glyph(s.ch);
     int n = 0;
     for (int y = 0; y < 16; ++y) n += __builtin_popcount(g[y]);

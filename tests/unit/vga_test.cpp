@@ -91,8 +91,8 @@ TEST(Buffers, AccessOutsideTheBufferChangesNothing) {
     AllocateOffscreenBuffers();
     std::memset(Offscreen1, 5, ScreenBytes);
     std::vector<uint8_t> heapBefore(Offscreen2, Offscreen2 + 16);
-    PutPixel(10, -1, 9, Offscreen1);    // address 65,226
-    PutPixel(10, 200, 9, Offscreen1);   // address 64,010
+    PutPixel(10, -1, 9, Offscreen1);   // address 65,226
+    PutPixel(10, 200, 9, Offscreen1);  // address 64,010
     EXPECT_EQ(GetPixel(10, -1, Offscreen1), 0);
     EXPECT_EQ(std::vector<uint8_t>(Offscreen2, Offscreen2 + 16), heapBefore);
     for (int i = 0; i < ScreenBytes; ++i) ASSERT_EQ(Offscreen1[i], 5);
@@ -105,7 +105,8 @@ TEST(Buffers, ClearCopyAndShowLeaveTheSourceAlone) {
     for (int i = 0; i < ScreenBytes; ++i) DisplayMemory[i] = uint8_t(i * 13);
     CopyScreen(DisplayMemory, Offscreen2);
     ClearBuffer(DisplayMemory);
-    for (int i = 0; i < ScreenBytes; i += 997) EXPECT_EQ(GetPixel(int16_t(i % 320), int16_t(i / 320), DisplayMemory), 0);
+    for (int i = 0; i < ScreenBytes; i += 997)
+      EXPECT_EQ(GetPixel(int16_t(i % 320), int16_t(i / 320), DisplayMemory), 0);
     CopyScreen(Offscreen2, DisplayMemory);
     for (int i = 0; i < ScreenBytes; ++i) ASSERT_EQ(DisplayMemory[i], uint8_t(i * 13));
     std::memset(Offscreen1, 4, ScreenBytes);

@@ -143,10 +143,14 @@ struct WindowSizeCase {
 TEST(WindowGeometry, WindowSizes) {
   const yex::sdl::Source graphics = yex::sdl::kGraphicsScreen;
   const WindowSizeCase cases[] = {
-      {4, false, graphics, 1280, 960}, {2, false, graphics, 640, 480}, {1, false, graphics, 320, 240},
-      {4, true, graphics, 1280, 1000}, {1, true, graphics, 320, 200},
+      {4, false, graphics, 1280, 960},
+      {2, false, graphics, 640, 480},
+      {1, false, graphics, 320, 240},
+      {4, true, graphics, 1280, 1000},
+      {1, true, graphics, 320, 200},
       // The least that shows every pixel of the text mode.
-      {1, false, kText, 640, 480},     {1, true, kText, 640, 400},
+      {1, false, kText, 640, 480},
+      {1, true, kText, 640, 400},
   };
   for (const WindowSizeCase& c : cases) {
     yex::sdl::Rect r = yex::sdl::WindowSizeFor(c.scale, c.integer, c.source);
@@ -215,10 +219,10 @@ TEST(WindowFont, TextScreenInItsColoursWithCursor) {
   yex::RenderTextScreen(t, true, argb, &w, &h);
   ASSERT_EQ(w, 16);
   ASSERT_EQ(h, 16);
-  EXPECT_EQ(argb[0], 0xFF0000AAu);               // blue background, top-left of 'I'
-  EXPECT_EQ(argb[2 * 16 + 3], 0xFFFFFF55u);      // the I's top bar in yellow
-  EXPECT_EQ(argb[13 * 16 + 8], 0xFF000000u);     // above the cursor: black
-  EXPECT_EQ(argb[14 * 16 + 8], 0xFFAA5500u);     // the cursor in brown
+  EXPECT_EQ(argb[0], 0xFF0000AAu);            // blue background, top-left of 'I'
+  EXPECT_EQ(argb[2 * 16 + 3], 0xFFFFFF55u);   // the I's top bar in yellow
+  EXPECT_EQ(argb[13 * 16 + 8], 0xFF000000u);  // above the cursor: black
+  EXPECT_EQ(argb[14 * 16 + 8], 0xFFAA5500u);  // the cursor in brown
   EXPECT_EQ(argb[15 * 16 + 15], 0xFFAA5500u);
   yex::RenderTextScreen(t, false, argb, &w, &h);
   EXPECT_EQ(argb[14 * 16 + 8], 0xFF000000u);

@@ -51,14 +51,14 @@ struct Case {
 
 const Case kCases[] = {
     {"plain", "plain"},
-    {"", "\"\""},                                       // an empty argument is still one
+    {"", "\"\""},  // an empty argument is still one
     {"two words", "\"two words\""},
     {"tab\there", "\"tab\there\""},
     {"say \"hi\"", "\"say \\\"hi\\\"\""},
     {"\"", "\"\\\"\""},
-    {"C:\\dir\\file.mp4", "C:\\dir\\file.mp4"},         // backslashes alone stay as they are
+    {"C:\\dir\\file.mp4", "C:\\dir\\file.mp4"},                      // backslashes alone stay as they are
     {"C:\\Program Files\\out\\", "\"C:\\Program Files\\out\\\\\""},  // doubled before the closing quote
-    {"a\\\"b", "\"a\\\\\\\"b\""},                       // a backslash before a quote, both kept
+    {"a\\\"b", "\"a\\\\\\\"b\""},                                    // a backslash before a quote, both kept
     {"\\\\server\\share\\", "\\\\server\\share\\"},
     {"ends with \\\\", "\"ends with \\\\\\\\\""},
     {"scale=flags=area+accurate_rnd:out_range=full", "scale=flags=area+accurate_rnd:out_range=full"},
@@ -73,7 +73,7 @@ TEST(WindowsCommandLine, QuotesEachArgumentSoThatItComesBack) {
 }
 
 TEST(WindowsCommandLine, AWholeListComesBackInOrder) {
-  std::vector<std::string> args = {"ffmpeg", "-i", "pipe:0", "", "file:C:\\My Videos\\.intro.mp4.ab12cd",
+  std::vector<std::string> args = {"ffmpeg",           "-i", "pipe:0", "", "file:C:\\My Videos\\.intro.mp4.ab12cd",
                                    "say \"cheese\"\\", "-f", "mp4"};
   EXPECT_EQ(SplitLikeTheRuntime(WindowsCommandLine(args)), args);
 }

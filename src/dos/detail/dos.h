@@ -33,9 +33,7 @@ inline uint8_t* FlatPointer(uint16_t segment, uint16_t offset) {
 }
 
 // The linear address of a plain pointer, as seg:off with the offset 0..15.
-inline uint32_t LinearAddress(const void* p) {
-  return (uint32_t)p + ((uint32_t)ProgramSegment << 4);
-}
+inline uint32_t LinearAddress(const void* p) { return (uint32_t)p + ((uint32_t)ProgramSegment << 4); }
 
 // The BIOS data area (segment 40h), read through FS so that no pointer
 // below the program is formed.

@@ -25,7 +25,7 @@ struct Target {
   std::string path;
   bool exists = false;
   bool folder = false;
-  bool inPlace = false;  // a device or a pipe: written as it is, never replaced
+  bool inPlace = false;                     // a device or a pipe: written as it is, never replaced
   unsigned owner = 0, group = 0, mode = 0;  // of a file that is there (Windows: its attributes as mode)
 };
 Target ResolveFile(const std::string& path);    // throws FileError

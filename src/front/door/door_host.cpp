@@ -34,7 +34,8 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
       } else if (drop.handle == -1) {
         line = door::Line::FromStdio(true);
         if (intro.verbose) {
-          std::fprintf(stderr, "yexintro: the drop file's handle is -1: the caller is on standard input and output (%s)\n",
+          std::fprintf(stderr,
+                       "yexintro: the drop file's handle is -1: the caller is on standard input and output (%s)\n",
                        line->isSocket() ? "a socket" : "a terminal");
         }
       } else {

@@ -11,13 +11,13 @@
 namespace yex {
 
 struct DoorOptions {
-  std::string dropFile;       // DOOR32.SYS, or its node directory; none: standard input and output
-  long baud = -1;             // --baud; -1: the drop file's
+  std::string dropFile;          // DOOR32.SYS, or its node directory; none: standard input and output
+  long baud = -1;                // --baud; -1: the drop file's
   std::string palette = "auto";  // --palette auto|on|off
   std::string telnet = "auto";   // --telnet auto|on|off
-  std::string charset;        // --charset cp437|utf-8; empty: the drop file's, or code page 437
-  double idleSeconds = 300;   // --idle
-  double pauseSeconds = 30;   // --pause
+  std::string charset;           // --charset cp437|utf-8; empty: the drop file's, or code page 437
+  double idleSeconds = 300;      // --idle
+  double pauseSeconds = 30;      // --pause
 };
 
 // The `door` subcommand and its options; the intro's options may follow it.

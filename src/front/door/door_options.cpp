@@ -12,8 +12,9 @@ CLI::App* AddDoorCommand(CLI::App& app, DoorOptions& options) {
   door->add_option("DROPFILE", options.dropFile,
                    "The DOOR32.SYS drop file, or the node directory that holds it (door32.sys or DOOR32.SYS); "
                    "without one the caller is on standard input and output");
-  door->add_option("--baud", options.baud, "Send no faster than this many bits a second (0: no limit), "
-                                           "instead of the drop file's baud rate")
+  door->add_option("--baud", options.baud,
+                   "Send no faster than this many bits a second (0: no limit), "
+                   "instead of the drop file's baud rate")
       ->transform(cli::WholeNumber(0, 1'000'000'000))
       ->option_text("BPS");
   door->add_option("--palette", options.palette,

@@ -58,8 +58,7 @@ long Number(std::string_view line, int lineNumber, const char* what) {
   long value = 0;
   auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (s.empty() || error != std::errc() || end != s.data() + s.size()) {
-    throw DropFileError("line " + std::to_string(lineNumber) + " (" + what + ") is not a number: '" +
-                        Quoted(s) + "'");
+    throw DropFileError("line " + std::to_string(lineNumber) + " (" + what + ") is not a number: '" + Quoted(s) + "'");
   }
   return value;
 }

@@ -23,8 +23,7 @@ Input KeyReader::Take(const vt::Token& token) const {
         return Input{Input::PaletteReply, 0, std::string(token.params.substr(0, kMaxReplyText))};
       }
       return {};
-    default:
-      break;
+    default: break;
   }
   // A character cut off, a sequence cut off or run away: dropped.
   if (std::optional<uint16_t> key = vt::KeystrokeFor(token)) return Input{Input::Key, *key, {}};

@@ -113,7 +113,8 @@ std::unique_ptr<Line> Line::FromHandle(int fd, bool socketRequired) {
 }
 
 std::unique_ptr<Line> Line::FromStdio(bool callersOnly) {
-  struct stat in {}, out {};
+  struct stat in {
+  }, out{};
   if (fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) {
     throw LineError("standard input and output must be open for the caller");
   }

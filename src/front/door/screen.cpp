@@ -216,8 +216,8 @@ void DoorScreen::SetFrame(const FrameView& frame) {
       AverageHalves(frame, halves_);
       for (int cell = 0; cell < kCells; ++cell) {
         int row = cell / kColumns, column = cell % kColumns;
-        target_[size_t(cell)] =
-            nearest_.Pick(halves_[size_t(2 * row * kColumns + column)], halves_[size_t((2 * row + 1) * kColumns + column)]);
+        target_[size_t(cell)] = nearest_.Pick(halves_[size_t(2 * row * kColumns + column)],
+                                              halves_[size_t((2 * row + 1) * kColumns + column)]);
       }
       break;
   }

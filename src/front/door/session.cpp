@@ -67,7 +67,14 @@ bool IceScreen(const MachineConfig& config) { return config.infoScreen != nullpt
 class Session final : public FrameSink, public TextSink {
  public:
   Session(Machine& machine, Line& line, const SessionSetup& setup, LineWait& wait)
-      : machine_(machine), clock_(machine.clock()), wait_(wait), line_(line), setup_(setup), text_(setup.utf8), pacer_(setup.baud), keys_(setup.utf8) {
+      : machine_(machine),
+        clock_(machine.clock()),
+        wait_(wait),
+        line_(line),
+        setup_(setup),
+        text_(setup.utf8),
+        pacer_(setup.baud),
+        keys_(setup.utf8) {
     if (pipe(wake_) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     for (int fd : wake_) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -167,7 +174,9 @@ class Session final : public FrameSink, public TextSink {
   }
   // Seconds on the Machine's clock since the session began.
   double Now() const { return double(clock_.Now() - startTick_) / double(kTicksPerSecond); }
-  uint64_t TickAt(double seconds) const { return startTick_ + uint64_t(std::max(0.0, seconds) * double(kTicksPerSecond)); }
+  uint64_t TickAt(double seconds) const {
+    return startTick_ + uint64_t(std::max(0.0, seconds) * double(kTicksPerSecond));
+  }
 
   // --- the line's thread ----------------------------------------------
   void Serve();
@@ -217,8 +226,8 @@ class Session final : public FrameSink, public TextSink {
   bool ready_flag_ = false;
   bool graphics_ = false;
   bool enterPending_ = false, leavePending_ = false;
-  bool finished_ = false;   // the intro has ended
-  bool abandon_ = false;    // the session is torn down: stop at once
+  bool finished_ = false;  // the intro has ended
+  bool abandon_ = false;   // the session is torn down: stop at once
   TextWriter text_;
   std::string textOut_;
 
@@ -230,7 +239,7 @@ class Session final : public FrameSink, public TextSink {
   std::unique_ptr<DoorScreen> screen_;
   std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
   bool haveFrame_ = false, complete_ = true, inGraphics_ = false;
-  std::string wire_;        // bytes for the line, telnet and all
+  std::string wire_;  // bytes for the line, telnet and all
   std::string data_, reply_;
   double inputTokens_ = double(kInputChunk);
   double inputAt_ = 0;
@@ -238,7 +247,7 @@ class Session final : public FrameSink, public TextSink {
   double probeUntil_ = -1;  // the terminal's answers are awaited until then
   bool paletteAnswered_ = false, keyPosted_ = false, reading_ = true, inputEnded_ = false;
   BrightBackgrounds brights_ = BrightBackgrounds::Dark;  // what the terminal's answers say it takes
-  double stuckSince_ = -1;  // output has been stuck since then
+  double stuckSince_ = -1;                               // output has been stuck since then
   bool stopping_ = false;
   bool introDone_ = false;  // the intro has ended
   double pauseUntil_ = -1;  // once the screen is out: the caller has until then to read it
@@ -250,7 +259,8 @@ class Session final : public FrameSink, public TextSink {
 void Session::MarkReady() {
   probeUntil_ = -1;
   Colours colours = setup_.utf8 ? Colours::TrueColour
-                    : (setup_.palette == PaletteChoice::On || (setup_.palette == PaletteChoice::Auto && paletteAnswered_))
+                    : (setup_.palette == PaletteChoice::On ||
+                       (setup_.palette == PaletteChoice::Auto && paletteAnswered_))
                         ? Colours::Palette
                         : Colours::Bbs16;
   report_.paletteSet = colours == Colours::Palette;
@@ -443,8 +453,7 @@ void Session::Handle(const Input& input) {
     return;
   }
   switch (input.kind) {
-    case Input::None:
-      break;
+    case Input::None: break;
     case Input::Key:
       // The first key ends the effect; the intro reads no more.
       if (keyPosted_) break;
@@ -590,8 +599,8 @@ SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSet
   return RunSession(line, intro, setup, MakeRealClock(), *MakePollWait());
 }
 
-SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup,
-                         std::unique_ptr<Clock> clock, LineWait& wait) {
+SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup, std::unique_ptr<Clock> clock,
+                         LineWait& wait) {
   Machine machine(std::move(clock), ConfigFor(intro));
   // The runtime's report (out of memory) goes to the caller with the text.
   machine.captureStdout = true;

@@ -57,14 +57,11 @@ void TelnetReader::Command(uint8_t verb, uint8_t option, std::string& reply) {
           Send(no, option, reply);
         }
         break;
-      case Side::WantYes:
-        side = Side::Yes;
-        break;
+      case Side::WantYes: side = Side::Yes; break;
       case Side::WantNo:  // they insist; RFC 1143 calls this an error, and it ends as No
         side = Side::No;
         break;
-      case Side::Yes:
-        break;
+      case Side::Yes: break;
     }
   } else {
     switch (side) {
@@ -73,11 +70,8 @@ void TelnetReader::Command(uint8_t verb, uint8_t option, std::string& reply) {
         Send(no, option, reply);
         break;
       case Side::WantYes:
-      case Side::WantNo:
-        side = Side::No;
-        break;
-      case Side::No:
-        break;
+      case Side::WantNo: side = Side::No; break;
+      case Side::No: break;
     }
   }
 }
@@ -127,9 +121,7 @@ void TelnetReader::Feed(const uint8_t* bytes, size_t size, std::string& data, st
         // long it runs: nothing of it is kept.
         if (b == kIac) state_ = State::SubIac;
         break;
-      case State::SubIac:
-        state_ = b == kSe ? State::Data : State::Sub;
-        break;
+      case State::SubIac: state_ = b == kSe ? State::Data : State::Sub; break;
     }
   }
 }

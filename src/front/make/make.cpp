@@ -75,53 +75,49 @@ std::string Query(const ArtNames& names) {
 }
 
 std::string ReadmeText(const IntroOptions& intro, bool withSite) {
-  std::string t =
-      "YEX Intro with your own art\n"
-      "===========================\n"
-      "\n"
-      "Made by yexintro " YEX_VERSION " (yexintro make) from\n"
-      "    the picture             " +
-      (intro.picture.empty() ? std::string("the intro's own") : BaseName(intro.picture)) +
-      "\n"
-      "    the information screen  " +
-      (intro.info.empty() ? std::string("the intro's own") : BaseName(intro.info)) +
-      "\n"
-      "\n"
-      "Files:\n"
-      "    INTRO.EXE     the intro for MS-DOS, your art inside it\n"
-      "    dosbox.conf   DOSBox settings that start it\n"
-      "    intro.gif     a recording of it: the picture fades in, the wave-lines\n"
-      "                  run for ten seconds, then the information screen\n";
+  std::string t = "YEX Intro with your own art\n"
+                  "===========================\n"
+                  "\n"
+                  "Made by yexintro " YEX_VERSION " (yexintro make) from\n"
+                  "    the picture             " +
+                  (intro.picture.empty() ? std::string("the intro's own") : BaseName(intro.picture)) +
+                  "\n"
+                  "    the information screen  " +
+                  (intro.info.empty() ? std::string("the intro's own") : BaseName(intro.info)) +
+                  "\n"
+                  "\n"
+                  "Files:\n"
+                  "    INTRO.EXE     the intro for MS-DOS, your art inside it\n"
+                  "    dosbox.conf   DOSBox settings that start it\n"
+                  "    intro.gif     a recording of it: the picture fades in, the wave-lines\n"
+                  "                  run for ten seconds, then the information screen\n";
   if (withSite) t += "    site/         the intro for web browsers, your art beside its page\n";
-  t +=
-      "    README.TXT    this file\n"
-      "\n"
-      "In DOSBox: go to this folder and type\n"
-      "\n"
-      "    dosbox -conf dosbox.conf\n"
-      "\n"
-      "(dosbox.conf mounts the folder as C: and starts INTRO; it sets\n"
-      "cycles=fixed 22500 on the dynamic core, since with cycles=auto a real-mode\n"
-      "program gets too few cycles for full-screen effects.)\n"
-      "\n"
-      "On a real PC or in FreeDOS: copy INTRO.EXE to the machine and type INTRO.\n"
-      "It needs a 386 or later with a VGA, about 280 KB of free conventional\n"
-      "memory and DOS in real mode: under EMM386 or in a Windows DOS box it says\n"
-      "so and exits with code 1. Any key ends the effect; the information screen\n"
-      "is left in the DOS text screen.\n";
+  t += "    README.TXT    this file\n"
+       "\n"
+       "In DOSBox: go to this folder and type\n"
+       "\n"
+       "    dosbox -conf dosbox.conf\n"
+       "\n"
+       "(dosbox.conf mounts the folder as C: and starts INTRO; it sets\n"
+       "cycles=fixed 22500 on the dynamic core, since with cycles=auto a real-mode\n"
+       "program gets too few cycles for full-screen effects.)\n"
+       "\n"
+       "On a real PC or in FreeDOS: copy INTRO.EXE to the machine and type INTRO.\n"
+       "It needs a 386 or later with a VGA, about 280 KB of free conventional\n"
+       "memory and DOS in real mode: under EMM386 or in a Windows DOS box it says\n"
+       "so and exits with code 1. Any key ends the effect; the information screen\n"
+       "is left in the DOS text screen.\n";
   if (withSite) {
-    t +=
-        "\n"
-        "The site: put the folder site/ on any web server as it is. To try it on\n"
-        "this machine (served to this machine only):\n"
-        "\n"
-        "    python3 -m http.server --directory site --bind 127.0.0.1 8000\n"
-        "\n"
-        "and open http://127.0.0.1:8000/ (browsers do not run it from a file).\n";
+    t += "\n"
+         "The site: put the folder site/ on any web server as it is. To try it on\n"
+         "this machine (served to this machine only):\n"
+         "\n"
+         "    python3 -m http.server --directory site --bind 127.0.0.1 8000\n"
+         "\n"
+         "and open http://127.0.0.1:8000/ (browsers do not run it from a file).\n";
   }
-  t +=
-      "\n"
-      "The GIF: open intro.gif in a web browser or an image viewer, or post it.\n";
+  t += "\n"
+       "The GIF: open intro.gif in a web browser or an image viewer, or post it.\n";
   return DosText(t);
 }
 
@@ -165,9 +161,9 @@ int WriteGif(const IntroOptions& intro, OutputFolder& folder) {
 }  // namespace
 
 CLI::App* AddMakeCommand(CLI::App& app, MakeOptions& o) {
-  CLI::App* make = app.add_subcommand(
-      "make", "Make the intro with your own --picture and --info into a new folder: the DOS program "
-              "INTRO.EXE, a GIF of it, the web site and a README.TXT");
+  CLI::App* make =
+      app.add_subcommand("make", "Make the intro with your own --picture and --info into a new folder: the DOS program "
+                                 "INTRO.EXE, a GIF of it, the web site and a README.TXT");
   make->add_option("--out", o.out, "The folder to make; it must be new or empty")
       ->check(cli::FileName())
       ->option_text("DIR")

@@ -439,8 +439,7 @@ GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame, const RecordedI
 // otherwise `remap` renumbers the changed pixels into the global table and
 // `used` then names global entries. Returns the table the pending frame is
 // drawn through.
-const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used,
-                                                    uint8_t* remap) {
+const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used, uint8_t* remap) {
   for (int i = 0; i < 256; ++i) remap[i] = uint8_t(i);
   pending_.table.clear();
   bool same = table.size() <= global_.size() && std::equal(table.begin(), table.end(), global_.begin());
@@ -488,8 +487,7 @@ int GifWriter::TransparentEntry(const Colours& used, size_t entries) const {
 // The box's pixels, at the writer's size, become the pending frame: the
 // changed ones renumbered by `remap`, the others `transparent` (kept as
 // they are where there is no such entry).
-void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, const uint8_t* remap,
-                      int transparent) {
+void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, const uint8_t* remap, int transparent) {
   const Scaling& s = ScalingFrom(frame.width, frame.height);
   auto last = [](const std::vector<int>& first, int i, int end) {
     return i + 1 < int(first.size()) ? first[i + 1] - 1 : end - 1;
@@ -542,8 +540,7 @@ void GifWriter::Flush() {
 // of them until no more than `waiting` are left.
 void GifWriter::WriteDone(size_t waiting) {
   using namespace std::chrono_literals;
-  while (!packed_.empty() &&
-         (packed_.size() > waiting || packed_.front().wait_for(0s) == std::future_status::ready)) {
+  while (!packed_.empty() && (packed_.size() > waiting || packed_.front().wait_for(0s) == std::future_status::ready)) {
     std::vector<uint8_t> bytes = packed_.front().get();
     packed_.pop_front();
     out_.Write(bytes.data(), bytes.size());

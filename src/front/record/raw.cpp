@@ -48,10 +48,10 @@ int RecordRaw(const IntroOptions& intro, const TimelineOptions& timeline, Output
   TimelineResult result;
   RunOverlapped(
       [&](ByteQueue& queue) {
-        RawSink sink(queue);
-        result = RunTimeline(intro, t, sink);
-        // What failed in writing the text is known on this thread.
-        if (t.text != nullptr) FlushStandardOutput();
+    RawSink sink(queue);
+    result = RunTimeline(intro, t, sink);
+    // What failed in writing the text is known on this thread.
+    if (t.text != nullptr) FlushStandardOutput();
       },
       [&](const uint8_t* data, size_t size) { out.Write(data, size); });
   if (result.total() == 0) return NothingToRecord(result, out.IsStdout());

@@ -39,8 +39,8 @@ CLI::Validator AtLeastOneRetrace() {
 }  // namespace
 
 CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
-  CLI::App* record = app.add_subcommand(
-      "record", "Record a whole run on the virtual clock, without a display: " + RecordFormatSummary());
+  CLI::App* record = app.add_subcommand("record", "Record a whole run on the virtual clock, without a display: " +
+                                                      RecordFormatSummary());
   record->add_option("--format", o.format, "Output format; by default the extension of --out says")
       ->transform(cli::OneOf(RecordFormatNames()))
       ->option_text(FormatList());
@@ -53,8 +53,9 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
   record->add_option("--at", o.at, "The time of a PNG still, in seconds (default: just after the fade-in)")
       ->check(Seconds())
       ->option_text("SECONDS");
-  record->add_option("--hold-text", o.holdText,
-                     "How long a GIF or video shows the information screen at the end, in seconds")
+  record
+      ->add_option("--hold-text", o.holdText,
+                   "How long a GIF or video shows the information screen at the end, in seconds")
       ->check(cli::Number(0, 600, "seconds"))
       ->option_text("SECONDS (default 3)");
   record->add_option("--duration", o.duration, "Stop the recording after this many seconds")
@@ -64,13 +65,15 @@ CLI::App* AddRecordCommand(CLI::App& app, RecordOptions& o) {
   record->add_option("--scale", o.scale, "Make rgb24 frames 1 to 8 times as wide and high")
       ->transform(cli::WholeNumber(1, 8))
       ->option_text("1..8 (default 1)");
-  record->add_option("--baud", o.baud,
-                     "The line's speed an ANSI stream (.ans) plays at: the frames a line this fast has no time for "
-                     "are left out, as the door leaves them out (0: every frame)")
+  record
+      ->add_option("--baud", o.baud,
+                   "The line's speed an ANSI stream (.ans) plays at: the frames a line this fast has no time for "
+                   "are left out, as the door leaves them out (0: every frame)")
       ->transform(cli::WholeNumber(0, 1'000'000'000))
       ->option_text("BPS (default 38400)");
-  record->add_option("--charset", o.charset,
-                     "The characters of an ANSI stream: cp437 (the 16 colours) or utf-8 (Unicode blocks, 24-bit colour)")
+  record
+      ->add_option("--charset", o.charset,
+                   "The characters of an ANSI stream: cp437 (the 16 colours) or utf-8 (Unicode blocks, 24-bit colour)")
       ->transform(cli::NameOf({{"cp437", "cp437"}, {"utf-8", "utf-8"}, {"utf8", "utf-8"}}))
       ->option_text("cp437|utf-8 (default cp437)");
   record->add_option("--key-at", o.keyAt, "When the key that ends the effect is pressed, in seconds")
@@ -104,7 +107,7 @@ CLI::App* AddDumpCommand(CLI::App& app, DumpOptions& o) {
       ->option_text("FILE")
       ->required();
   dump->footer(kQuantizeOption[0] ? "--picture (with --quantize) goes before or after 'dump' as well."
-                                : "--picture goes before or after 'dump' as well.");
+                                  : "--picture goes before or after 'dump' as well.");
   dump->fallthrough();
   return dump;
 }

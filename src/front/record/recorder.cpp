@@ -289,13 +289,13 @@ int RecordVideo(const Recording& r, OutputFile& out) {
   TimelineResult result;
   RunOverlapped(
       [&](ByteQueue& queue) {
-        VideoSink sink(queue, progress);
-        result = RunTimeline(intro, t, sink);
+    VideoSink sink(queue, progress);
+    result = RunTimeline(intro, t, sink);
       },
       [&](const uint8_t* data, size_t size) {
-        CheckInterrupted();
-        video.Write(data, size);
-      });
+    CheckInterrupted();
+    video.Write(data, size);
+  });
   progress.Finish();
   if (result.total() == 0) return NothingToRecord(result, false);
   video.Finish();
@@ -312,8 +312,8 @@ int RecordRgb24(const Recording& r, OutputFile& out) {
   TimelineResult result;
   RunOverlapped(
       [&](ByteQueue& queue) {
-        Rgb24Sink sink(queue, scale, progress);
-        result = RunTimeline(intro, t, sink);
+    Rgb24Sink sink(queue, scale, progress);
+    result = RunTimeline(intro, t, sink);
       },
       [&](const uint8_t* data, size_t size) { out.Write(data, size); });
   progress.Finish();
@@ -393,15 +393,15 @@ void CheckVideo(const RecordOptions& record) {
 // formats is made from the table below: the choices of --format, the help,
 // which extension of --out says which format, and the refusals.
 struct Format {
-  const char* name = nullptr;             // for --format (the frames share the still's)
-  std::vector<std::string> extensions{};  // of --out that choose it; messages name the first
-  const char* summary = nullptr;          // what the command's help says it makes; nullptr: said before
-  const char* what = nullptr;             // how refusals name it: "--at is for a PNG still"
-  bool withText = false;                  // ends on the information screen (--hold-text)
-  std::vector<std::string> takes{};       // the options that are for this format alone
-  std::vector<std::string> refuses{};     // the options it cannot honour,
-  const char* refusal = nullptr;          //   and why: "--duration does not go with ..."
-  void (*check)(const RecordOptions&) = nullptr;  // what it needs before the output opens; throws
+  const char* name = nullptr;                             // for --format (the frames share the still's)
+  std::vector<std::string> extensions{};                  // of --out that choose it; messages name the first
+  const char* summary = nullptr;                          // what the command's help says it makes; nullptr: said before
+  const char* what = nullptr;                             // how refusals name it: "--at is for a PNG still"
+  bool withText = false;                                  // ends on the information screen (--hold-text)
+  std::vector<std::string> takes{};                       // the options that are for this format alone
+  std::vector<std::string> refuses{};                     // the options it cannot honour,
+  const char* refusal = nullptr;                          //   and why: "--duration does not go with ..."
+  void (*check)(const RecordOptions&) = nullptr;          // what it needs before the output opens; throws
   int (*write)(const Recording&, OutputFile&) = nullptr;  // into --out
   int (*writeFolder)(const Recording&) = nullptr;         // or into --frames DIR
 };
@@ -413,24 +413,54 @@ constexpr const char* kDefaultFormat = "raw";
 // default first, the messages last).
 const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {.name = "gif", .extensions = {"gif"}, .summary = "a GIF", .what = "a GIF", .withText = true,
-       .write = RecordGif},
-      {.name = "png", .extensions = {"png"}, .summary = "a PNG still or frames", .what = "a PNG still",
-       .withText = true, .takes = {"--at"}, .write = RecordStill},
+      {.name = "gif", .extensions = {"gif"}, .summary = "a GIF", .what = "a GIF", .withText = true, .write = RecordGif},
+      {.name = "png",
+       .extensions = {"png"},
+       .summary = "a PNG still or frames",
+       .what = "a PNG still",
+       .withText = true,
+       .takes = {"--at"},
+       .write = RecordStill},
       // --frames DIR; the still's summary says it for both.
       {.name = "png", .what = "PNG files", .writeFolder = RecordFrames},
-      {.name = "mp4", .extensions = {"mp4"}, .summary = "a video through ffmpeg", .what = "a video",
-       .withText = true, .check = CheckVideo, .write = RecordVideo},
-      {.name = "webm", .extensions = {"webm"}, .summary = "a video through ffmpeg", .what = "a video",
-       .withText = true, .check = CheckVideo, .write = RecordVideo},
-      {.name = "mkv", .extensions = {"mkv"}, .summary = "a video through ffmpeg", .what = "a video",
-       .withText = true, .check = CheckVideo, .write = RecordVideo},
-      {.name = "rgb24", .extensions = {"rgb", "rgb24"}, .summary = "raw RGB", .what = "--format rgb24",
-       .takes = {"--scale"}, .write = RecordRgb24},
-      {.name = "raw", .extensions = {"raw"}, .summary = "raw records", .what = "raw records",
+      {.name = "mp4",
+       .extensions = {"mp4"},
+       .summary = "a video through ffmpeg",
+       .what = "a video",
+       .withText = true,
+       .check = CheckVideo,
+       .write = RecordVideo},
+      {.name = "webm",
+       .extensions = {"webm"},
+       .summary = "a video through ffmpeg",
+       .what = "a video",
+       .withText = true,
+       .check = CheckVideo,
+       .write = RecordVideo},
+      {.name = "mkv",
+       .extensions = {"mkv"},
+       .summary = "a video through ffmpeg",
+       .what = "a video",
+       .withText = true,
+       .check = CheckVideo,
+       .write = RecordVideo},
+      {.name = "rgb24",
+       .extensions = {"rgb", "rgb24"},
+       .summary = "raw RGB",
+       .what = "--format rgb24",
+       .takes = {"--scale"},
+       .write = RecordRgb24},
+      {.name = "raw",
+       .extensions = {"raw"},
+       .summary = "raw records",
+       .what = "raw records",
        .write = [](const Recording& r, OutputFile& out) { return RecordRaw(r.intro, r.timeline, out); }},
-      {.name = "ans", .extensions = {"ans"}, .summary = "the door's ANSI stream for a board to show",
-       .what = "an ANSI stream (.ans)", .takes = {"--baud", "--charset"}, .refuses = {"--break-at", "--duration"},
+      {.name = "ans",
+       .extensions = {"ans"},
+       .summary = "the door's ANSI stream for a board to show",
+       .what = "an ANSI stream (.ans)",
+       .takes = {"--baud", "--charset"},
+       .refuses = {"--break-at", "--duration"},
        .refusal = "does not go with an ANSI stream, which holds the whole run as the door sends it",
        .write = RecordAnsi},
   };

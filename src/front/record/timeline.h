@@ -18,9 +18,9 @@ namespace yex {
 struct TimelineOptions {
   double keyAt = 5.0;
   std::optional<double> breakAt;
-  double holdText = 0;              // seconds of the text screen after the run
-  std::optional<double> duration;   // a cap on the whole recording
-  TextSink* text = nullptr;         // the console's operations as they happen
+  double holdText = 0;             // seconds of the text screen after the run
+  std::optional<double> duration;  // a cap on the whole recording
+  TextSink* text = nullptr;        // the console's operations as they happen
 };
 
 // The information screen as a 640x400 (for 80x25) picture.
@@ -35,7 +35,10 @@ class ViewerSink {
   // Retrace `k` (1, 2, ...) of the graphics mode as scanned out.
   virtual void OnGraphics(uint64_t k, const FrameView& frame) = 0;
   // Retrace `k` while the information screen is held.
-  virtual void OnText(uint64_t k, const TextPicture& text) { (void)k; (void)text; }
+  virtual void OnText(uint64_t k, const TextPicture& text) {
+    (void)k;
+    (void)text;
+  }
 };
 
 struct TimelineResult {

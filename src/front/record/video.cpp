@@ -17,15 +17,26 @@ namespace {
 // 9 levels of blue to the golds). Each chroma sample is the mean of the 2x2
 // pixels it is centred on, so a doubled 320x200 pixel keeps its colour.
 const std::vector<std::string> kYuvColours = {
-    "-vf", "scale=flags=area+accurate_rnd+bitexact:out_color_matrix=bt709:out_range=full",
-    "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709",
-    "-color_trc", "iec61966-2-1", "-color_range", "pc", "-chroma_sample_location", "center"};
+    "-vf",
+    "scale=flags=area+accurate_rnd+bitexact:out_color_matrix=bt709:out_range=full",
+    "-pix_fmt",
+    "yuv420p",
+    "-colorspace",
+    "bt709",
+    "-color_primaries",
+    "bt709",
+    "-color_trc",
+    "iec61966-2-1",
+    "-color_range",
+    "pc",
+    "-chroma_sample_location",
+    "center"};
 
 // The lossless video keeps RGB as it is; its tags say so, and of which
 // primaries and transfer.
-const std::vector<std::string> kRgbColours = {
-    "-pix_fmt", "bgr0", "-colorspace", "rgb", "-color_primaries", "bt709",
-    "-color_trc", "iec61966-2-1", "-color_range", "pc"};
+const std::vector<std::string> kRgbColours = {"-pix_fmt",         "bgr0",  "-colorspace", "rgb",
+                                              "-color_primaries", "bt709", "-color_trc",  "iec61966-2-1",
+                                              "-color_range",     "pc"};
 
 void Append(std::vector<std::string>& a, const std::vector<std::string>& more) {
   a.insert(a.end(), more.begin(), more.end());
@@ -34,24 +45,24 @@ void Append(std::vector<std::string>& a, const std::vector<std::string>& more) {
 }  // namespace
 
 std::vector<std::string> FfmpegArguments(const std::string& container, int width, int height) {
-  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-                                "-f", "rawvideo", "-pixel_format", "rgb24",
-                                "-video_size", std::to_string(width) + "x" + std::to_string(height),
+  std::vector<std::string> a = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                "-pixel_format", "rgb24", "-video_size",
+                                std::to_string(width) + "x" + std::to_string(height),
                                 // The retrace rate, exactly: the dot clock over the ticks a frame.
                                 "-framerate", "25175000/359200", "-i", "pipe:0",
                                 // Bytes that depend neither on the time nor on the machine: no
                                 // dates or versions, and a fixed number of encoder threads (the
                                 // encoders' output follows that number, not the cores there are).
-                                "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1",
-                                "-aspect", "4:3"};
+                                "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1", "-aspect",
+                                "4:3"};
   if (container == "mp4") {
     Append(a, kYuvColours);
-    Append(a, {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", "4",
-               "-x264-params", "threads=4:lookahead-threads=1:mbtree=0", "-movflags", "+faststart", "-f", "mp4"});
+    Append(a, {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-threads", "4", "-x264-params",
+               "threads=4:lookahead-threads=1:mbtree=0", "-movflags", "+faststart", "-f", "mp4"});
   } else if (container == "webm") {
     Append(a, kYuvColours);
-    Append(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8",
-               "-threads", "2", "-tile-columns", "1", "-row-mt", "0", "-f", "webm"});
+    Append(a, {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "realtime", "-cpu-used", "8", "-threads",
+               "2", "-tile-columns", "1", "-row-mt", "0", "-f", "webm"});
   } else {
     // Lossless, every colour exact.
     Append(a, kRgbColours);

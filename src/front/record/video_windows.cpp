@@ -72,8 +72,8 @@ void FfmpegEncoder::Start(const std::string& program, std::vector<std::string>& 
   startup.hStdOutput = errors;
   startup.hStdError = errors;
   PROCESS_INFORMATION process{};
-  bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &startup, &process);
+  bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &process);
   std::string why = started ? "" : LastError();
   CloseHandle(readEnd);
   if (errors != nullptr) CloseHandle(errors);

@@ -48,7 +48,8 @@ std::string Answers(const TerminalReport& r) {
   s += ", sixel ";
   s += r.sixel ? "yes" : "no";
   if (r.colourRegisters > 0) s += ", " + std::to_string(r.colourRegisters) + " colour registers";
-  if (r.sixelWidth > 0) s += ", sixel images up to " + std::to_string(r.sixelWidth) + "x" + std::to_string(r.sixelHeight);
+  if (r.sixelWidth > 0)
+    s += ", sixel images up to " + std::to_string(r.sixelWidth) + "x" + std::to_string(r.sixelHeight);
   if (r.windowWidth > 0) {
     s += ", text area " + std::to_string(r.windowWidth) + "x" + std::to_string(r.windowHeight) + " pixels";
   }
@@ -77,8 +78,8 @@ GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& noPixels, c
   }
   if (report->kitty) return {GraphicsMode::Kitty, answers + ": kitty graphics"};
   if (report->sixel && report->colourRegisters > 0 && report->colourRegisters < kSixelRegisters) {
-    return {GraphicsMode::Blocks, answers + "; fewer than " + std::to_string(kSixelRegisters) +
-                                      " colour registers for sixel: half blocks"};
+    return {GraphicsMode::Blocks,
+            answers + "; fewer than " + std::to_string(kSixelRegisters) + " colour registers for sixel: half blocks"};
   }
   if (report->sixel) return {GraphicsMode::Sixel, answers + ": sixel"};
   return {GraphicsMode::Blocks, answers + ": half blocks"};

@@ -46,9 +46,7 @@ void ReplyParser::Feed(char byte) {
 
 void ReplyParser::Take(const vt::Token& token) {
   switch (token.kind) {
-    case vt::Token::Csi:
-      Csi(token);
-      return;
+    case vt::Token::Csi: Csi(token); return;
     case vt::Token::String:
       // "Gi=31;OK", or an error in place of OK. Other strings are answers
       // to nothing we asked, and no keys either.

@@ -81,5 +81,4 @@ bool ShownColours::Update(const FrameView& frame, Changes& changed) {
   return any;
 }
 
-
 }  // namespace yex::term

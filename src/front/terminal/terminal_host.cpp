@@ -48,9 +48,7 @@ term::Palette PaletteFromEnvironment() {
 
 // Without UTF-8, block characters would come out as bytes the terminal
 // shows as something else; coloured spaces it shows as they are.
-term::Glyphs GlyphsFromEnvironment() {
-  return term::Utf8Locale() ? term::Glyphs::HalfBlocks : term::Glyphs::Spaces;
-}
+term::Glyphs GlyphsFromEnvironment() { return term::Utf8Locale() ? term::Glyphs::HalfBlocks : term::Glyphs::Spaces; }
 
 // How long the terminal has to answer what it can draw: a local terminal
 // answers within a few milliseconds.
@@ -115,9 +113,7 @@ Drawing MakeDrawing(Found found) {
       d.renderer = std::make_unique<term::SixelRenderer>(found.cell, found.report.sixelWidth, found.report.sixelHeight);
       term::SetGraphicsModes(term::kSixelEnter, term::kSixelLeave);
       break;
-    default:
-      d.renderer = term::MakeBlockRenderer(PaletteFromEnvironment(), GlyphsFromEnvironment());
-      return d;
+    default: d.renderer = term::MakeBlockRenderer(PaletteFromEnvironment(), GlyphsFromEnvironment()); return d;
   }
   d.window.emplace(term::kPixelBytesPerSecond);
   return d;
@@ -128,8 +124,7 @@ Drawing MakeDrawing(Found found) {
 // and end.
 class TerminalSession final : public FrameSink {
  public:
-  TerminalSession(Machine& machine, const TerminalOptions& options, Drawing drawing,
-                  const term::SignalScope& signals)
+  TerminalSession(Machine& machine, const TerminalOptions& options, Drawing drawing, const term::SignalScope& signals)
       : machine_(machine),
         frames_([this] { wake_.Put(1); }, FramePacer(options.maxFps)),
         screen_(std::move(drawing.renderer), drawing.window),
@@ -140,7 +135,9 @@ class TerminalSession final : public FrameSink {
   }
   ~TerminalSession() override { Stop(); }
 
-  void Start() { thread_ = std::thread([this] { Loop(); }); }
+  void Start() {
+    thread_ = std::thread([this] { Loop(); });
+  }
   void Stop() {
     if (!thread_.joinable()) return;
     stop_ = true;
@@ -222,8 +219,7 @@ class TerminalSession final : public FrameSink {
           suspension_.Resume();
           frames_.Repeat(*current_);
           break;
-        default:
-          BreakOrEnd(sig);
+        default: BreakOrEnd(sig);
       }
     }
   }

@@ -12,8 +12,8 @@
 namespace yex {
 
 struct TerminalOptions {
-  bool force = false;   // --terminal
-  double maxFps = 35;   // --terminal-fps: at most this many frames a second
+  bool force = false;                                      // --terminal
+  double maxFps = 35;                                      // --terminal-fps: at most this many frames a second
   term::GraphicsMode graphics = term::GraphicsMode::Auto;  // --terminal-graphics
 };
 

@@ -176,7 +176,9 @@ EMSCRIPTEN_KEEPALIVE int yex_art_buffer(int kind, double size, const char* name)
   return Checked([&] {
     CheckArtSize(Art(kind), size_t(size), name);
     g_art.incoming.assign(size_t(size), 0);
-  }) ? 1 : 0;
+  })
+             ? 1
+             : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE uint8_t* yex_art_bytes() { return yex::g_art.incoming.data(); }
@@ -203,5 +205,4 @@ EMSCRIPTEN_KEEPALIVE void yex_post_key(int keystroke) {
 EMSCRIPTEN_KEEPALIVE void yex_post_break() {
   if (yex::g_machine != nullptr) yex::g_machine->PostBreak();
 }
-
 }

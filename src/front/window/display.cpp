@@ -106,14 +106,10 @@ XAddress ParseXDisplay(const std::string& name) {
 std::optional<std::string> XDisplayUnreachable(const std::string& name) {
   XAddress a = ParseXDisplay(name);
   switch (a.kind) {
-    case XAddress::Kind::Malformed:
-      return std::string("not a display name of the form [host]:number[.screen]");
-    case XAddress::Kind::Remote:
-      return ConnectTcp(a.host, a.port);
-    case XAddress::Kind::Other:
-      return std::nullopt;
-    case XAddress::Kind::Local:
-      break;
+    case XAddress::Kind::Malformed: return std::string("not a display name of the form [host]:number[.screen]");
+    case XAddress::Kind::Remote: return ConnectTcp(a.host, a.port);
+    case XAddress::Kind::Other: return std::nullopt;
+    case XAddress::Kind::Local: break;
   }
 #if defined(__linux__)
   if (ConnectUnix(a.socketPath, true) == 0) return std::nullopt;

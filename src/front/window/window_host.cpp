@@ -478,19 +478,14 @@ class WindowSession {
       return;
     }
     switch (ev.type) {
-      case SDL_QUIT:
-        OnClose();
-        break;
+      case SDL_QUIT: OnClose(); break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
           presenter_.Draw();
         }
         break;
-      case SDL_KEYDOWN:
-        OnKey(ev.key);
-        break;
-      default:
-        break;
+      case SDL_KEYDOWN: OnKey(ev.key); break;
+      default: break;
     }
   }
 
@@ -526,8 +521,7 @@ class WindowSession {
       case sdl::KeyAction::Screenshot:
         if (!repeat) presenter_.Screenshot();
         break;
-      case sdl::KeyAction::None:
-        break;
+      case sdl::KeyAction::None: break;
     }
   }
 
@@ -550,8 +544,7 @@ class WindowSession {
     }
     // In the window, the text stays until a key or the close button,
     // unless the close button already ended the run.
-    if (outcome_.finished &&
-        (terminal_ || closeAsked_ || !presenter_.IsOpen() || !outcome_.failure.empty())) {
+    if (outcome_.finished && (terminal_ || closeAsked_ || !presenter_.IsOpen() || !outcome_.failure.empty())) {
       done_ = true;
     }
   }
@@ -610,8 +603,7 @@ class WindowSession {
 
 }  // namespace
 
-std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& options, FrameLog* log,
-                             std::string* why) {
+std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& options, FrameLog* log, std::string* why) {
   if (!sdl::InitVideo(why)) return std::nullopt;
   if (g_wakeEvent == 0) g_wakeEvent = SDL_RegisterEvents(1);
   SDL_StopTextInput();  // keys are read by their place on the keyboard, no input method

@@ -28,8 +28,7 @@ bool DisplayAvailable(std::string* why);
 // (left for the caller to finish, unless a signal ends the run). Returns the
 // exit code, or nothing when no window could be opened (with the reason in
 // *why) before the intro began.
-std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& window, FrameLog* log,
-                             std::string* why);
+std::optional<int> RunWindow(const IntroOptions& intro, const WindowOptions& window, FrameLog* log, std::string* why);
 
 }  // namespace yex
 

@@ -13,9 +13,9 @@ constexpr int KeyboardCapacity = 15;
 void ResetKeyboard();
 bool KeyboardPush(uint16_t keystroke);  // false when the buffer was full
 bool KeyboardHasKey();
-uint16_t KeyboardPop();                 // 0 when empty
+uint16_t KeyboardPop();  // 0 when empty
 int KeyboardCount();
-uint16_t KeyboardAt(int i);             // i-th waiting keystroke, oldest first
+uint16_t KeyboardAt(int i);  // i-th waiting keystroke, oldest first
 
 // The keystroke the BIOS leaves for Ctrl-Break.
 constexpr uint16_t CtrlBreakKeystroke = 0x0000;

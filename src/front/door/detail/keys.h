@@ -17,10 +17,10 @@ namespace yex::door {
 struct Input {
   enum Kind : uint8_t {
     None,
-    Key,            // `keystroke` as the BIOS buffer holds it
-    Break,          // Ctrl-C
-    DeviceReply,    // CSI ? ... c or CSI = ... c: the terminal's attributes
-    PaletteReply,   // OSC 4 ; n ; rgb:... : a colour of its palette
+    Key,           // `keystroke` as the BIOS buffer holds it
+    Break,         // Ctrl-C
+    DeviceReply,   // CSI ? ... c or CSI = ... c: the terminal's attributes
+    PaletteReply,  // OSC 4 ; n ; rgb:... : a colour of its palette
   };
   Kind kind = None;
   uint16_t keystroke = 0;

@@ -28,9 +28,9 @@ enum class TelnetChoice { Auto, On, Off };
 
 struct SessionSetup {
   TelnetChoice telnet = TelnetChoice::Off;
-  bool utf8 = false;          // UTF-8 and 24-bit colour; code page 437 and 16 colours otherwise
+  bool utf8 = false;                            // UTF-8 and 24-bit colour; code page 437 and 16 colours otherwise
   PaletteChoice palette = PaletteChoice::Auto;  // whether the door sets the terminal's colours
-  long baud = 0;              // the line's speed; 0 for no limit
+  long baud = 0;                                // the line's speed; 0 for no limit
   double idleSeconds = 300;   // no key for this long is as good as one; output stuck this long is a hang-up
   double probeSeconds = 1.0;  // how long to wait for the terminal to say what it is
   // Once the information screen is out, how long to wait for a key before
@@ -51,8 +51,8 @@ struct SessionReport {
   int exitCode = 0;
   bool callerGone = false;
   bool idledOut = false;
-  bool stopped = false;          // ended by stopFd
-  bool paletteSet = false;       // the door set the terminal's colours
+  bool stopped = false;     // ended by stopFd
+  bool paletteSet = false;  // the door set the terminal's colours
   uint64_t bytesSent = 0;
   uint64_t bytesRead = 0;
   size_t largestInputChunk = 0;  // the most of the caller's bytes held at once
@@ -67,8 +67,8 @@ struct SessionReport {
 SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup);
 // The same on `clock`, with `wait` for its waits on the line: the session's
 // time, deadlines and report are on the Machine's clock.
-SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup,
-                         std::unique_ptr<Clock> clock, LineWait& wait);
+SessionReport RunSession(Line& line, const IntroOptions& intro, const SessionSetup& setup, std::unique_ptr<Clock> clock,
+                         LineWait& wait);
 
 }  // namespace yex::door
 

@@ -64,13 +64,13 @@ class SlotPalette {
   void PlaceSlots(const Groups& groups, const std::vector<bool>& background);
   void FindPartners(const Groups& groups);
 
-  std::array<int16_t, 256> slotOf_{};   // the slot each palette entry shows in, -1 none
-  std::array<int16_t, 16> leaderOf_{};  // the palette entry each slot is kept for, -1 none
-  std::array<Rgb, 16> colour_{};        // what each slot is to show
+  std::array<int16_t, 256> slotOf_{};           // the slot each palette entry shows in, -1 none
+  std::array<int16_t, 16> leaderOf_{};          // the palette entry each slot is kept for, -1 none
+  std::array<Rgb, 16> colour_{};                // what each slot is to show
   std::array<std::optional<Rgb>, 16> shown_{};  // what the terminal's slots show
-  std::array<int, 16> usage_{};       // the half cells each slot shows
-  std::array<int8_t, 16> partner_{};  // for a bright slot, the background slot that stands in for it
-  int resume_ = 0;                    // the slot where the last changes stopped
+  std::array<int, 16> usage_{};                 // the half cells each slot shows
+  std::array<int8_t, 16> partner_{};            // for a bright slot, the background slot that stands in for it
+  int resume_ = 0;                              // the slot where the last changes stopped
 };
 
 // The terminal's colour number (ANSI order: red 1, blue 4) of a slot or

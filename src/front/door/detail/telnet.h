@@ -19,8 +19,8 @@
 namespace yex::door {
 
 namespace telnet {
-inline constexpr uint8_t kSe = 240, kNop = 241, kDataMark = 242, kBreak = 243, kInterrupt = 244,
-                         kSb = 250, kWill = 251, kWont = 252, kDo = 253, kDont = 254, kIac = 255;
+inline constexpr uint8_t kSe = 240, kNop = 241, kDataMark = 242, kBreak = 243, kInterrupt = 244, kSb = 250, kWill = 251,
+                         kWont = 252, kDo = 253, kDont = 254, kIac = 255;
 inline constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 }  // namespace telnet
 

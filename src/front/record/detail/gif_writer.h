@@ -98,7 +98,7 @@ class GifWriter {
   GifFrame pending_;
   GifFileType* gif_ = nullptr;  // the header and the trailer
   std::vector<uint8_t> buffer_;
-  std::vector<uint8_t> marks_;     // of the frame as compared: which pixels changed
+  std::vector<uint8_t> marks_;      // of the frame as compared: which pixels changed
   std::vector<uint8_t> rowMarked_;  // which rows have a mark
   std::unique_ptr<GifEncoders> encoders_;
   std::deque<std::future<std::vector<uint8_t>>> packed_;  // in the order of the frames

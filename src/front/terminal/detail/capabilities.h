@@ -22,9 +22,10 @@ bool Utf8Locale();
 
 // What the frames are drawn with; Auto asks the terminal.
 enum class GraphicsMode { Auto, Kitty, Sixel, Blocks };
-inline constexpr std::pair<const char*, GraphicsMode> kGraphicsModeNames[] = {
-    {"auto", GraphicsMode::Auto}, {"kitty", GraphicsMode::Kitty}, {"sixel", GraphicsMode::Sixel},
-    {"blocks", GraphicsMode::Blocks}};
+inline constexpr std::pair<const char*, GraphicsMode> kGraphicsModeNames[] = {{"auto", GraphicsMode::Auto},
+                                                                              {"kitty", GraphicsMode::Kitty},
+                                                                              {"sixel", GraphicsMode::Sixel},
+                                                                              {"blocks", GraphicsMode::Blocks}};
 const char* GraphicsModeName(GraphicsMode mode);
 
 // Why auto is not to ask for pixels here: inside a terminal multiplexer

@@ -15,11 +15,11 @@
 namespace yex::term {
 
 struct TerminalReport {
-  bool answered = false;  // the device attributes came: every answer is in
-  bool kitty = false;     // the kitty graphics query was answered OK
-  bool sixel = false;     // 4 among the device attributes
-  int colourRegisters = 0;              // XTSMGRAPHICS; 0 when not said
-  int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image; 0 when not said
+  bool answered = false;                  // the device attributes came: every answer is in
+  bool kitty = false;                     // the kitty graphics query was answered OK
+  bool sixel = false;                     // 4 among the device attributes
+  int colourRegisters = 0;                // XTSMGRAPHICS; 0 when not said
+  int sixelWidth = 0, sixelHeight = 0;    // the largest sixel image; 0 when not said
   int windowWidth = 0, windowHeight = 0;  // CSI 14 t, in pixels; 0 when not said
   int milliseconds = 0;                   // how long the answers took
 };

@@ -121,8 +121,8 @@ class HalfBlockRenderer {
   // Where the source rows under one output row differ from the last frame
   // (not 0), with room for a word's read past the end.
   std::vector<uint8_t> differ_;
-  std::vector<uint32_t> pixels_;   // this frame, as colour codes
-  std::vector<uint32_t> shown_;    // what the terminal shows, two codes a cell
+  std::vector<uint32_t> pixels_;  // this frame, as colour codes
+  std::vector<uint32_t> shown_;   // what the terminal shows, two codes a cell
   // The colours the terminal has selected; -1 when unknown.
   int64_t fg_ = -1, bg_ = -1;
   // Where the cursor is; -1 when unknown (after the last column).

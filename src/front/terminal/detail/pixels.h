@@ -91,7 +91,6 @@ class ShownColours {
   std::vector<uint32_t> shown_ = std::vector<uint32_t>(size_t(kSourceWidth) * kSourceHeight, kUnknown);
 };
 
-
 }  // namespace yex::term
 
 #endif

@@ -43,7 +43,6 @@ struct CellSize {
 // pixels whose colour changed.
 class PixelRenderer : public FrameRenderer {
  public:
-
   // `fallback`: the cell's size where the terminal does not report its
   // pixels; images of at most `maxWidth` x `maxHeight` (0: any size).
   explicit PixelRenderer(CellSize fallback, int maxWidth = 0, int maxHeight = 0)
