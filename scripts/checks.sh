@@ -13,8 +13,9 @@
 #             leaks
 #   bench     (not in CI) the benchmarks, 9 repetitions, medians and ratios
 #   format    the sources laid out as .clang-format says (scripts/format.sh
-#             --check); not yet in the default run
-# With no arguments the first four run, in that order. Each stops the script
+#             --check)
+# With no arguments format, asan, werror, fuzz and memcheck run, in that
+# order. Each stops the script
 # at its first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -120,7 +121,7 @@ check_format() {
 }
 
 checks=("$@")
-[ ${#checks[@]} -eq 0 ] && checks=(asan werror fuzz memcheck)
+[ ${#checks[@]} -eq 0 ] && checks=(format asan werror fuzz memcheck)
 for c in "${checks[@]}"; do
   case "$c" in
     asan | werror | fuzz | memcheck | bench | format) "check_$c" ;;

@@ -141,7 +141,7 @@ def apply(result):
                 h.write(new_text)
             changed += 1
     print(f"split-headers.py: {len(moves)} header(s) moved to detail/, {changed} file(s) rewritten;"
-          " now run scripts/format.sh, which sorts the includes by their new paths")
+          " now run scripts/format.sh")
 
 
 def main():
