@@ -502,8 +502,11 @@ class Soak:
             # A door that had sent everything as the caller hung up may end
             # with 0; one whose caller never reads may be hung up on (1).
             # So may one whose caller hung up about when it had sent it all.
+            # On a socket a hang-up reads as the end of input, which ends the
+            # pause as a key does: once the door has written the screen (the
+            # line's bytes may still be on the way), 0 is its right answer.
             done_by_then = c.saw_info or not p.reads or (
-                hung_up_first and c.hung_up_at >= natural - 0.5 * a.slow)
+                hung_up_first and c.hung_up_at >= natural - flush - 0.5 * a.slow)
             allowed = ({0, 1} if done_by_then else {1}) if hung_up_first else ({0, 1} if not p.reads else {0})
             if c.break_queued:
                 allowed |= {255}
