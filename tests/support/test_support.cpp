@@ -62,13 +62,37 @@ static std::string Slurp(int fd) {
   return s;
 }
 
+// A child's standard output and error, each caught in a temporary file.
+struct CapturedOutput {
+  char outName[32] = "/tmp/yex-test-out-XXXXXX";
+  char errName[32] = "/tmp/yex-test-err-XXXXXX";
+  int outFd = mkstemp(outName);
+  int errFd = mkstemp(errName);
+
+  // Waits for `pid` (none when it is not above 0), then takes what it wrote
+  // and removes the files.
+  void Finish(pid_t pid, ProcessResult& r) {
+    if (pid > 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    lseek(outFd, 0, SEEK_SET);
+    lseek(errFd, 0, SEEK_SET);
+    r.out = Slurp(outFd);
+    r.err = Slurp(errFd);
+    close(outFd);
+    close(errFd);
+    unlink(outName);
+    unlink(errName);
+  }
+};
+
 // The run in a forked child that gives up root first, for the files' modes
 // to hold; otherwise as RunProcess.
 ProcessResult RunProcessUnprivileged(const std::vector<std::string>& args) {
   if (geteuid() != 0) return RunProcess(args);
-  char outName[] = "/tmp/yex-test-out-XXXXXX";
-  char errName[] = "/tmp/yex-test-err-XXXXXX";
-  int outFd = mkstemp(outName), errFd = mkstemp(errName);
+  CapturedOutput captured;
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -77,62 +101,38 @@ ProcessResult RunProcessUnprivileged(const std::vector<std::string>& args) {
   if (pid == 0) {
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
-    dup2(outFd, 1);
-    dup2(errFd, 2);
+    dup2(captured.outFd, 1);
+    dup2(captured.errFd, 2);
     if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 || setuid(kUnprivilegedId) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  if (pid > 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  lseek(outFd, 0, SEEK_SET);
-  lseek(errFd, 0, SEEK_SET);
-  r.out = Slurp(outFd);
-  r.err = Slurp(errFd);
-  close(outFd);
-  close(errFd);
-  unlink(outName);
-  unlink(errName);
+  captured.Finish(pid, r);
   return r;
 }
 
 uid_t UnprivilegedUser() { return geteuid() == 0 ? kUnprivilegedId : geteuid(); }
 
 ProcessResult RunProcess(const std::vector<std::string>& args, const std::string& stdinText) {
-  char outName[] = "/tmp/yex-test-out-XXXXXX";
-  char errName[] = "/tmp/yex-test-err-XXXXXX";
+  CapturedOutput captured;
   char inName[] = "/tmp/yex-test-in-XXXXXX";
-  int outFd = mkstemp(outName), errFd = mkstemp(errName), inFd = mkstemp(inName);
+  int inFd = mkstemp(inName);
   if (write(inFd, stdinText.data(), stdinText.size()) != ssize_t(stdinText.size())) throw std::runtime_error("stdin");
   lseek(inFd, 0, SEEK_SET);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, inFd, 0);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  posix_spawn_file_actions_adddup2(&actions, captured.outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, captured.errFd, 2);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid;
-  ProcessResult r;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
-  lseek(outFd, 0, SEEK_SET);
-  lseek(errFd, 0, SEEK_SET);
-  r.out = Slurp(outFd);
-  r.err = Slurp(errFd);
-  close(outFd);
-  close(errFd);
+  ProcessResult r;
+  captured.Finish(pid, r);
   close(inFd);
-  unlink(outName);
-  unlink(errName);
   unlink(inName);
   return r;
 }
