@@ -24,83 +24,16 @@
 #include <thread>
 #include <vector>
 
+#include "test_support.h"
+
 extern char** environ;
 
 namespace {
 
-// A caller on standard input and output (pipes, as some boards give them):
-// the key after `keyAfter` seconds, or the input closed then (a hang-up).
-struct PipeRun {
-  int code = -1;
-  std::string out, err;
-  double endedAfterClose = -1;
-};
-
-PipeRun RunOnPipes(const std::vector<std::string>& options, double keyAfter, bool hangUp) {
-  int in[2], out[2], err[2];
-  EXPECT_EQ(pipe(in), 0);
-  EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> args = {YEX_BINARY, "door"};
-  args.insert(args.end(), options.begin(), options.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  PipeRun run;
-  auto start = std::chrono::steady_clock::now();
-  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  bool acted = false;
-  double closedAt = -1;
-  for (bool open = true; open && since() < 30;) {
-    if (!acted && since() >= keyAfter) {
-      if (hangUp) {
-        close(in[1]);
-        in[1] = -1;
-        closedAt = since();
-      } else {
-        EXPECT_EQ(write(in[1], "x", 1), 1);
-      }
-      acted = true;
-    }
-    pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    poll(p, 2, 20);
-    char buffer[65536];
-    for (int i = 0; i < 2; ++i) {
-      if (!(p[i].revents & (POLLIN | POLLHUP))) continue;
-      ssize_t n = read(p[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? run.out : run.err).append(buffer, size_t(n));
-      } else if (i == 0) {
-        open = false;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (closedAt >= 0) run.endedAfterClose = since() - closedAt;
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (in[1] >= 0) close(in[1]);
-  close(out[0]);
-  close(err[0]);
-  return run;
-}
-
 // The board closing the caller's input is the caller gone: the door ends at
 // once, quietly, with exit code 1.
 TEST(DoorStdioTest, ClosedInputIsAHangUp) {
-  PipeRun run = RunOnPipes({"--effect", "trail", "--palette", "off"}, 2.0, true);
+  yextest::PipeRun run = yextest::RunDoorOnPipes(YEX_BINARY, {"--effect", "trail", "--palette", "off"}, 2.0, true);
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.err, "");
   EXPECT_LT(run.endedAfterClose, 1.0);

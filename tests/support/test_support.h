@@ -37,6 +37,18 @@ ProcessResult RunProcessUnprivileged(const std::vector<std::string>& args);
 // Whom RunProcessUnprivileged runs as.
 uid_t UnprivilegedUser();
 
+// `binary door OPTIONS` with a caller on standard input and output (pipes,
+// as some boards give them): the key after `keyAfter` seconds, or the input
+// closed then (a hang-up).
+struct PipeRun {
+  int code = -1;
+  std::string out, err;
+  double endedAfterClose = -1;
+};
+
+PipeRun RunDoorOnPipes(const std::string& binary, const std::vector<std::string>& options, double keyAfter,
+                       bool hangUp);
+
 std::string ReadFile(const std::string& path);
 // The file as `bytes`, made or replaced.
 void WriteFile(const std::string& path, const std::string& bytes);
