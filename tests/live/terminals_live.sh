@@ -19,7 +19,7 @@ set -uo pipefail
 
 # The table's rows: | `name` | terminal | version | drawn with | checked |
 rows() { sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' "$1"; }
-drawn_with() { awk -F'|' -v row="\`$2\`" '$2 ~ row { print $5 }' "$1" | grep -oE 'kitty graphics|sixel|half blocks' | head -1; }
+drawn_with() { awk -F'|' -v row="$2" '{ gsub(/[ `]/, "", $2) } $2 == row { print $5 }' "$1" | grep -oE 'kitty graphics|sixel|half blocks' | head -1; }
 if [ "${1:-}" = --rows ]; then rows "$2"; exit 0; fi
 
 if [ -z "${YEX_IN_XVFB:-}" ]; then
@@ -64,7 +64,8 @@ env=(env -u TMUX -u STY -u COLORTERM -u TERM_PROGRAM -u VTE_VERSION -u KONSOLE_V
 need() { command -v "$1" >/dev/null || skip "$1 is not installed (scripts/install-deps.sh installs it)"; }
 version=""
 window_pid=""  # the process whose window the shots are of
-window_name=""  # or the window's name, where it says no process
+window_name=""  # or the window's class, where it names no process
+crop_top=0      # rows of the window above the terminal
 start() {
   case $row in
     xterm-vt340 | xterm | tmux-xterm)
@@ -92,10 +93,8 @@ start() {
       mkdir -p "$work/home/.local/share/konsole"
       printf '[Appearance]\nColorScheme=WhiteOnBlack\n[General]\nName=yex\nParent=FALLBACK/\n[Scrolling]\nScrollBarPosition=2\n' \
         > "$work/home/.local/share/konsole/yex.profile"
-      # No tool bar, which would be part of every shot.
-      mkdir -p "$work/home/.config"
-      printf '[MainWindow][Toolbar mainToolBar]\nHidden=true\n[MainWindow][Toolbar sessionToolbar]\nHidden=true\n' \
-        > "$work/home/.config/konsolerc"
+      # Its tool bar (32 rows), which no option turns off, is cut off the shots.
+      crop_top=32
       "${env[@]}" QT_QPA_PLATFORM=xcb konsole --nofork --profile yex --hide-menubar --hide-tabbar -p TerminalColumns=120 \
         -p TerminalRows=40 -e "${run[@]}" > "$work/terminal.err" 2>&1 &
       ;;
@@ -117,7 +116,8 @@ start() {
       window_pid=$! window_name="Weston Compositor"
       for _ in $(seq 200); do [ -S "$work/runtime/yex-wayland" ] && break; sleep 0.05; done
       [ -S "$work/runtime/yex-wayland" ] || skip "weston did not start: $(tail -3 "$work/weston.log")"
-      "${env[@]}" WAYLAND_DISPLAY=yex-wayland foot -o colors.background=000000 -o colors.foreground=ffffff "${run[@]}" \
+      "${env[@]}" WAYLAND_DISPLAY=yex-wayland foot -o colors.background=000000 -o colors.foreground=ffffff \
+        -o colors.regular0=000000 -o csd.preferred=none -o mouse.hide-when-typing=yes "${run[@]}" \
         > "$work/terminal.err" 2>&1 &
       ;;
     st)
@@ -143,7 +143,7 @@ window() {
   local id
   for _ in $(seq 200); do
     if [ -n "$window_name" ]; then
-      id=$(xdotool search --onlyvisible --name "$window_name" 2>/dev/null | tail -1 || true)
+      id=$(xdotool search --onlyvisible --class "$window_name" 2>/dev/null | tail -1 || true)
     else
       id=$(xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | tail -1 || true)
     fi
@@ -152,7 +152,11 @@ window() {
   done
   return 1
 }
-shot() { local id; id=$(window) && timeout 10 import -window "$id" "$1"; }
+shot() {
+  local id
+  id=$(window) && timeout 10 import -window "$id" "$1" || return 1
+  [ "$crop_top" = 0 ] || mogrify -crop "+0+$crop_top" +repage "$1"
+}
 # A key, as typed: terminals ignore keys sent to their window by others.
 key() { xdotool windowfocus --sync "$(window)" 2>/dev/null || true; xdotool key "$1"; }
 
@@ -196,6 +200,8 @@ done
 echo "-- the picture left standing (${#shots[@]} shots):"
 cat "$work/picture.txt"
 [ $ok = 1 ] || fail "the picture is not shown as recorded"
+# The one that matched, else one from the middle, to look at.
+[ $ok = 1 ] || picture=${shots[${#shots[@]} / 2]:-}
 [ -n "$picture" ] && cp "$picture" "$work/picture.png"
 
 echo "-- the trail:"
