@@ -12,10 +12,10 @@
 //       The shot looks like one of the recording's frames (with "held", the
 //       standing picture; with "cube", in the 256-colour palette's colours,
 //       for a terminal given no 24-bit colour): PICTURE.png, a shot of the standing picture,
-//       says where the frame lies; both are averaged over blocks of 20x20
-//       VGA pixels and 90% of the blocks must be within 16 levels (with
-//       "cube", 75% within 32). For half blocks, which cannot show each
-//       pixel, and for a trail in motion.
+//       says where the frame lies. 95% of the frame's pixels, seen at
+//       their centres, must be within 2 levels of one frame's; with "cube",
+//       for half blocks, which cannot show each pixel, 75% of the blocks of
+//       20x20 VGA pixels, averaged, within 32 levels.
 //   yex-pixels-check differ A.png B.png
 //       The two shots differ in more than 0.1% of their pixels.
 //   yex-pixels-check cursor SHOT.png
@@ -283,9 +283,9 @@ int Like(const char* shotPath, const char* picturePath, const char* recordPath, 
       for (uint32_t& rgb : frame.rgb) rgb = Cube(rgb);
   }
   // Half blocks show the mean of the pixels a cell covers, or of its halves,
-  // in the 256-colour palette: blocks lie further from the frame's.
+  // in the 256-colour palette.
   const int tolerance = cube ? 32 : 16;
-  const size_t needed = cube ? 75 : 90;
+  const size_t needed = 75;
   size_t best = 0, bestAlike = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const std::vector<uint32_t> want = Blocks(frames[i], nullptr);
@@ -295,7 +295,26 @@ int Like(const char* shotPath, const char* picturePath, const char* recordPath, 
   }
   const size_t all = size_t(kBlocksAcross) * kBlocksDown;
   std::printf("%zu of %zu blocks like frame %zu of %zu\n", bestAlike, all, best, frames.size());
-  return bestAlike * 100 >= all * needed ? 0 : 1;
+  if (cube) return bestAlike * 100 >= all * needed ? 0 : 1;
+  // Pixels: at the centre of each of the frame's pixels, within 2 levels of
+  // the frame nearest.
+  size_t bestPixels = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    size_t alike = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int sx = int(p.left + (x + 0.5) * p.sx), sy = int(p.top + (y + 0.5) * p.sy);
+        if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height)
+          alike += Near(shot.At(sx, sy), frames[i].At(x, y), 2);
+      }
+    }
+    if (alike > bestPixels) best = i, bestPixels = alike;
+  }
+  std::printf("%zu of 64000 pixels as in frame %zu\n", bestPixels, best);
+  // A shot may catch a frame half drawn, where the trail moved: in xterm and
+  // kitty 97.7% to 99% of the pixels are a frame's; foot 1.13, which loses
+  // what a band's transparent pixels should leave, 85% to 90%.
+  return bestPixels * 100 >= 64000 * 95 ? 0 : 1;
 }
 
 int Differ(const char* aPath, const char* bPath) {
