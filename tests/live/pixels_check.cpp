@@ -242,18 +242,23 @@ std::vector<uint32_t> Blocks(const Image& image, const Placement* p) {
 // given no 24-bit colour shows it.
 uint32_t Cube(uint32_t rgb) {
   static const int steps[6] = {0, 95, 135, 175, 215, 255};
-  uint32_t best = 0;
-  int bestDistance = 1 << 30;
-  auto consider = [&](int r, int g, int b) {
+  auto distance = [rgb](int r, int g, int b) {
     const int dr = r - int(rgb >> 16 & 0xFF), dg = g - int(rgb >> 8 & 0xFF), db = b - int(rgb & 0xFF);
-    const int distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) bestDistance = distance, best = uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+    return dr * dr + dg * dg + db * db;
   };
-  for (int r : steps)
-    for (int g : steps)
-      for (int b : steps) consider(r, g, b);
-  for (int i = 0; i < 24; ++i) consider(8 + 10 * i, 8 + 10 * i, 8 + 10 * i);
-  return best;
+  int cube[3];
+  for (int c = 0; c < 3; ++c) {
+    const int v = int(rgb >> (16 - 8 * c) & 0xFF);
+    cube[c] = 0;
+    for (int step : steps)
+      if (std::abs(v - step) < std::abs(v - cube[c])) cube[c] = step;
+  }
+  const int mean = int((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3;
+  const int grey = 8 + 10 * std::clamp((mean - 3) / 10, 0, 23);
+  if (distance(grey, grey, grey) < distance(cube[0], cube[1], cube[2])) {
+    return uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
+  }
+  return uint32_t(cube[0]) << 16 | uint32_t(cube[1]) << 8 | uint32_t(cube[2]);
 }
 
 int Like(const char* shotPath, const char* picturePath, const char* recordPath, bool heldOnly, bool cube) {
