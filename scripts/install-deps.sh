@@ -4,8 +4,10 @@
 #                          and build yexintro, and to run it (scripts/run.sh)
 #   install-deps.sh        that and everything the tests, checks and the
 #                          release set drive: Chromium, Emscripten, Wine and
-#                          MinGW, DOSBox, kitty, xterm, lintian, mmdebstrap,
-#                          luit... (scripts/test.sh, checks.sh, dist.sh)
+#                          MinGW, DOSBox, the terminals of docs/terminal.md's
+#                          table (xterm, kitty, mlterm, Konsole, foot in
+#                          weston, st, urxvt), lintian, mmdebstrap, luit...
+#                          (scripts/test.sh, checks.sh, dist.sh)
 set -euo pipefail
 
 # The compiler (its -m16 makes the DOS program `make` embeds; no multilib
@@ -20,6 +22,7 @@ test_packages=(clang clang-format
   dosbox xdotool
   mingw-w64 g++-mingw-w64-x86-64 wine wine64
   xterm kitty libsixel-dev libchafa-dev
+  mlterm konsole foot weston stterm rxvt-unicode
   emscripten chromium
   libclang-rt-14-dev valgrind
   ansilove

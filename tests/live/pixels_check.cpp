@@ -8,6 +8,19 @@
 //       wide), every pixel within 2 levels of the frame's colour there.
 //   yex-pixels-check blank SHOT.png
 //       No picture left: black, but for a cursor and a little text.
+//   yex-pixels-check like SHOT.png PICTURE.png RECORD.raw [held] [cube]
+//       The shot looks like one of the recording's frames (with "held", the
+//       standing picture; with "cube", in the 256-colour palette's colours,
+//       for a terminal given no 24-bit colour): PICTURE.png, a shot of the standing picture,
+//       says where the frame lies. 95% of the frame's pixels, seen at
+//       their centres, must be within 2 levels of one frame's; with "cube",
+//       for half blocks, which cannot show each pixel, 75% of the blocks of
+//       20x20 VGA pixels, averaged, within 32 levels.
+//   yex-pixels-check differ A.png B.png
+//       The two shots differ in more than 0.1% of their pixels.
+//   yex-pixels-check cursor SHOT.png
+//       Something is lit in the top left corner, where `clear` and a line
+//       leave the cursor.
 //   yex-pixels-check probe
 //       Run in the terminal: asks it whether the cursor is shown (DECRQM
 //       25), xterm's private colour registers mode (DECRQM 1070) and whether
@@ -55,10 +68,29 @@ bool ReadPng(const char* path, Image* image) {
   return true;
 }
 
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Record `i` of a raw recording as 320x200 RGB.
+Image RecordFrame(const std::string& d, size_t i) {
+  const uint8_t* r = reinterpret_cast<const uint8_t*>(d.data()) + i * kRecord;
+  Image frame;
+  frame.width = 320;
+  frame.height = 200;
+  frame.rgb.resize(64000);
+  auto level = [](uint8_t l) { return uint32_t((unsigned(l & 63) * 255 + 31) / 63); };
+  for (int p = 0; p < 64000; ++p) {
+    const uint8_t* c = r + 64000 + 3 * r[p];
+    frame.rgb[size_t(p)] = level(c[0]) << 16 | level(c[1]) << 8 | level(c[2]);
+  }
+  return frame;
+}
+
 // The frame that stands longest, as 320x200 RGB.
 bool HeldFrame(const char* path, Image* frame) {
-  std::ifstream in(path, std::ios::binary);
-  std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string d = ReadFile(path);
   const size_t n = d.size() / kRecord;
   size_t best = 0, bestLength = 0;
   for (size_t i = 0; i < n;) {
@@ -71,15 +103,7 @@ bool HeldFrame(const char* path, Image* frame) {
     i = j;
   }
   if (bestLength < 35) return false;
-  const uint8_t* r = reinterpret_cast<const uint8_t*>(d.data()) + best * kRecord;
-  frame->width = 320;
-  frame->height = 200;
-  frame->rgb.resize(64000);
-  auto level = [](uint8_t l) { return uint32_t((unsigned(l & 63) * 255 + 31) / 63); };
-  for (int i = 0; i < 64000; ++i) {
-    const uint8_t* c = r + 64000 + 3 * r[i];
-    frame->rgb[size_t(i)] = level(c[0]) << 16 | level(c[1]) << 8 | level(c[2]);
-  }
+  *frame = RecordFrame(d, best);
   std::printf("held frame: record %zu, %zu retraces\n", best, bestLength);
   return true;
 }
@@ -150,6 +174,172 @@ int Compare(const char* shotPath, const char* recordPath) {
   }
   std::printf("%ld of %ld pixels off\n", wrong, checked);
   return wrong == 0 && checked > 0 ? 0 : 1;
+}
+
+// Where the frame lies in a shot of the standing picture.
+struct Placement {
+  double left = 0, top = 0, sx = 1, sy = 1;
+};
+
+// By the mean and spread of the lit pixels' places, which a few pixels more
+// or less at an edge (a spark that half blocks average away) hardly move.
+bool Place(const Image& picture, const Image& held, Placement* p) {
+  struct Moments {
+    double n = 0, x = 0, y = 0, xx = 0, yy = 0;
+  };
+  auto moments = [](const Image& image) {
+    Moments m;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        if (!Lit(image.At(x, y))) continue;
+        const double cx = x + 0.5, cy = y + 0.5;
+        m.n += 1, m.x += cx, m.y += cy, m.xx += cx * cx, m.yy += cy * cy;
+      }
+    }
+    return m;
+  };
+  const Moments s = moments(held), d = moments(picture);
+  if (s.n < 100 || d.n < 100) return false;
+  const double smx = s.x / s.n, smy = s.y / s.n, dmx = d.x / d.n, dmy = d.y / d.n;
+  const double ssx = std::sqrt(s.xx / s.n - smx * smx), ssy = std::sqrt(s.yy / s.n - smy * smy);
+  const double dsx = std::sqrt(d.xx / d.n - dmx * dmx), dsy = std::sqrt(d.yy / d.n - dmy * dmy);
+  p->sx = dsx / ssx;
+  p->sy = dsy / ssy;
+  p->left = dmx - smx * p->sx;
+  p->top = dmy - smy * p->sy;
+  return true;
+}
+
+// The mean colour of the middle of each block of 10x10 frame pixels (its
+// edges may be another cell's), in the frame or where it lies in the shot.
+constexpr int kBlock = 20, kBlocksAcross = 320 / kBlock, kBlocksDown = 200 / kBlock;
+
+std::vector<uint32_t> Blocks(const Image& image, const Placement* p) {
+  std::vector<uint32_t> out;
+  for (int by = 0; by < kBlocksDown; ++by) {
+    for (int bx = 0; bx < kBlocksAcross; ++bx) {
+      double x0 = bx * kBlock + kBlock / 4, y0 = by * kBlock + kBlock / 4;
+      double x1 = (bx + 1) * kBlock - kBlock / 4, y1 = (by + 1) * kBlock - kBlock / 4;
+      if (p != nullptr) {
+        x0 = p->left + x0 * p->sx, x1 = p->left + x1 * p->sx;
+        y0 = p->top + y0 * p->sy, y1 = p->top + y1 * p->sy;
+      }
+      long sum[3] = {0, 0, 0}, count = 0;
+      for (int y = std::max(0, int(y0)); y < std::min(image.height, int(std::ceil(y1))); ++y) {
+        for (int x = std::max(0, int(x0)); x < std::min(image.width, int(std::ceil(x1))); ++x) {
+          const uint32_t c = image.At(x, y);
+          sum[0] += c >> 16 & 0xFF, sum[1] += c >> 8 & 0xFF, sum[2] += c & 0xFF, ++count;
+        }
+      }
+      count = std::max(count, 1L);
+      out.push_back(uint32_t(sum[0] / count) << 16 | uint32_t(sum[1] / count) << 8 | uint32_t(sum[2] / count));
+    }
+  }
+  return out;
+}
+
+// The nearest of the 256-colour palette's cube and grey ramp, as a terminal
+// given no 24-bit colour shows it.
+uint32_t Cube(uint32_t rgb) {
+  static const int steps[6] = {0, 95, 135, 175, 215, 255};
+  auto distance = [rgb](int r, int g, int b) {
+    const int dr = r - int(rgb >> 16 & 0xFF), dg = g - int(rgb >> 8 & 0xFF), db = b - int(rgb & 0xFF);
+    return dr * dr + dg * dg + db * db;
+  };
+  int cube[3];
+  for (int c = 0; c < 3; ++c) {
+    const int v = int(rgb >> (16 - 8 * c) & 0xFF);
+    cube[c] = 0;
+    for (int step : steps)
+      if (std::abs(v - step) < std::abs(v - cube[c])) cube[c] = step;
+  }
+  const int mean = int((rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF)) / 3;
+  const int grey = 8 + 10 * std::clamp((mean - 3) / 10, 0, 23);
+  if (distance(grey, grey, grey) < distance(cube[0], cube[1], cube[2])) {
+    return uint32_t(grey) << 16 | uint32_t(grey) << 8 | uint32_t(grey);
+  }
+  return uint32_t(cube[0]) << 16 | uint32_t(cube[1]) << 8 | uint32_t(cube[2]);
+}
+
+int Like(const char* shotPath, const char* picturePath, const char* recordPath, bool heldOnly, bool cube) {
+  Image shot, picture, held;
+  if (!ReadPng(shotPath, &shot)) return std::fprintf(stderr, "cannot read %s\n", shotPath), 2;
+  if (!ReadPng(picturePath, &picture)) return std::fprintf(stderr, "cannot read %s\n", picturePath), 2;
+  if (!HeldFrame(recordPath, &held)) return std::fprintf(stderr, "no frame stands in %s\n", recordPath), 2;
+  Placement p;
+  if (!Place(picture, held, &p)) return std::printf("nothing drawn\n"), 1;
+  const double aspect = p.sy / p.sx;
+  std::printf("frame at %.1f,%.1f, each pixel %.3f x %.3f: %.4f as tall as wide\n", p.left, p.top, p.sx, p.sy, aspect);
+  // Whole cells, and cells that mix a lit edge with black, make the frame
+  // seem a little off 4:3.
+  if (heldOnly && std::abs(aspect / 1.2 - 1) > 0.06) return std::printf("not 4:3\n"), 1;
+  const std::vector<uint32_t> shown = Blocks(shot, &p);
+  const std::string d = ReadFile(recordPath);
+  std::vector<Image> frames;
+  if (heldOnly) {
+    frames.push_back(held);
+  } else {
+    for (size_t i = 0; i < d.size() / kRecord; ++i) {
+      if (!(d[i * kRecord + kRecord - 1] & 1)) frames.push_back(RecordFrame(d, i));
+    }
+  }
+  if (cube) {
+    for (Image& frame : frames)
+      for (uint32_t& rgb : frame.rgb) rgb = Cube(rgb);
+  }
+  // Half blocks show the mean of the pixels a cell covers, or of its halves,
+  // in the 256-colour palette.
+  const int tolerance = cube ? 32 : 16;
+  const size_t needed = 75;
+  size_t best = 0, bestAlike = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const std::vector<uint32_t> want = Blocks(frames[i], nullptr);
+    size_t alike = 0;
+    for (size_t b = 0; b < want.size(); ++b) alike += Near(shown[b], want[b], tolerance);
+    if (alike > bestAlike) best = i, bestAlike = alike;
+  }
+  const size_t all = size_t(kBlocksAcross) * kBlocksDown;
+  std::printf("%zu of %zu blocks like frame %zu of %zu\n", bestAlike, all, best, frames.size());
+  if (cube) return bestAlike * 100 >= all * needed ? 0 : 1;
+  // Pixels: at the centre of each of the frame's pixels, within 2 levels of
+  // the frame nearest.
+  size_t bestPixels = 0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    size_t alike = 0;
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        const int sx = int(p.left + (x + 0.5) * p.sx), sy = int(p.top + (y + 0.5) * p.sy);
+        if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height)
+          alike += Near(shot.At(sx, sy), frames[i].At(x, y), 2);
+      }
+    }
+    if (alike > bestPixels) best = i, bestPixels = alike;
+  }
+  std::printf("%zu of 64000 pixels as in frame %zu\n", bestPixels, best);
+  // A shot may catch a frame half drawn, where the trail moved: in xterm and
+  // kitty 97.7% to 99% of the pixels are a frame's; foot 1.13, which loses
+  // what a band's transparent pixels should leave, 85% to 90%.
+  return bestPixels * 100 >= 64000 * 95 ? 0 : 1;
+}
+
+int Differ(const char* aPath, const char* bPath) {
+  Image a, b;
+  if (!ReadPng(aPath, &a) || !ReadPng(bPath, &b)) return std::fprintf(stderr, "cannot read the shots\n"), 2;
+  if (a.width != b.width || a.height != b.height) return std::printf("the shots differ in size\n"), 0;
+  long changed = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) changed += !Near(a.rgb[i], b.rgb[i], 2);
+  std::printf("%ld of %zu pixels changed\n", changed, a.rgb.size());
+  return changed * 1000 > long(a.rgb.size()) ? 0 : 1;
+}
+
+int Cursor(const char* shotPath) {
+  Image shot;
+  if (!ReadPng(shotPath, &shot)) return std::fprintf(stderr, "cannot read %s\n", shotPath), 2;
+  long lit = 0;
+  for (int y = 0; y < std::min(shot.height, 80); ++y)
+    for (int x = 0; x < std::min(shot.width, 40); ++x) lit += Lit(shot.At(x, y));
+  std::printf("%ld pixels lit where the cursor is\n", lit);
+  return lit >= 10 ? 0 : 1;
 }
 
 int Blank(const char* shotPath) {
@@ -224,7 +414,20 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
   if (command == "blank" && argc == 3) return Blank(argv[2]);
+  if (command == "like" && argc >= 5) {
+    bool held = false, cube = false;
+    for (int i = 5; i < argc; ++i) {
+      held = held || std::strcmp(argv[i], "held") == 0;
+      cube = cube || std::strcmp(argv[i], "cube") == 0;
+    }
+    return Like(argv[2], argv[3], argv[4], held, cube);
+  }
+  if (command == "differ" && argc == 4) return Differ(argv[2], argv[3]);
+  if (command == "cursor" && argc == 3) return Cursor(argv[2]);
   if (command == "probe" && argc == 2) return Probe();
-  std::fprintf(stderr, "usage: yex-pixels-check compare SHOT.png RECORD.raw | blank SHOT.png | probe\n");
+  std::fprintf(
+      stderr,
+      "usage: yex-pixels-check compare SHOT.png RECORD.raw | like SHOT.png PICTURE.png RECORD.raw [held] [cube] | "
+      "differ A.png B.png | cursor SHOT.png | blank SHOT.png | probe\n");
   return 2;
 }

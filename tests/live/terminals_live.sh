@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# One row of the table of terminals in docs/terminal.md, in a real window
+# under Xvfb: the intro with --terminal-graphics auto, and
+#   - what auto chose, against the row's "drawn with";
+#   - two shots during the trail: they differ, and each looks like one of the
+#     recording's frames (not frozen, not black, not bands on black);
+#   - the picture the trail leaves standing against the recording's frame:
+#     for sixel and kitty graphics scaled, 4:3 within 1%, every pixel within
+#     2 levels; for half blocks, 4:3 within 3% (whole cells) and its blocks
+#     of 10x10 VGA pixels within 16 levels;
+#   - after the run: nothing on the screen after `clear`, no kitty image left
+#     (where the terminal has them), the cursor shown, `stty -g` as before.
+# A row whose terminal is not installed, or cannot start here, is skipped
+# (77) with the reason; one that starts and draws wrongly fails.
+#
+#   terminals_live.sh YEXINTRO YEX-PIXELS-CHECK TABLE.md WORKDIR ROW
+#   terminals_live.sh --rows TABLE.md      the rows' names
+set -uo pipefail
+
+# The table's rows: | `name` | terminal | version | drawn with | checked |
+rows() { sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' "$1"; }
+drawn_with() { awk -F'|' -v row="$2" '{ gsub(/[ `]/, "", $2) } $2 == row { print $5 }' "$1" | grep -oE 'kitty graphics|sixel|half blocks' | head -1; }
+if [ "${1:-}" = --rows ]; then rows "$2"; exit 0; fi
+
+if [ -z "${YEX_IN_XVFB:-}" ]; then
+  command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
+  exec env YEX_IN_XVFB=1 "$(dirname "$0")/xvfb.sh" 1600x1200x24 "$0" "$@"
+fi
+bin=$(realpath "$1") check=$(realpath "$2") table=$(realpath "$3") work=$(realpath -m "$4/$5") row=$5
+want=$(drawn_with "$table" "$row")
+[ -n "$want" ] || { echo "FAIL: $row: no row of $table says what it is drawn with"; exit 1; }
+skip() { echo "SKIPPED: $row: $*"; exit 77; }
+for tool in xdotool import tmux; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+rm -rf "$work" && mkdir -p "$work/home" "$work/runtime" && chmod 700 "$work/runtime"
+failed=0
+fail() { echo "FAIL: $row: $*"; failed=1; }
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; tmux -L "yex-$$" kill-server 2>/dev/null; }
+trap cleanup EXIT
+
+# What runs in the terminal: the intro between two looks at the terminal's
+# state, then `clear` and a line, where the prompt would be.
+cat > "$work/run.sh" <<'EOF'
+#!/bin/bash
+cd "$1"
+stty -g > stty-before
+"$3" probe > probe-before
+"$2" --terminal --verbose --effect trail --seed 1 2> err
+echo $? > rc
+stty -g > stty-after
+"$3" probe > probe-after
+clear
+echo > cleared
+sleep 120
+EOF
+chmod +x "$work/run.sh"
+run=("$work/run.sh" "$work" "$bin" "$check")
+
+# Each terminal as a user starts it, in about 1000x700 pixels, on black,
+# with a home of its own (no settings of the machine's user); whatever
+# multiplexer runs the tests, the terminal is not inside it.
+env=(env -u TMUX -u STY -u COLORTERM -u TERM_PROGRAM -u VTE_VERSION -u KONSOLE_VERSION -u MLTERM -u WAYLAND_DISPLAY
+  HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8)
+need() { command -v "$1" >/dev/null || skip "$1 is not installed (scripts/install-deps.sh installs it)"; }
+version=""
+window_pid=""  # the process whose window the shots are of
+window_name=""  # or the window's class, where it names no process
+crop_top=0      # rows of the window above the terminal
+start() {
+  case $row in
+    xterm-vt340 | xterm | tmux-xterm)
+      need xterm
+      version=$(xterm -version)
+      local as=()
+      [ "$row" = xterm ] || as=(-ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256')
+      local command=("${run[@]}")
+      if [ "$row" = tmux-xterm ]; then
+        version="$version, $(tmux -V)"
+        # tmux as it comes, but for the status line, which would be part of
+        # the picture.
+        command=(tmux -L "yex-$$" -f /dev/null new-session "${run[*]}" \; set-option status off)
+      fi
+      "${env[@]}" xterm "${as[@]}" -bg black -fg white -geometry 120x40 -e "${command[@]}" 2> "$work/terminal.err" &
+      ;;
+    mlterm)
+      need mlterm
+      version=$(mlterm --version | head -1)
+      "${env[@]}" mlterm --geometry 120x40 --bg black --fg white --sb=false -e "${run[@]}" 2> "$work/terminal.err" &
+      ;;
+    konsole)
+      need konsole
+      version=$(konsole --version 2>/dev/null)
+      mkdir -p "$work/home/.local/share/konsole"
+      printf '[Appearance]\nColorScheme=WhiteOnBlack\n[General]\nName=yex\nParent=FALLBACK/\n[Scrolling]\nScrollBarPosition=2\n' \
+        > "$work/home/.local/share/konsole/yex.profile"
+      # Its tool bar (32 rows), which no option turns off, is cut off the shots.
+      crop_top=32
+      "${env[@]}" QT_QPA_PLATFORM=xcb konsole --nofork --profile yex --hide-menubar --hide-tabbar -p TerminalColumns=120 \
+        -p TerminalRows=40 -e "${run[@]}" > "$work/terminal.err" 2>&1 &
+      ;;
+    kitty)
+      need kitty
+      version=$(kitty --version)
+      "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=1000 \
+        -o initial_window_height=700 "${run[@]}" 2> "$work/terminal.err" &
+      ;;
+    foot)
+      # foot is Wayland's own: weston draws it, in a window of this X
+      # display, with its software renderer.
+      need foot
+      need weston
+      version="$(foot --version), $(weston --version)"
+      "${env[@]}" weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --width=1000 --height=700 \
+        --socket=yex-wayland --idle-time=0 > "$work/weston.log" 2>&1 &
+      pids+=($!)
+      window_pid=$! window_name="Weston Compositor"
+      for _ in $(seq 200); do [ -S "$work/runtime/yex-wayland" ] && break; sleep 0.05; done
+      [ -S "$work/runtime/yex-wayland" ] || skip "weston did not start: $(tail -3 "$work/weston.log")"
+      "${env[@]}" WAYLAND_DISPLAY=yex-wayland foot -o colors.background=000000 -o colors.foreground=ffffff \
+        -o colors.regular0=000000 -o csd.preferred=none -o mouse.hide-when-typing=yes "${run[@]}" \
+        > "$work/terminal.err" 2>&1 &
+      ;;
+    st)
+      need st
+      version=$(st -v 2>&1)
+      "${env[@]}" st -g 120x40 -e "${run[@]}" 2> "$work/terminal.err" &
+      ;;
+    urxvt)
+      need urxvt
+      version=$(urxvt -help 2>&1 | head -1)
+      "${env[@]}" urxvt -bg black -fg white +sb -geometry 120x40 -e "${run[@]}" 2> "$work/terminal.err" &
+      ;;
+    *) echo "FAIL: $row: this test knows no way to start it"; exit 1 ;;
+  esac
+  pids+=($!)
+  [ -n "$window_pid" ] || window_pid=$!
+}
+
+wait_file() { for _ in $(seq "${2:-200}"); do [ -s "$1" ] && return 0; sleep 0.05; done; return 1; }
+# The terminal's window, looked up each time: a window found while the
+# terminal starts may be one it replaces.
+window() {
+  local id
+  for _ in $(seq 200); do
+    if [ -n "$window_name" ]; then
+      id=$(xdotool search --onlyvisible --class "$window_name" 2>/dev/null | tail -1 || true)
+    else
+      id=$(xdotool search --onlyvisible --pid "$window_pid" 2>/dev/null | tail -1 || true)
+    fi
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
+shot() {
+  local id
+  id=$(window) && timeout 10 import -window "$id" "$1" || return 1
+  [ "$crop_top" = 0 ] || mogrify -crop "+0+$crop_top" +repage "$1"
+}
+# A key, as typed: terminals ignore keys sent to their window by others.
+key() { xdotool windowfocus --sync "$(window)" 2>/dev/null || true; xdotool key "$1"; }
+
+"$bin" record --format raw --effect trail --seed 1 --key-at 3 --out "$work/record.raw" > /dev/null
+start
+echo "== $row: $version"
+window > /dev/null || skip "no window: $(tail -3 "$work/terminal.err")"
+# The pointer, which weston draws into its window, out of the way.
+xdotool mousemove 1590 1190 2>/dev/null || true
+wait_file "$work/err" 400 || { fail "nothing said: $(tail -3 "$work/terminal.err")"; exit 1; }
+cat "$work/err"
+
+# The mode: the last thing a --verbose line says it is drawn with.
+chose=$(sed -n 's/^yexintro: .*: //p' "$work/err" | grep -oE '^(kitty graphics|sixel|half blocks)' | tail -1)
+echo "auto chose: ${chose:-nothing}; the table says: $want"
+[ "$chose" = "$want" ] || fail "auto chose '${chose:-nothing}', the table says '$want'"
+
+# The trail: the fade in from white takes about a second.
+sleep 1.6
+shot "$work/trail-0.png"
+sleep 0.4
+shot "$work/trail-1.png"
+key x
+# White, the fade back (0.91 s), then the picture a second: shots through
+# that second, compared after it (a comparison under the sanitizers takes
+# about as long as the picture stands).
+sleep 0.7
+shots=() deadline=$(($(date +%s%N) + 2000000000))
+while [ "$(date +%s%N)" -lt $deadline ]; do
+  shot "$work/after-${#shots[@]}.png" 2>/dev/null || break
+  shots+=("$work/after-${#shots[@]}.png")
+done
+ok=0 picture=""
+for picture in "${shots[@]}"; do
+  if [ "$want" = "half blocks" ]; then
+    "$check" like "$picture" "$picture" "$work/record.raw" held cube > "$work/picture.txt" && { ok=1; break; }
+  else
+    "$check" compare "$picture" "$work/record.raw" > "$work/picture.txt" && { ok=1; break; }
+  fi
+done
+echo "-- the picture left standing (${#shots[@]} shots):"
+cat "$work/picture.txt"
+[ $ok = 1 ] || fail "the picture is not shown as recorded"
+# The one that matched, else one from the middle, to look at.
+[ $ok = 1 ] || picture=${shots[${#shots[@]} / 2]:-}
+[ -n "$picture" ] && cp "$picture" "$work/picture.png"
+
+echo "-- the trail:"
+"$check" differ "$work/trail-0.png" "$work/trail-1.png" || fail "the trail does not move"
+palette=()
+[ "$want" = "half blocks" ] && palette=(cube)
+for i in 0 1; do
+  if [ -s "$work/picture.png" ]; then
+    "$check" like "$work/trail-$i.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" || fail "shot $i of the trail is not like the recording's"
+  fi
+done
+
+wait_file "$work/rc" 300 || fail "did not end"
+[ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
+wait_file "$work/cleared" || fail "the shell did not go on"
+sleep 0.3
+shot "$work/cleared.png"
+echo "-- after the run: $(cat "$work/probe-after" 2>/dev/null)"
+"$check" blank "$work/cleared.png" || fail "something is left on the screen after clear"
+cmp -s "$work/stty-before" "$work/stty-after" ||
+  fail "stty -g $(cat "$work/stty-before") became $(cat "$work/stty-after")"
+# The cursor: the terminal says (DECRQM 25) where it can, else it is seen.
+if grep -q 'cursor=[12] ' "$work/probe-after"; then
+  grep -q 'cursor=1 ' "$work/probe-after" || fail "the cursor is not shown: $(cat "$work/probe-after")"
+else
+  "$check" cursor "$work/cleared.png" || fail "no cursor is seen after the run"
+fi
+grep -q 'image=present' "$work/probe-after" && fail "the image is left: $(cat "$work/probe-after")"
+
+[ $failed = 0 ] && echo "$row: all checks passed"
+exit $failed
