@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
-# zlib, libpng and libimagequant for the web build, compiled with Emscripten
-# from Debian's own source packages (Emscripten's ports would download
-# theirs). The web
-# preset runs this when it configures; it builds once per build folder and
-# then only checks the stamp.
+# zlib, libpng, libimagequant and giflib for the web build, compiled with
+# Emscripten from Debian's own source packages (Emscripten's ports would
+# download theirs). The web preset runs this when it configures; it builds
+# once per build folder and then only checks the stamp.
 # Usage: web-libs.sh DEST
 # Leaves DEST/include (zlib.h, zconf.h, png.h, pngconf.h, pnglibconf.h,
-# libimagequant.h), DEST/include-full (libpng's headers with every
+# libimagequant.h, gif_lib.h), DEST/include-full (libpng's headers with every
 # transformation) and DEST/lib (libz.a, libpng.a, libpng-full.a,
-# libimagequant.a). Needs awk, for libpng's options.
+# libimagequant.a, libgif.a). Needs awk, for libpng's options.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dest=$1
@@ -23,7 +22,7 @@ dest=$(cd "$dest" && pwd)
 version=$(em++ --version 2>/dev/null) || { echo "web-libs.sh: em++ --version failed" >&2; exit 1; }
 want="$(cat "$here/web-libs.sh" "$here/web-libpng.dfa" | sha256sum | cut -d' ' -f1) ${version%%$'\n'*}"
 if [ -f "$dest/stamp" ] && [ "$(cat "$dest/stamp")" = "$want" ] &&
-   [ -f "$dest/lib/libz.a" ] && [ -f "$dest/lib/libpng.a" ] && [ -f "$dest/lib/libimagequant.a" ] && [ -f "$dest/lib/libpng-full.a" ]; then
+   [ -f "$dest/lib/libz.a" ] && [ -f "$dest/lib/libpng.a" ] && [ -f "$dest/lib/libimagequant.a" ] && [ -f "$dest/lib/libpng-full.a" ] && [ -f "$dest/lib/libgif.a" ]; then
   exit 0
 fi
 # Nothing of an earlier build is left to be picked up (its pnglibconf.h).
@@ -33,8 +32,9 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 zlib=$("$here/debian-source.sh" zlib "$dest/src")
 png=$("$here/debian-source.sh" libpng1.6 "$dest/src")
 liq=$("$here/debian-source.sh" libimagequant "$dest/src")
+gif=$("$here/debian-source.sh" giflib "$dest/src")
 
-echo "web-libs.sh: building $(basename "$zlib"), $(basename "$png") and $(basename "$liq") with Emscripten" >&2
+echo "web-libs.sh: building $(basename "$zlib"), $(basename "$png"), $(basename "$liq") and $(basename "$gif") with Emscripten" >&2
 
 # zlib's own configure, in a copy of its source (its CMake file wants the
 # Windows resources Debian's source leaves out).
@@ -76,5 +76,16 @@ for c in libimagequant blur mediancut mempool nearest pam kmeans; do
 done
 emar rcs "$dest/lib/libimagequant.a" "${liq_objects[@]}"
 cp "$liq/libimagequant.h" "$dest/include/"
+
+# giflib's library, for the maker page's GIF (the same writer as the
+# program's): the files its Makefile puts in libgif.
+mkdir -p "$dest/build/gif"
+gif_objects=()
+for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+  emcc -std=gnu99 -O2 -DNDEBUG -c "$gif/$c.c" -o "$dest/build/gif/$c.o"
+  gif_objects+=("$dest/build/gif/$c.o")
+done
+emar rcs "$dest/lib/libgif.a" "${gif_objects[@]}"
+cp "$gif/gif_lib.h" "$dest/include/"
 
 echo "$want" > "$dest/stamp"

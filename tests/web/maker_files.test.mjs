@@ -2,8 +2,8 @@
 // table of pictures and screens, the files it makes are byte for byte the
 // program's, and the rest of the program's site/ is the built site as it
 // is (what the page adds to the zip unchanged); for each kind of bad file
-// it refuses with the program's own line. The GIF is made by the
-// program's coder and is not held here.
+// it refuses with the program's own line. The GIF's module, given the art
+// the maker module read, makes the program's intro.gif.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -92,12 +92,15 @@ const kRefused = [
 
 let dir;
 let maker;
+let gif;
 
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'yex-maker-'));
   for (const [name, bytes] of Object.entries(kFiles)) fs.writeFileSync(path.join(dir, name), bytes());
   const { default: createMaker } = await import(path.join(site, 'maker.js'));
   maker = await createMaker({ wasmBinary: fs.readFileSync(path.join(site, 'maker.wasm')) });
+  const { default: createGif } = await import(path.join(site, 'gif.js'));
+  gif = await createGif({ wasmBinary: fs.readFileSync(path.join(site, 'gif.wasm')), yexGifProgress: () => {} });
 });
 
 after(() => {
@@ -141,13 +144,30 @@ function web({ picture, quantize, info }) {
   if (!hand(2, 'index.html', fs.readFileSync(path.join(site, 'index.html')))) return refused();
   const count = maker._yex_maker_make(1);
   if (count === 0) return refused();
-  const files = {};
+  const files = { 'intro.gif': webGif() };
   for (let i = 0; i < count; ++i) {
     const name = call('yex_maker_file_name', 'string', ['number'], [i]);
     const at = maker._yex_maker_file_data(i);
     files[name] = Buffer.from(maker.HEAPU8.subarray(at, at + maker._yex_maker_file_size(i)));
   }
   return { files };
+}
+
+// The GIF's module as the page's worker drives it, with the maker module's
+// art.
+function webGif() {
+  for (const kind of [0, 1]) {
+    const size = maker._yex_maker_art_size(kind);
+    const at = maker._yex_maker_art_data(kind);
+    gif.HEAPU8.set(maker.HEAPU8.subarray(at, at + size), gif._yex_gif_buffer(size));
+    gif._yex_gif_take(kind, maker._yex_maker_art_screen_layout());
+  }
+  const code = gif.ccall('yex_gif_make', 'number', ['string'], ['/intro.gif']);
+  assert.equal(code, 0, gif.ccall('yex_gif_message', 'string', [], []));
+  gif.FS.chmod('/intro.gif', 0o644);
+  const bytes = Buffer.from(gif.FS.readFile('/intro.gif'));
+  gif.FS.unlink('/intro.gif');
+  return bytes;
 }
 
 function listFiles(top, under = '') {
@@ -173,8 +193,8 @@ test("the maker module's files are yexintro make's, byte for byte", kLimit, () =
       assert.ok(programFiles.includes(name), `${what}: ${name} is one of the program's`);
       assert.ok(bytes.equals(fs.readFileSync(path.join(out, name))), `${what}: ${name} as the program's`);
     }
-    // Everything else is the GIF and the built site's files as they are.
-    for (const name of programFiles.filter((n) => !(n in made.files) && n !== 'intro.gif')) {
+    // Everything else is the built site's files as they are.
+    for (const name of programFiles.filter((n) => !(n in made.files))) {
       assert.ok(name.startsWith('site/'), `${what}: ${name}`);
       const built = path.join(site, name.slice('site/'.length));
       assert.ok(fs.readFileSync(path.join(out, name)).equals(fs.readFileSync(built)), `${what}: ${name} as built`);

@@ -13,9 +13,6 @@ namespace yex {
 
 namespace {
 
-// The GIF: the wave-lines for ten seconds, then the user's screen.
-constexpr double kGifKeyAt = 10;
-
 void WriteTextFile(OutputFolder& folder, const std::string& name, const std::string& text) {
   folder.Write(name, text.data(), text.size());
 }
@@ -42,7 +39,7 @@ void WriteSite(OutputFolder& folder, const Site& site, const ArtNames& names, co
 
 int WriteGif(const IntroOptions& intro, OutputFolder& folder) {
   IntroOptions run = intro;
-  run.effect = EffectNamed("wave");
+  run.effect = EffectNamed(kGifEffect);
   if (!run.seed) run.seed = 0;
   RecordOptions record;
   record.keyAt = kGifKeyAt;

@@ -176,6 +176,17 @@ EMSCRIPTEN_KEEPALIVE int yex_maker_make(int withSite) {
   return int(g_maker.made.size());
 }
 
+// The art as the intro takes it, for the GIF's module (yex_gif_take): the
+// picture (kind 0) or the screen's layout (1), empty for the intro's own;
+// and whether the picture is in the screen layout (a PNG's).
+EMSCRIPTEN_KEEPALIVE const uint8_t* yex_maker_art_data(int kind) {
+  return kind == 0 ? yex::g_maker.picture.bytes.data() : yex::g_maker.info.data();
+}
+EMSCRIPTEN_KEEPALIVE double yex_maker_art_size(int kind) {
+  return double(kind == 0 ? yex::g_maker.picture.bytes.size() : yex::g_maker.info.size());
+}
+EMSCRIPTEN_KEEPALIVE int yex_maker_art_screen_layout() { return yex::g_maker.picture.screenLayout ? 1 : 0; }
+
 EMSCRIPTEN_KEEPALIVE const char* yex_maker_file_name(int i) { return yex::g_maker.made[size_t(i)].name.c_str(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* yex_maker_file_data(int i) { return yex::g_maker.made[size_t(i)].bytes.data(); }
 EMSCRIPTEN_KEEPALIVE double yex_maker_file_size(int i) { return double(yex::g_maker.made[size_t(i)].bytes.size()); }

@@ -16,6 +16,11 @@ namespace yex {
 // The empty tag the built page carries, which `make` fills.
 inline constexpr char kArtTag[] = "<meta name=\"yex-art\" content=\"\">";
 
+// intro.gif: the recording of this effect, with a key at this second (the
+// wave-lines for ten seconds, then the user's screen), from midnight.
+inline constexpr char kGifEffect[] = "wave";
+inline constexpr double kGifKeyAt = 10;
+
 // The shipped DOSBox settings, starting INTRO.EXE instead of YEXINTRO.EXE.
 std::string DosboxConf();
 
