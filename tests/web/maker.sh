@@ -7,10 +7,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source tests/web/common.sh
 
-need em++:emscripten node:nodejs
+need em++:emscripten chromium:chromium node:nodejs npm:npm
 
 cmake --preset web >/dev/null
 cmake --build --preset web
 
+playwright_core
 cd tests/web
 node --test maker_files.test.mjs
+exec node --test maker_page.test.mjs
