@@ -263,3 +263,27 @@ test('once visited, the maker works with the server stopped', kLimit, async () =
   assert.equal(own.requests.length, asked, 'nothing reached the stopped server');
   await context.close();
 });
+
+test('the GIF shows its frames done of all, and Cancel stops it with no download', kLimit, async () => {
+  const context = await browser.newContext({ acceptDownloads: true });
+  const { page, errors } = await openMaker(context);
+  await page.setInputFiles('#picture', path.join(dir, 'pic.png'));
+  let downloads = 0;
+  page.on('download', () => ++downloads);
+  await page.click('#download');
+  await page.waitForFunction(() => /^GIF: frame [1-9]\d* of \d+$/.test(document.getElementById('progress-text').textContent),
+    null, { timeout: 30000, polling: 'raf' });
+  const [done, all] = (await page.textContent('#progress-text')).match(/\d+/g).map(Number);
+  assert.ok(done < all, `${done} of ${all}`);
+  await page.click('#cancel');
+  await page.waitForTimeout(3000);
+  assert.equal(downloads, 0, 'nothing is downloaded');
+  assert.equal(await page.isVisible('#progress'), false);
+  assert.equal(await page.isDisabled('#download'), false, 'Download can be asked again');
+  assert.equal(await page.textContent('#message'), '');
+  // And asked again, it gives the zip.
+  const zip = unzip(await downloadZip(page));
+  assert.ok(zip['intro.gif'].length > 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
