@@ -6,7 +6,9 @@
 // and no request carries the user's files.
 //
 //   YEX_SITE, YEXINTRO, YEX_WEB_OUT, YEX_CHROMIUM   as for page.test.mjs
-//   YEX_MAKER_ZIPS   a folder to leave the downloaded zips in (for DOSBox)
+//   YEX_ART_FILL     yex-art-fill: with YEX_MAKER_DOS, its picture and
+//                    screen are one more case, whose zip's INTRO.EXE and art
+//   YEX_MAKER_DOS    are left in this folder for maker_dos.sh (DOSBox)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -64,6 +66,9 @@ const kMade = [
   { picture: 'gradient.png', quantize: true, zip: true },
   { picture: 'builtin.sc5', info: 'screen.txt' },
 ];
+const dosOut = process.env.YEX_MAKER_DOS;
+if (dosOut && process.env.YEX_ART_FILL) kMade.push({ picture: 'board.png', info: 'board.ans', zip: true, dos: true });
+
 const kRefused = [{ picture: 'narrow.png' }, { picture: 'rgb.png' }, { picture: 'short.sc5' },
   { info: 'tall.ans' }, { info: 'escape.ans' }];
 
@@ -75,6 +80,15 @@ let browser;
 before(async () => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'yex-maker-page-'));
   for (const [name, bytes] of Object.entries(kFiles)) fs.writeFileSync(path.join(dir, name), bytes());
+  if (kMade.some((c) => c.dos)) {
+    // The DOS art tests' own picture and screen (a whole screen, iCE colours).
+    const fixtures = path.join(dir, 'fixtures');
+    fs.mkdirSync(fixtures);
+    const fill = spawnSync(process.env.YEX_ART_FILL, ['fixtures', fixtures], { encoding: 'utf8' });
+    assert.equal(fill.status, 0, fill.stderr);
+    fs.copyFileSync(path.join(fixtures, 'picture.png'), path.join(dir, 'board.png'));
+    fs.copyFileSync(path.join(fixtures, 'info.ans'), path.join(dir, 'board.ans'));
+  }
   server = await serve(site);
   base = `http://127.0.0.1:${server.address().port}/`;
   browser = await launchChromium();
@@ -191,12 +205,17 @@ test('what the maker plays and downloads is what the program shows and makes', k
       while (r.length > 0 && r.at(-1) === '') r.pop();
       return r;
     };
-    assert.deepEqual(trimmed((await page.textContent('#text')).split('\n')), trimmed(native.text), `${what}: the screen`);
+    // The native run writes the screen's code page 437 as UTF-8.
+    const nativeRows = native.text.map((row) => Buffer.from(row, 'latin1').toString('utf8'));
+    assert.deepEqual(trimmed((await page.textContent('#text')).split('\n')), trimmed(nativeRows), `${what}: the screen`);
     if (c.zip) {
       const zip = unzip(await downloadZip(page));
-      if (process.env.YEX_MAKER_ZIPS) {
-        fs.mkdirSync(process.env.YEX_MAKER_ZIPS, { recursive: true });
-        fs.writeFileSync(path.join(process.env.YEX_MAKER_ZIPS, `${kMade.indexOf(c)}-INTRO.EXE`), zip['INTRO.EXE']);
+      if (c.dos) {
+        fs.rmSync(dosOut, { recursive: true, force: true });
+        fs.mkdirSync(dosOut, { recursive: true });
+        for (const [from, to] of [['INTRO.EXE', 'INTRO.EXE'], ['site/picture.png', 'picture.png'], ['site/info.ans', 'info.ans']]) {
+          fs.writeFileSync(path.join(dosOut, to), zip[from]);
+        }
       }
       // The program with the same files, named as the page names them.
       const out = path.join(dir, `made-${kMade.indexOf(c)}`);
