@@ -306,3 +306,27 @@ test('the GIF shows its frames done of all, and Cancel stops it with no download
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a file dropped on the page is taken as a chosen one', kLimit, async () => {
+  const context = await browser.newContext();
+  const { page, errors } = await openMaker(context);
+  const drop = (selector, name) => page.evaluate(([selector, name, base64]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+    document.querySelector(selector).dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [selector, name, fs.readFileSync(path.join(dir, name)).toString('base64')]);
+  await drop('#picture-drop', 'narrow.png');
+  await page.waitForFunction(() => !document.getElementById('message').hidden, null, { timeout: 10000 });
+  const refused = spawnSync(yexintro, ['--picture', 'narrow.png', 'make', '--out', path.join(dir, 'never'), '--no-site'],
+    { cwd: dir, encoding: 'utf8' });
+  assert.equal(`yexintro: ${await page.textContent('#message')}`, refused.stderr.trim());
+  assert.equal(await page.isDisabled('#download'), true);
+  await drop('#info-drop', 'ice.ans');
+  await page.waitForFunction(() => document.getElementById('info-name').textContent === 'ice.ans', null, { timeout: 10000 });
+  await drop('#picture-drop', 'pic.png');
+  await page.waitForFunction(() => document.getElementById('picture-name').textContent === 'pic.png', null, { timeout: 10000 });
+  assert.equal(await page.isHidden('#message'), true);
+  assert.equal(await page.isDisabled('#download'), false, 'both taken: Download is offered');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
