@@ -41,11 +41,10 @@ function call(name, type, types, values) {
 
 // Hands `bytes` to the maker module as `kind`; null, or its one line.
 function hand(kind, name, bytes, quantize = false) {
-  if (call('yex_maker_buffer', 'number', ['number', 'number', 'string'], [kind, bytes.length, name]) !== 1 ||
-      (maker.HEAPU8.set(bytes, maker._yex_maker_bytes()),
-      call('yex_maker_take', 'number', ['number', 'string', 'number'], [kind, name, quantize ? 1 : 0]) !== 1)) {
-    return call('yex_maker_message', 'string', [], []);
-  }
+  const refusal = () => call('yex_maker_message', 'string', [], []);
+  if (call('yex_maker_buffer', 'number', ['number', 'number', 'string'], [kind, bytes.length, name]) !== 1) return refusal();
+  maker.HEAPU8.set(bytes, maker._yex_maker_bytes());
+  if (call('yex_maker_take', 'number', ['number', 'string', 'number'], [kind, name, quantize ? 1 : 0]) !== 1) return refusal();
   for (const note of call('yex_maker_notes', 'string', [], []).split('\n').filter(Boolean)) {
     console.info(`yexintro: ${note}`);
   }
@@ -97,7 +96,11 @@ function updateDownload() {
   download.disabled = refused[kPicture] || refused[kInfo] || (!given[kPicture] && !given[kInfo]);
 }
 
+// The last picture file given, read again when --quantize is switched.
+let lastPicture = null;
+
 async function take(kind, file) {
+  if (kind === kPicture) lastPicture = file;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const quantize = kind === kPicture && $('quantize').checked;
   const problem = hand(kind, file.name, bytes, quantize);
@@ -242,6 +245,7 @@ async function start() {
   if (hand(kPage, 'index.html', page) !== null) throw new Error('the site has no page to fill');
   watch(kPicture, $('picture'), $('picture-drop'));
   watch(kInfo, $('info'), $('info-drop'));
+  $('quantize').addEventListener('change', () => lastPicture && take(kPicture, lastPicture));
   $('play').addEventListener('click', replay);
   $('again').addEventListener('click', replay);
   download.addEventListener('click', onDownload);
