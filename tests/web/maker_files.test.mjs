@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ansiScreen, encodeIndexedPng, encodeRgbPng, kScreenText, level8, picturePng, pictureSc5 } from './art_files.mjs';
+import { ansiScreen, encodeIndexedPng, encodeRgbPng, kScreenText, picturePng, pictureSc5, sc5AsPng } from './art_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -34,18 +34,6 @@ function gradientPng() {
     for (let x = 0; x < 256; ++x) pixels.set([x, (y * 2) & 255, (x ^ y) & 255], (y * 256 + x) * 3);
   }
   return encodeRgbPng(256, 120, pixels);
-}
-
-// An SC5 picture's 200 rows shown as an indexed PNG: two pixels a byte, the
-// palette's 3-bit levels at 7680h as the 6-bit levels 8L.
-function sc5AsPng(sc5) {
-  const pixels = new Uint8Array(256 * 200);
-  for (let i = 0; i < 128 * 200; ++i) pixels.set([sc5[7 + i] >> 4, sc5[7 + i] & 15], 2 * i);
-  const palette = Array.from({ length: 16 }, (_, k) => {
-    const rb = sc5[7 + 0x7680 + 2 * k], g = sc5[7 + 0x7680 + 2 * k + 1];
-    return [rb >> 4, g, rb].map((l) => level8(8 * (l & 7)));
-  });
-  return encodeIndexedPng(256, 200, pixels, palette);
 }
 
 const builtin = () => fs.readFileSync(path.join(root, 'assets/intro.sc5'));

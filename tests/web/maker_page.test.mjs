@@ -19,7 +19,7 @@ import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from './chromium.mjs';
 import { canvasRgba, dump, dumpFrameOf, record, serve, watchPresents, yexintro } from './support.mjs';
-import { ansiScreen, encodeIndexedPng, encodeRgbPng, kScreenText, picturePng, pictureSc5 } from './art_files.mjs';
+import { ansiScreen, encodeIndexedPng, encodeRgbPng, kScreenText, picturePng, pictureSc5, sc5AsPng } from './art_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -49,7 +49,7 @@ const kFiles = {
   'gradient.png': gradientPng,
   'ice.ans': () => ansiScreen(kScreenText, { ice: true }),
   'screen.txt': () => Buffer.from('BOARD NAME\r\n\r\n  Call us at 555-0100, 24 hours\r\n', 'latin1'),
-  'builtin.sc5': () => fs.readFileSync(path.join(root, 'assets/intro.sc5')),
+  'builtin.png': () => sc5AsPng(fs.readFileSync(path.join(root, 'assets/intro.sc5'))),
   'narrow.png': () => encodeIndexedPng(300, 10, new Uint8Array(3000), [[0, 0, 0]]),
   'rgb.png': () => encodeRgbPng(256, 2, new Uint8Array(256 * 2 * 3).fill(200)),
   'short.sc5': () => pictureSc5().subarray(0, 20000),
@@ -64,7 +64,7 @@ const kMade = [
   { picture: 'wide.png', info: 'screen.txt' },
   { picture: 'pic.sc5' },
   { picture: 'gradient.png', quantize: true, zip: true },
-  { picture: 'builtin.sc5', info: 'screen.txt' },
+  { picture: 'builtin.png', info: 'screen.txt' },
 ];
 const dosOut = process.env.YEX_MAKER_DOS;
 if (dosOut && process.env.YEX_ART_FILL) kMade.push({ picture: 'board.png', info: 'board.ans', zip: true, dos: true });
