@@ -23,7 +23,7 @@ test_packages=(clang clang-format
   mingw-w64 g++-mingw-w64-x86-64 wine wine64
   xterm kitty libsixel-dev libchafa-dev
   mlterm konsole foot weston stterm rxvt-unicode
-  emscripten chromium
+  emscripten chromium firefox-esr
   libclang-rt-14-dev valgrind
   ansilove
   dpkg-dev lintian desktop-file-utils appstream man-db groff-base mmdebstrap zip)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sizes docs/MEASUREMENTS.md gives for what the dos and web presets build: the
 # EXE's size, and the site's files with their bytes and gzipped bytes
-# (gzip -9). Builds nothing; reads build/dos/YEXINTRO.EXE and build/web/site/.
+# (gzip -9), and what each page of the site sends, gzipped. Builds nothing;
+# reads build/dos/YEXINTRO.EXE and build/web/site/.
 #
 #   scripts/sizes.sh            print both blocks
 #   scripts/sizes.sh --update   rewrite them in docs/MEASUREMENTS.md
@@ -9,7 +10,7 @@
 #                               built files are not there)
 #
 # There each block sits between `<!-- sizes:NAME:begin -->` and
-# `<!-- sizes:NAME:end -->`, NAME being dos or web.
+# `<!-- sizes:NAME:end -->`, NAME being dos, web or pages.
 #
 # What the compilers make depends on which Debian packages built it: each
 # block names them (the compiler's, and for the web the sources of libpng
@@ -65,7 +66,7 @@ built_with_web() {
 
 # The lines of a block that the compilers decide (with their "Built with"):
 # compared only between builds of the same versions.
-compiled_lines='^Built with |^`YEXINTRO\.EXE` is |^\| `yex\.(wasm|js)` \||^\| all \|'
+compiled_lines='^Built with |^`YEXINTRO\.EXE` is |^\| `(yex|maker|gif)\.(wasm|js)` \||^\| all \||^\| `(index|make)\.html` \|'
 
 commas() { sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta' <<<"$1"; }
 
@@ -89,16 +90,46 @@ block_web() {
   echo "| all | $(commas "$total") | $(commas "$total_packed") |"
 }
 
+# The files each page loads: to open and play; the maker's GIF besides
+# (its worker and module, fetched for a download); and the whole site, which
+# the maker keeps for offline use and puts in the download.
+page_index="index.html style.css page.js effects.js yex.js yex.wasm fonts/DejaVuSansMono-ASCII.woff2 sw.js"
+page_make="make.html style.css make.css make.js page.js effects.js site-files.js zip.js maker.js maker.wasm
+  yex.js yex.wasm index.html fonts/DejaVuSansMono-ASCII.woff2 sw.js"
+page_gif="gif_worker.js gif.js gif.wasm"
+
+gzipped() {  # the site's FILES, each gzipped, in all
+  local f n=0
+  for f in "$@"; do n=$((n + $(gzip -9 -n -c "$site/$f" | wc -c))); done
+  echo "$n"
+}
+
+block_pages() {
+  local all
+  all=$(cd "$site" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+  built_with_web
+  echo
+  echo "| page | to open and play | with the GIF made | with the whole site kept for offline use |"
+  echo "|---|---|---|---|"
+  # shellcheck disable=SC2086
+  echo "| \`index.html\` | $(commas "$(gzipped $page_index)") | | |"
+  # shellcheck disable=SC2086
+  echo "| \`make.html\` | $(commas "$(gzipped $page_make)") | $(commas "$(gzipped $page_make $page_gif)") |" \
+    "$(commas "$(gzipped $all)") |"
+}
+
+built_with_pages() { built_with_web; }
+
 # The page with every block replaced by what the files say now.
 updated_doc() {
   local name
   local -A blocks=()
-  for name in dos web; do
+  for name in dos web pages; do
     grep -qx "<!-- sizes:$name:begin -->" "$doc" || fail "$doc has no '<!-- sizes:$name:begin -->' line"
     grep -qx "<!-- sizes:$name:end -->" "$doc" || fail "$doc has no '<!-- sizes:$name:end -->' line"
     blocks[$name]=$("block_$name")
   done
-  BLOCK_DOS=${blocks[dos]} BLOCK_WEB=${blocks[web]} awk '
+  BLOCK_DOS=${blocks[dos]} BLOCK_WEB=${blocks[web]} BLOCK_PAGES=${blocks[pages]} awk '
     match($0, /^<!-- sizes:[a-z]+:begin -->$/) {
       name = substr($0, 12, RLENGTH - 21)
       print
@@ -121,6 +152,8 @@ case "${1:-}" in
     block_dos
     echo
     block_web
+    echo
+    block_pages
     ;;
   --update | --check)
     [ "$1" = --check ] && need_built 77 || need_built
@@ -131,7 +164,7 @@ case "${1:-}" in
       # A block whose "Built with" differs was made by other versions: its
       # compiled files are not compared.
       skip=""
-      for name in dos web; do
+      for name in dos web pages; do
         said=$(sed -n "/^<!-- sizes:$name:begin -->\$/,/^<!-- sizes:$name:end -->\$/p" "$doc" | grep '^Built with ' || true)
         now=$("built_with_$name")
         if [ "$said" != "$now" ]; then

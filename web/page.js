@@ -1,7 +1,8 @@
 // The page around the intro: reads what the address asks for, fetches the
 // picture and information screen it names, starts a run, shows its frames
 // on the canvas and its information screen as text, and turns key presses
-// and taps into the keystrokes the intro waits for.
+// and taps into the keystrokes the intro waits for. The maker page
+// (make.html, make.js) runs the same player with the art dropped on it.
 import createYex from './yex.js';
 import { kEffectNames } from './effects.js';
 
@@ -318,7 +319,14 @@ function onPointerDown(event) {
   event.preventDefault();
 }
 
-async function play(options) {
+let playing = Promise.resolve();
+
+function play(options) {
+  playing = run(options);
+  return playing;
+}
+
+async function run(options) {
   running = true;
   controls.hidden = true;
   text.hidden = true;
@@ -375,12 +383,32 @@ async function start() {
   await play(options);
 }
 
+// For the maker page: the player on its module, a run with options, the
+// end of a run (at once, at its next wait), and the art handed in
+// as the address's files are.
+export const player = {
+  async start() {
+    yex = await createYex({ yexPage: page });
+    clearCanvas();
+    window.addEventListener('keydown', onKeyDown);
+    canvas.addEventListener('pointerdown', onPointerDown);
+  },
+  play,
+  async stop() {
+    if (running) yex._yex_stop();
+    await playing;
+  },
+  take: (kind, name, bytes) => takeArt({ kind, name }, bytes),
+};
+
 // A copy of the site for opening it offline, where the browser allows it
 // (https, or this machine); without it the page works all the same.
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch(() => {});
 
-start().catch((error) => {
-  notice.textContent = `The intro could not start: ${error.message ?? error}`;
-  notice.hidden = false;
-  throw error;
-});
+if (document.documentElement.dataset.page !== 'maker') {
+  start().catch((error) => {
+    notice.textContent = `The intro could not start: ${error.message ?? error}`;
+    notice.hidden = false;
+    throw error;
+  });
+}

@@ -1,6 +1,8 @@
 #include "sc5/quantize.h"
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 #include <libimagequant.h>
 
 #include <cmath>
@@ -24,7 +26,13 @@ constexpr int kColours = 16;
 // a different order of floating-point additions may choose other colours:
 // one thread makes the result the machine's no longer. Looked up at run
 // time, since the library may be built without OpenMP (then it has no
-// threads to pin).
+// threads to pin). The web build's is (scripts/web-libs.sh).
+#ifdef __EMSCRIPTEN__
+class OneOpenMpThread {
+ public:
+  OneOpenMpThread() {}
+};
+#else
 class OneOpenMpThread {
  public:
   OneOpenMpThread()
@@ -47,6 +55,7 @@ class OneOpenMpThread {
   GetFn get_;
   int saved_ = 1;
 };
+#endif
 
 struct LiqDelete {
   void operator()(liq_attr* p) const { liq_attr_destroy(p); }

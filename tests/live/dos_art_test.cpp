@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,7 +30,9 @@ std::string Hex(uint16_t cell) {
 }
 
 TEST(DosArt, TheScreenInB800hIsTheFilesCellForCell) {
-  const std::string out = YEX_DOS_ART_OUT;
+  // The folder dos_art.sh leaves, or another such run's (the maker page's).
+  const char* other = std::getenv("YEX_DOS_ART_OUT");
+  const std::string out = other != nullptr ? other : YEX_DOS_ART_OUT;
   std::vector<uint8_t> dos = ReadAll(out + "/ART.SCR");
   if (dos.empty()) GTEST_SKIP() << "no DOS run with the art (dos_art skipped or failed)";
   yex::InfoScreen file = yex::LoadInfoScreen(out + "/info.ans");

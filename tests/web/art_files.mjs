@@ -151,6 +151,18 @@ export function pictureSc5() {
   return file;
 }
 
+// An SC5 picture's 200 rows shown as an indexed PNG: two pixels a byte, the
+// palette's 3-bit levels at 7680h as the 6-bit levels 8L.
+export function sc5AsPng(sc5) {
+  const pixels = new Uint8Array(256 * 200);
+  for (let i = 0; i < 128 * 200; ++i) pixels.set([sc5[7 + i] >> 4, sc5[7 + i] & 15], 2 * i);
+  const palette = Array.from({ length: 16 }, (_, k) => {
+    const rb = sc5[7 + 0x7680 + 2 * k], g = sc5[7 + 0x7680 + 2 * k + 1];
+    return [rb >> 4, g, rb].map((l) => level8(8 * (l & 7)));
+  });
+  return encodeIndexedPng(256, 200, pixels, palette);
+}
+
 // --- Information screens ------------------------------------------------------
 
 // Yellow on blue, then red on green with bit 7 set (blink, or with iCE

@@ -132,15 +132,4 @@ Site ReadSite(const std::string& dir) {
   return built;
 }
 
-std::string FillArtTag(const std::string& html, const std::string& content) {
-  std::string escaped;
-  for (char c : content) escaped += c == '&' ? std::string("&amp;") : std::string(1, c);
-  std::string filled = html;
-  size_t at = filled.find(kArtTag);
-  if (at != std::string::npos) {
-    filled.replace(at, std::strlen(kArtTag), "<meta name=\"yex-art\" content=\"" + escaped + "\">");
-  }
-  return filled;
-}
-
 }  // namespace yex

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <stdexcept>
 #include <utility>
 #ifndef _WIN32
 #include <pthread.h>
@@ -38,15 +39,49 @@ class SignalsBlocked {
 
 }  // namespace
 
-HelperThread::HelperThread(std::function<void()> body) {
+void HelperThread::Run() {
+  try {
+    body_();
+  } catch (...) {
+    failure_ = std::current_exception();
+  }
+}
+
+#if YEX_HELPERS_ON_CALLER
+
+namespace {
+
+std::vector<HelperThread*> g_helpers;
+bool g_running = false;
+
+}  // namespace
+
+void RunHelpersOnCaller() {
+  if (g_running) return;
+  g_running = true;
+  for (size_t i = 0; i < g_helpers.size(); ++i) {
+    if (!g_helpers[i]->failure_) g_helpers[i]->Run();
+  }
+  g_running = false;
+}
+
+HelperThread::HelperThread(std::function<void()> body) : body_(std::move(body)) { g_helpers.push_back(this); }
+
+HelperThread::~HelperThread() { std::erase(g_helpers, this); }
+
+void HelperThread::Join() {
+  std::erase(g_helpers, this);
+  if (!failure_) Run();
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+#else
+
+void RunHelpersOnCaller() {}
+
+HelperThread::HelperThread(std::function<void()> body) : body_(std::move(body)) {
   [[maybe_unused]] SignalsBlocked blocked;  // does nothing on Windows
-  thread_ = std::thread([this, body = std::move(body)] {
-    try {
-      body();
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  });
+  thread_ = std::thread([this] { Run(); });
 }
 
 HelperThread::~HelperThread() {
@@ -57,6 +92,8 @@ void HelperThread::Join() {
   if (thread_.joinable()) thread_.join();
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
+
+#endif
 
 ByteQueue::ByteQueue(size_t bufferBytes, size_t buffers)
     : bufferBytes_(bufferBytes), filled_(buffers), empty_(buffers) {
@@ -105,6 +142,7 @@ void ByteQueue::Abort() {
 
 void RunOverlapped(const std::function<void(ByteQueue&)>& make,
                    const std::function<void(const uint8_t*, size_t)>& write) {
+  if (YEX_HELPERS_ON_CALLER) throw std::logic_error("an overlapped run needs threads");
   // Writes of 1 MiB, as large as a disk takes at its best; more buffers
   // would only cost their first touches.
   ByteQueue queue(size_t(1) << 20, 4);

@@ -146,6 +146,7 @@ static void FormatTime(char* buf, size_t size, double seconds) {
 }
 
 void Progress::Update(uint64_t done) {
+  if (observer_ != nullptr) observer_(done, total_);
   if (!tty_ || total_ == 0) return;
   double now = WallSeconds();
   double elapsed = now - start_;

@@ -87,13 +87,16 @@ void CheckInterrupted();
 int RunInterruptible(const std::function<int()>& body);
 
 // A bar on standard error while a recording takes longer than a second, when
-// standard error is a terminal; nothing otherwise.
+// standard error is a terminal; nothing otherwise. Every update also goes to
+// the observer, where one is set (the maker page's GIF, which shows it).
 class Progress {
  public:
   explicit Progress(uint64_t total);
   ~Progress();
   void Update(uint64_t done);
   void Finish();
+  using Observer = void (*)(uint64_t done, uint64_t total);
+  static void Observe(Observer observer) { observer_ = observer; }
 
  private:
   uint64_t total_;
@@ -101,6 +104,7 @@ class Progress {
   bool shown_ = false;
   double start_;
   double lastDraw_ = 0;
+  static inline Observer observer_ = nullptr;
 };
 
 }  // namespace yex

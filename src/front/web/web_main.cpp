@@ -79,11 +79,22 @@ class PageText final : public TextSink {
   }
 };
 
+// What a run stopped by the page returns.
+constexpr uint8_t kStoppedCode = 255;
+
 CanvasPresenter g_presenter;
 PageText g_text;
 Machine* g_machine = nullptr;
+bool g_stop = false;
 
-void BeforeYield() { g_presenter.Flush(); }
+// A run asked to stop (yex_stop) ends here, as the program's exit would.
+void BeforeYield() {
+  g_presenter.Flush();
+  if (g_stop) {
+    g_stop = false;
+    throw ProgramExit{kStoppedCode};
+  }
+}
 
 // The user's own picture and information screen, read as --picture and
 // --info read them, and kept for every run of the page.
@@ -160,6 +171,7 @@ EMSCRIPTEN_KEEPALIVE int yex_run(int effect, double seed, int blue) {
   machine.AddFrameSink(&g_presenter);
   machine.AddTextSink(&g_text);
   g_machine = &machine;
+  g_stop = false;
   int code = machine.Run();
   g_presenter.Flush();
   g_machine = nullptr;
@@ -200,6 +212,12 @@ EMSCRIPTEN_KEEPALIVE const char* yex_art_message() { return yex::g_art.message.c
 // A keystroke as the BIOS stores it: scan code high, character low.
 EMSCRIPTEN_KEEPALIVE void yex_post_key(int keystroke) {
   if (yex::g_machine != nullptr) yex::g_machine->PostKey(uint16_t(keystroke));
+}
+
+// Ends the run at its next wait, at once: the maker page starts the intro
+// again with other art. The run returns 255.
+EMSCRIPTEN_KEEPALIVE void yex_stop() {
+  if (yex::g_machine != nullptr) yex::g_stop = true;
 }
 
 EMSCRIPTEN_KEEPALIVE void yex_post_break() {

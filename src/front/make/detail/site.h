@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace yex {
+#include "front/make/detail/contents.h"
 
-// The empty tag the built page carries, which `make` fills.
-inline constexpr char kArtTag[] = "<meta name=\"yex-art\" content=\"\">";
+namespace yex {
 
 struct SiteEntry {
   std::string path;  // relative to the site's folder, '/' between parts
@@ -37,11 +36,6 @@ Site ReadSite(const std::string& dir);
 
 // The whole of a file; throws UsageError with the reason it cannot be read.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
-
-// The page with its tag filled to name `content` (a query string such as
-// "picture=picture.png&info=info.ans"), written as HTML writes an ampersand
-// in an attribute.
-std::string FillArtTag(const std::string& html, const std::string& content);
 
 }  // namespace yex
 

@@ -15,7 +15,22 @@
 #include <thread>
 #include <vector>
 
+// A build without threads (the maker page's module: WebAssembly without
+// shared memory) runs each helper's body on the thread that pushes: after
+// every Push, the helpers run until they find their channels empty, so a
+// helper that takes work from a channel (the GIF's packers) does it in the
+// order it would on its own thread. RunOverlapped needs real threads.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define YEX_HELPERS_ON_CALLER 1
+#else
+#define YEX_HELPERS_ON_CALLER 0
+#endif
+
 namespace yex {
+
+// Without threads: runs every helper's body (see above); nothing while one
+// runs already.
+void RunHelpersOnCaller();
 
 // Items in the order pushed, at most `capacity` waiting. Close says no more
 // will come (what waits is still taken); Abort drops what waits and lets
@@ -27,6 +42,12 @@ class Channel {
 
   // False once the channel is closed or aborted: the item was not taken.
   bool Push(T item) {
+    if constexpr (YEX_HELPERS_ON_CALLER) {
+      if (closed_) return false;
+      items_.push_back(std::move(item));
+      RunHelpersOnCaller();
+      return true;
+    }
     std::unique_lock lock(mutex_);
     space_.wait(lock, [&] { return items_.size() < capacity_ || closed_; });
     if (closed_) return false;
@@ -34,10 +55,11 @@ class Channel {
     ready_.notify_one();
     return true;
   }
-  // Empty once the channel is closed and drained, or aborted.
+  // Empty once the channel is closed and drained, or aborted (without
+  // threads: whenever nothing waits).
   std::optional<T> Pop() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !items_.empty() || closed_; });
+    if constexpr (!YEX_HELPERS_ON_CALLER) ready_.wait(lock, [&] { return !items_.empty() || closed_; });
     if (items_.empty()) return std::nullopt;
     T item = std::move(items_.front());
     items_.pop_front();
@@ -97,6 +119,9 @@ class HelperThread {
   void Join();
 
  private:
+  friend void RunHelpersOnCaller();
+  void Run();
+  std::function<void()> body_;
   std::exception_ptr failure_;
   std::thread thread_;
 };
