@@ -74,14 +74,21 @@ bool SixelRenderer::BandSpans(const Changes& changed, int top) {
 // A pass draws its colour over the rows of the later colours too, which
 // the later passes draw over again: every column of the first pass is
 // then whole, and its runs long.
-void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std::string& body) {
+void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, int rowsEnd, bool opaque,
+                               std::string& body) {
   const Scaler& s = scaler();
   const int first = band_.front().first;
   const size_t width = size_t(band_.back().last - first);
   const uint8_t* rows[kBandRows] = {};
+  bool offPicture[kBandRows] = {};  // drawn black
   for (int k = 0; k < kBandRows; ++k) {
     const int y = top + k;
-    if (y >= 0 && y < layout().height) rows[k] = frame.pixels + s.SourceY(y) * kSourceWidth;
+    if (y >= rowsEnd) continue;
+    if (y >= 0 && y < layout().height) {
+      rows[k] = frame.pixels + s.SourceY(y) * kSourceWidth;
+    } else {
+      offPicture[k] = opaque;
+    }
   }
   count_.assign(width, 0);
   passReg_.resize(kBandRows * width);
@@ -90,11 +97,18 @@ void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std
   for (const Span& span : band_) {
     for (int x = span.first; x < span.last; ++x) {
       const size_t c = size_t(x - first);
-      const int sx = s.SourceX(x);
+      const bool inside = x >= 0 && x < layout().width;
+      const int sx = inside ? s.SourceX(x) : 0;
       int n = 0;
       for (int k = 0; k < kBandRows; ++k) {
-        if (rows[k] == nullptr) continue;
-        const uint8_t reg = uint8_t(RegisterFor(rows[k][sx]));
+        uint8_t reg;
+        if (rows[k] != nullptr && inside) {
+          reg = uint8_t(RegisterFor(rows[k][sx]));
+        } else if (offPicture[k] || (rows[k] != nullptr && opaque)) {
+          reg = uint8_t(BlackRegister());
+        } else {
+          continue;
+        }
         int j = 0;
         while (j < n && passReg_[size_t(j) * width + c] != reg) ++j;
         if (j == n) {
@@ -135,7 +149,64 @@ void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std
   }
 }
 
+void SixelRenderer::NewImage() {
+  std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
+  registers_.clear();
+  current_ = -1;
+  black_ = -1;
+}
+
+int SixelRenderer::BlackRegister() {
+  if (black_ >= 0) return black_;
+  auto same = std::find(registers_.begin(), registers_.end(), 0u);
+  black_ = int(same - registers_.begin());
+  if (same != registers_.end()) return black_;
+  if (registers_.size() < 256) {
+    registers_.push_back(0);
+    return black_;
+  }
+  // Every register taken by the picture's colours: the darkest of them.
+  auto level = [](uint32_t c) { return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF); };
+  black_ = int(std::min_element(registers_.begin(), registers_.end(),
+                                [&](uint32_t a, uint32_t b) { return level(a) < level(b); }) -
+               registers_.begin());
+  return black_;
+}
+
+void SixelRenderer::Image(int row, int column, int width, int height, const std::string& body, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(out, unsigned(row + 1));
+  out += ';';
+  AppendNumber(out, unsigned(column + 1));
+  // Pixels one to one, and transparent where the image draws nothing (the
+  // opaque form draws every pixel, and needs no transparency).
+  out += "H\x1bP0;1;0q\"1;1;";
+  AppendNumber(out, unsigned(width));
+  out += ';';
+  AppendNumber(out, unsigned(height));
+  for (size_t r = 0; r < registers_.size(); ++r) {
+    out += '#';
+    AppendNumber(out, unsigned(r));
+    out += ";2";
+    for (int shift : {16, 8, 0}) {
+      out += ';';
+      AppendNumber(out, unsigned(SixelPercent(uint8_t(registers_[r] >> shift))));
+    }
+  }
+  out += body;
+  out += "\x1b\\";
+}
+
 void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool, std::string& out) {
+  FrameColours(frame, rgb_);
+  if (opaque_) {
+    EncodeOpaque(changed, frame, out);
+  } else {
+    EncodeTransparent(frame, changed, out);
+  }
+}
+
+void SixelRenderer::EncodeTransparent(const FrameView& frame, const Changes& changed, std::string& out) {
   const PixelLayout& l = layout();
   const Scaler& s = scaler();
   // The first and last rows of the picture that changed, and the leftmost
@@ -155,40 +226,76 @@ void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool,
   const int row = (l.top + y0) / l.cellHeight, column = (l.left + x0) / l.cellWidth;
   const int originY = row * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
 
-  FrameColours(frame, rgb_);
-  std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
-  registers_.clear();
-  current_ = -1;
+  NewImage();
   std::string body;
   int bottom = originY, right = originX;
   for (int top = originY; top <= y1; top += kBandRows) {
     if (top > originY) body += '-';  // the next band
     if (!BandSpans(changed, top)) continue;
-    EncodeBand(frame, top, originX, body);
+    EncodeBand(frame, top, originX, l.height, false, body);
     bottom = std::min(top + kBandRows, l.height);
     right = std::max(right, band_.back().last);
   }
+  Image(row, column, right - originX, bottom - originY, body, out);
+}
 
-  out += "\x1b[";
-  AppendNumber(out, unsigned(row + 1));
-  out += ';';
-  AppendNumber(out, unsigned(column + 1));
-  // Pixels one to one, and transparent where the image draws nothing.
-  out += "H\x1bP0;1;0q\"1;1;";
-  AppendNumber(out, unsigned(right - originX));
-  out += ';';
-  AppendNumber(out, unsigned(bottom - originY));
-  for (size_t r = 0; r < registers_.size(); ++r) {
-    out += '#';
-    AppendNumber(out, unsigned(r));
-    out += ";2";
-    for (int shift : {16, 8, 0}) {
-      out += ';';
-      AppendNumber(out, unsigned(SixelPercent(uint8_t(registers_[r] >> shift))));
+// Each run of text rows with a change is one image, from the top of its
+// first row, its bands whole from the first changed column's cell to the
+// last changed column: a terminal that paints what an image leaves out
+// with the background finds nothing left out.
+void SixelRenderer::EncodeOpaque(const Changes& changed, const FrameView& frame, std::string& out) {
+  const PixelLayout& l = layout();
+  const Scaler& s = scaler();
+  // The rows the images may reach, in the picture's own rows: the picture
+  // lies in the middle of the usable rows, which end above the last.
+  const int limit = l.height + l.top;
+  const int firstRow = l.top / l.cellHeight, lastRow = (l.top + l.height - 1) / l.cellHeight;
+  int runStart = -1, runFirst = l.width, runLast = 0;
+  auto flush = [&](int endRow) {
+    if (runStart < 0) return;
+    const int column = (l.left + runFirst) / l.cellWidth;
+    const int originY = runStart * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
+    // Whole bands, down to the end of the run's last row or past it (a
+    // band that runs on into the next row draws it as it is).
+    const int wanted = endRow * l.cellHeight - l.top;
+    const int bands = (wanted - originY + kBandRows - 1) / kBandRows;
+    const int end = std::min(originY + bands * kBandRows, limit);
+    NewImage();
+    std::string body;
+    band_.assign(1, Span{originX, runLast});
+    for (int top = originY; top < end; top += kBandRows) {
+      if (top > originY) body += '-';
+      EncodeBand(frame, top, originX, end, true, body);
     }
+    Image(runStart, column, runLast - originX, end - originY, body, out);
+    runStart = -1;
+    runFirst = l.width;
+    runLast = 0;
+  };
+  for (int row = firstRow; row <= lastRow; ++row) {
+    // The changed columns of the row's picture rows, in the terminal's.
+    const int y0 = std::max(row * l.cellHeight - l.top, 0), y1 = std::min((row + 1) * l.cellHeight - l.top, l.height);
+    int first = l.width, last = 0;
+    int source = -1;
+    for (int y = y0; y < y1; ++y) {
+      if (s.SourceY(y) == source) continue;
+      source = s.SourceY(y);
+      for (const Span& c : changed[size_t(source)]) {
+        const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+        if (span.empty()) continue;
+        first = std::min(first, span.first);
+        last = std::max(last, span.last);
+      }
+    }
+    if (first >= last) {
+      flush(row);
+      continue;
+    }
+    if (runStart < 0) runStart = row;
+    runFirst = std::min(runFirst, first);
+    runLast = std::max(runLast, last);
   }
-  out += body;
-  out += "\x1b\\";
+  flush(lastRow + 1);
 }
 
 }  // namespace yex::term
