@@ -199,8 +199,9 @@ class PixelScreen {
         if (!(bits >> k & 1)) continue;
         ASSERT_GE(colour, 0) << "a sixel before any colour";
         const int y = top + band + k;
-        // An image that reaches the last row makes the terminal scroll.
-        if (y >= (rows_ - 1) * ch_) reachedLastRow = true;
+        // An image that reaches the last row makes the terminal scroll;
+        // Konsole counts the last band whole, rows without a pixel too.
+        if (top + band + 5 >= (rows_ - 1) * ch_) reachedLastRow = true;
         EXPECT_TRUE(left + x < declaredRight_ && y < declaredBottom_) << "a pixel outside the image's rectangle";
         Set(left + x, y, colour);
       }
@@ -422,7 +423,9 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
     shape.ypixel = c.rows * c.cellHeight + 4;
   }
   renderer->Resize(shape);
-  const int usableHeight = (IsSixel(c.mode) ? c.rows - 1 : c.rows) * c.cellHeight;
+  // Sixel keeps off the last row, and five rows more, where its last band
+  // may run on.
+  const int usableHeight = IsSixel(c.mode) ? (c.rows - 1) * c.cellHeight - 5 : c.rows * c.cellHeight;
   const Expected e = ExpectedLayout(c.columns * c.cellWidth, usableHeight, c.maxWidth, c.maxHeight);
   const PixelLayout& l = renderer->layout();
   ASSERT_EQ(l.width, e.width);
@@ -484,7 +487,7 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
     std::string out;
     renderer->Render(frame.View(), out);
     smaller.Play(out);
-    const int usable = (IsSixel(c.mode) ? shape.rows - 1 : shape.rows) * c.cellHeight;
+    const int usable = IsSixel(c.mode) ? (shape.rows - 1) * c.cellHeight - 5 : shape.rows * c.cellHeight;
     const Expected e2 = ExpectedLayout(shape.columns * c.cellWidth, usable, c.maxWidth, c.maxHeight);
     if (!IsSixel(c.mode)) smaller.Compose();
     ExpectShows(smaller, frame, e2, IsSixel(c.mode) ? 2 : 0);

@@ -78,11 +78,11 @@ std::string Forms(GraphicsChoice& choice, const GraphicsContext& c) {
     }
     if (traits != nullptr && traits->sixelTransparency == Kept::Yes) {
       choice.sixel = SixelForm::Transparent;
-      return "in transparent bands, as " + who + " " + traits->note;
+      return "in transparent bands, as " + who + " " + traits->sixelNote;
     }
     choice.sixel = SixelForm::Opaque;
     if (traits != nullptr && traits->sixelTransparency == Kept::No)
-      return "in opaque bands, as " + who + " " + traits->note;
+      return "in opaque bands, as " + who + " " + traits->sixelNote;
     return "in opaque bands, which every terminal draws right (" +
            (who.empty() ? std::string("a terminal not known") : who + ", not known") + " to keep transparency)";
   }
@@ -90,11 +90,11 @@ std::string Forms(GraphicsChoice& choice, const GraphicsContext& c) {
     std::string through = choice.tmuxPassthrough ? ", through tmux's passthrough" : "";
     if (traits != nullptr && traits->kittyEdits == Kept::Yes) {
       choice.kitty = KittyForm::Edits;
-      return "edited in place, as " + who + " " + traits->note + through;
+      return "edited in place, as " + who + " " + traits->kittyNote + through;
     }
     choice.kitty = KittyForm::Whole;
     if (traits != nullptr && traits->kittyEdits == Kept::No) {
-      return "images replaced whole, as " + who + " " + traits->note + through;
+      return "images replaced whole, as " + who + " " + traits->kittyNote + through;
     }
     return "images replaced whole, which every terminal draws right (" +
            (who.empty() ? std::string("a terminal not known") : who + ", not known") + " to draw edits in place)" +

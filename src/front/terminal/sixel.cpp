@@ -26,9 +26,11 @@ int SixelPercent(uint8_t level8) { return (int(level8) * 100 + 127) / 255; }
 
 void SixelRenderer::Usable(const PixelArea& area, int* width, int* height) const {
   // The cursor goes below an image once it is drawn: one that reached the
-  // last row would scroll the screen.
+  // last row would scroll the screen. Konsole counts the image's last band
+  // whole, rows it draws nothing in too: a band may run on five rows past
+  // the picture.
   *width = area.width();
-  *height = std::max(area.rows - 1, 0) * area.cellHeight;
+  *height = std::max(std::max(area.rows - 1, 0) * area.cellHeight - (kBandRows - 1), 0);
 }
 
 int SixelRenderer::RegisterFor(uint8_t index) {

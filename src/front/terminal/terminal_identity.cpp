@@ -169,12 +169,12 @@ std::vector<int> VersionNumbers(const std::string& version) {
 // transparent with the background; Konsole keeps the image of a kitty
 // placement and draws none of its edits in place.
 const TerminalTraits kTerminalTraits[] = {
-    {"xterm", "", "", Kept::Yes, Kept::Unknown, 0, 0, 0, "keeps sixel transparency"},
-    {"kitty", "", "0.20.0", Kept::Unknown, Kept::No, 0, 0, 0, "has no frames to edit before 0.20"},
-    {"kitty", "0.20.0", "", Kept::Unknown, Kept::Yes, 0, 0, 0, "draws edits in place"},
-    {"mlterm", "", "", Kept::No, Kept::Unknown, 0, 0, 0, "paints sixel transparency with the background"},
-    {"Konsole", "", "", Kept::No, Kept::No, 0, 0, 0,
-     "paints sixel transparency with the background and draws no kitty edits in place"},
+    {"xterm", "", "", Kept::Yes, Kept::Unknown, 0, 0, 0, "keeps sixel transparency", ""},
+    {"kitty", "", "0.20.0", Kept::Unknown, Kept::No, 0, 0, 0, "", "has no frames to edit before 0.20"},
+    {"kitty", "0.20.0", "", Kept::Unknown, Kept::Yes, 0, 0, 0, "", "draws edits in place"},
+    {"mlterm", "", "", Kept::No, Kept::Unknown, 0, 0, 0, "paints sixel transparency with the background", ""},
+    {"Konsole", "", "", Kept::No, Kept::No, 0, 0, 0, "paints sixel transparency with the background",
+     "draws no kitty edits in place, and keeps a deleted image's data"},
 };
 const size_t kTerminalTraitsCount = sizeof kTerminalTraits / sizeof kTerminalTraits[0];
 

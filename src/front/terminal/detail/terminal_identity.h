@@ -65,7 +65,8 @@ struct TerminalTraits {
   Kept kittyEdits;          // kitty's in-place edits (a=f) are drawn
   int colourRegisters;      // where it does not answer XTSMGRAPHICS; 0: as it answers
   int maxWidth, maxHeight;  // the largest sixel image, where it does not say; 0: as it answers
-  const char* note;         // what was seen, for --verbose
+  const char* sixelNote;    // what was seen of its sixel, for --verbose
+  const char* kittyNote;    // and of its kitty graphics
 };
 
 // The table, one row per terminal and range of versions where it changed.
