@@ -241,63 +241,71 @@ void SixelRenderer::EncodeTransparent(const FrameView& frame, const Changes& cha
   Image(row, column, right - originX, bottom - originY, body, out);
 }
 
-// Each run of text rows with a change is one image, from the top of its
-// first row, its bands whole from the first changed column's cell to the
-// last changed column: a terminal that paints what an image leaves out
-// with the background finds nothing left out.
+// Each cluster of changes in a text row is an image, from the top of the
+// row and the left of the first changed column's cell to the last changed
+// column, its bands whole (the last may run on into the next row, which it
+// draws as it is). A terminal that paints what an image leaves out
+// with the background finds nothing left out. Changes closer than
+// kOpaqueGap pixels share an image: the pixels between cost less than
+// another image's registers.
 void SixelRenderer::EncodeOpaque(const Changes& changed, const FrameView& frame, std::string& out) {
+  constexpr int kOpaqueGap = 48;
   const PixelLayout& l = layout();
   const Scaler& s = scaler();
   // The rows the images may reach, in the picture's own rows: the picture
   // lies in the middle of the usable rows, which end above the last.
   const int limit = l.height + l.top;
   const int firstRow = l.top / l.cellHeight, lastRow = (l.top + l.height - 1) / l.cellHeight;
-  int runStart = -1, runFirst = l.width, runLast = 0;
-  auto flush = [&](int endRow) {
-    if (runStart < 0) return;
-    const int column = (l.left + runFirst) / l.cellWidth;
-    const int originY = runStart * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
-    // Whole bands, down to the end of the run's last row or past it (a
-    // band that runs on into the next row draws it as it is).
-    const int wanted = endRow * l.cellHeight - l.top;
-    const int bands = (wanted - originY + kBandRows - 1) / kBandRows;
-    const int end = std::min(originY + bands * kBandRows, limit);
-    NewImage();
-    std::string body;
-    band_.assign(1, Span{originX, runLast});
-    for (int top = originY; top < end; top += kBandRows) {
-      if (top > originY) body += '-';
-      EncodeBand(frame, top, originX, end, true, body);
-    }
-    Image(runStart, column, runLast - originX, end - originY, body, out);
-    runStart = -1;
-    runFirst = l.width;
-    runLast = 0;
-  };
+  std::vector<Span>& spans = rowSpans_;
   for (int row = firstRow; row <= lastRow; ++row) {
     // The changed columns of the row's picture rows, in the terminal's.
     const int y0 = std::max(row * l.cellHeight - l.top, 0), y1 = std::min((row + 1) * l.cellHeight - l.top, l.height);
-    int first = l.width, last = 0;
+    spans.clear();
     int source = -1;
     for (int y = y0; y < y1; ++y) {
       if (s.SourceY(y) == source) continue;
       source = s.SourceY(y);
       for (const Span& c : changed[size_t(source)]) {
         const Span span{s.FirstX(c.first), s.FirstX(c.last)};
-        if (span.empty()) continue;
-        first = std::min(first, span.first);
-        last = std::max(last, span.last);
+        if (!span.empty()) spans.push_back(span);
       }
     }
-    if (first >= last) {
-      flush(row);
-      continue;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (const Span& span : spans) {
+      if (kept > 0 && span.first <= spans[kept - 1].last + kOpaqueGap) {
+        spans[kept - 1].last = std::max(spans[kept - 1].last, span.last);
+      } else {
+        spans[kept++] = span;
+      }
     }
-    if (runStart < 0) runStart = row;
-    runFirst = std::min(runFirst, first);
-    runLast = std::max(runLast, last);
+    spans.resize(kept);
+    for (const Span& span : spans) boxes_.push_back(Box{row, span.first, span.last});
+    // Rows one under the other are not joined: a trail's changes wind
+    // across the picture, and a box round them is mostly pixels that did
+    // not change.
+    FlushBoxes(frame, row + 1, limit, out);
   }
-  flush(lastRow + 1);
+}
+
+void SixelRenderer::FlushBoxes(const FrameView& frame, int endRow, int limit, std::string& out) {
+  const PixelLayout& l = layout();
+  for (const Box& box : boxes_) {
+    const int column = (l.left + box.first) / l.cellWidth;
+    const int originY = box.row * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
+    const int wanted = endRow * l.cellHeight - l.top;
+    const int bands = (wanted - originY + kBandRows - 1) / kBandRows;
+    const int end = std::min(originY + bands * kBandRows, limit);
+    NewImage();
+    body_.clear();
+    band_.assign(1, Span{originX, box.last});
+    for (int top = originY; top < end; top += kBandRows) {
+      if (top > originY) body_ += '-';
+      EncodeBand(frame, top, originX, end, true, body_);
+    }
+    Image(box.row, column, box.last - originX, end - originY, body_, out);
+  }
+  boxes_.clear();
 }
 
 }  // namespace yex::term
