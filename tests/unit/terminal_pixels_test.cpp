@@ -110,7 +110,8 @@ class PixelScreen {
 
   int images() const { return image_.width > 0; }
   // As mlterm and Konsole draw: every pixel of a sixel image's declared
-  // rectangle painted, the background where it draws nothing.
+  // rectangle painted, the background where it draws nothing; and (mlterm)
+  // every cell it touches.
   bool ignoresTransparency = false;
   // As Konsole draws: kitty's edits in place (a=f) not drawn at all.
   bool ignoresEdits = false;
@@ -188,6 +189,23 @@ class PixelScreen {
         Sixels(c, 1, left, top, band, colour, x);
       }
       if (::testing::Test::HasFatalFailure()) return;
+    }
+    if (ignoresTransparency) KeepByTheCell(left, top);
+  }
+
+  // mlterm keeps images by the cell: a cell an image touches shows that
+  // image only, the background where the image does not reach.
+  void KeepByTheCell(int left, int top) {
+    const int x1 = std::min(declaredRight_, width()), y1 = std::min(declaredBottom_, height());
+    if (x1 <= left || y1 <= top) return;
+    for (int cy = top / ch_ * ch_; cy < y1; cy += ch_) {
+      for (int cx = left / cw_ * cw_; cx < x1; cx += cw_) {
+        for (int y = cy; y < std::min(cy + ch_, height()); ++y) {
+          for (int x = cx; x < std::min(cx + cw_, width()); ++x) {
+            if (x < left || x >= x1 || y < top || y >= y1) Set(x, y, kBackground);
+          }
+        }
+      }
     }
   }
 

@@ -1,6 +1,7 @@
 #include "front/terminal/detail/sixel.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace yex::term {
 
@@ -31,6 +32,10 @@ void SixelRenderer::Usable(const PixelArea& area, int* width, int* height) const
   // the picture.
   *width = area.width();
   *height = std::max(std::max(area.rows - 1, 0) * area.cellHeight - (kBandRows - 1), 0);
+  // The opaque form's images may reach the end of the last row but one, in
+  // whole cells.
+  cellsWidth_ = area.width();
+  cellsRows_ = std::max(area.rows - 1, 0);
 }
 
 int SixelRenderer::RegisterFor(uint8_t index) {
@@ -241,25 +246,33 @@ void SixelRenderer::EncodeTransparent(const FrameView& frame, const Changes& cha
   Image(row, column, right - originX, bottom - originY, body, out);
 }
 
-// Each cluster of changes in a text row is an image, from the top of the
-// row and the left of the first changed column's cell to the last changed
-// column, its bands whole (the last may run on into the next row, which it
-// draws as it is). A terminal that paints what an image leaves out
-// with the background finds nothing left out. Changes closer than
-// kOpaqueGap pixels share an image: the pixels between cost less than
-// another image's registers.
+// Each cluster of changes in a block of text rows is an image of whole
+// cells: from the top of the block and the left of the first changed
+// column's cell to the right of the last changed column's, every pixel
+// drawn with its colour. A terminal that paints what an image leaves out
+// with the background finds nothing left out, and one that keeps images by
+// the cell (mlterm: a cell an image touches shows only that image) finds no
+// cell drawn in part. A block is as many rows as make a whole number of
+// six-row bands (one of 12 or 18 pixels, three of 20, six of 19). Changes
+// closer than kOpaqueGap pixels share an image: the pixels between cost
+// less than another image's registers.
 void SixelRenderer::EncodeOpaque(const Changes& changed, const FrameView& frame, std::string& out) {
   constexpr int kOpaqueGap = 48;
   const PixelLayout& l = layout();
   const Scaler& s = scaler();
-  // The rows the images may reach, in the picture's own rows: the picture
-  // lies in the middle of the usable rows, which end above the last.
-  const int limit = l.height + l.top;
+  // The rows and columns the images may reach, in the picture's own: whole
+  // cells, off the last row.
+  const int bottom = cellsRows_ * l.cellHeight - l.top, right = cellsWidth_ - l.left;
   const int firstRow = l.top / l.cellHeight, lastRow = (l.top + l.height - 1) / l.cellHeight;
+  const int block = kBandRows / std::gcd(l.cellHeight, kBandRows);
   std::vector<Span>& spans = rowSpans_;
-  for (int row = firstRow; row <= lastRow; ++row) {
-    // The changed columns of the row's picture rows, in the terminal's.
-    const int y0 = std::max(row * l.cellHeight - l.top, 0), y1 = std::min((row + 1) * l.cellHeight - l.top, l.height);
+  for (int start = firstRow; start <= lastRow; start += block) {
+    // The last block ends at the last row but one, over the one before it
+    // if need be.
+    const int row = std::max(std::min(start, cellsRows_ - block), 0);
+    // The changed columns of the block's picture rows, in the terminal's.
+    const int originY = row * l.cellHeight - l.top;
+    const int y0 = std::max(originY, 0), y1 = std::min(originY + block * l.cellHeight, l.height);
     spans.clear();
     int source = -1;
     for (int y = y0; y < y1; ++y) {
@@ -280,32 +293,22 @@ void SixelRenderer::EncodeOpaque(const Changes& changed, const FrameView& frame,
       }
     }
     spans.resize(kept);
-    for (const Span& span : spans) boxes_.push_back(Box{row, span.first, span.last});
-    // Rows one under the other are not joined: a trail's changes wind
-    // across the picture, and a box round them is mostly pixels that did
-    // not change.
-    FlushBoxes(frame, row + 1, limit, out);
-  }
-}
-
-void SixelRenderer::FlushBoxes(const FrameView& frame, int endRow, int limit, std::string& out) {
-  const PixelLayout& l = layout();
-  for (const Box& box : boxes_) {
-    const int column = (l.left + box.first) / l.cellWidth;
-    const int originY = box.row * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
-    const int wanted = endRow * l.cellHeight - l.top;
-    const int bands = (wanted - originY + kBandRows - 1) / kBandRows;
-    const int end = std::min(originY + bands * kBandRows, limit);
-    NewImage();
-    body_.clear();
-    band_.assign(1, Span{originX, box.last});
-    for (int top = originY; top < end; top += kBandRows) {
-      if (top > originY) body_ += '-';
-      EncodeBand(frame, top, originX, end, true, body_);
+    const int end = std::min(originY + block * l.cellHeight, bottom);
+    for (const Span& span : spans) {
+      const int column = (l.left + span.first) / l.cellWidth;
+      const int lastColumn = (l.left + span.last + l.cellWidth - 1) / l.cellWidth;
+      const int originX = column * l.cellWidth - l.left;
+      const int endX = std::min(lastColumn * l.cellWidth - l.left, right);
+      NewImage();
+      body_.clear();
+      band_.assign(1, Span{originX, endX});
+      for (int top = originY; top < end; top += kBandRows) {
+        if (top > originY) body_ += '-';
+        EncodeBand(frame, top, originX, end, true, body_);
+      }
+      Image(row, column, endX - originX, end - originY, body_, out);
     }
-    Image(box.row, column, box.last - originX, end - originY, body_, out);
   }
-  boxes_.clear();
 }
 
 }  // namespace yex::term

@@ -4,9 +4,9 @@
 // draws nothing, so that a frame sends one image of only the six-row bands
 // that changed, each band from its first changed column to its last. A
 // terminal that paints what is left out with the background (mlterm,
-// Konsole) gets the opaque form instead: an image for each cluster of
-// changes in a text row, every pixel of it drawn with its real colour
-// (black off the picture), from the first changed column to the last. The colour registers are the frame's
+// Konsole) gets the opaque form instead: an image of whole cells for each
+// cluster of changes in a block of text rows, every pixel of it drawn with
+// its real colour (black off the picture). The colour registers are the frame's
 // colours, defined in each image, which terminals keep private to it where
 // they can: the terminal's own palette is left alone.
 #ifndef YEX_FRONT_TERMINAL_DETAIL_SIXEL_H
@@ -70,16 +70,9 @@ class SixelRenderer final : public PixelRenderer {
   std::vector<uint8_t> count_, passReg_, passBits_;
   std::vector<Span> band_;      // the changed columns of a band
   std::vector<Span> rowSpans_;  // the opaque form's changes in a text row
-  // The opaque form's images of a text row: from `row`, columns [first,
-  // last).
-  struct Box {
-    int row, first, last;
-  };
-  std::vector<Box> boxes_;
   std::string body_;
-  // The boxes, down to the end of text row `endRow` - 1 (and no further
-  // than `limit`), sent as images.
-  void FlushBoxes(const FrameView& frame, int endRow, int limit, std::string& out);
+  // The text area's width and rows but the last, as Usable last saw them.
+  mutable int cellsWidth_ = 0, cellsRows_ = 0;
 };
 
 }  // namespace yex::term
