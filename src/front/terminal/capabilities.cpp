@@ -70,7 +70,11 @@ std::string TmuxName(const TmuxState& tmux) { return tmux.version.empty() ? "tmu
 // --verbose says of them.
 std::string Forms(GraphicsChoice& choice, const GraphicsContext& c) {
   const TerminalTraits* traits = TraitsFor(c.identity);
-  const std::string who = c.identity.known() ? c.identity.name : "";
+  std::string who = c.identity.known() ? c.identity.name : "";
+  // A row chosen for a version not said is the oldest's.
+  if (traits != nullptr && c.identity.version.empty() && *traits->before != '\0') {
+    who += " (its version not said, taken for the oldest)";
+  }
   if (choice.mode == GraphicsMode::Sixel) {
     if (c.tmux.inside) {
       choice.sixel = SixelForm::Opaque;
