@@ -208,42 +208,49 @@ TEST(GraphicsChoice, ForcedModesAreTaken) {
   }
 }
 
-// Inside a real tmux (built without sixel, allow-passthrough off): tmux is
-// asked, answers for itself, gets no kitty query (it would take the APC
-// string for a window title); half blocks, and --verbose says why.
-TEST(GraphicsChoice, InsideTmuxItKeepsHalfBlocks) {
-  const std::string dir = std::string(::testing::TempDir()) + "yex-graphics-tmux-" + std::to_string(getpid());
-  const std::string sock = dir + "/sock", err = dir + "/err", out = dir + "/out", rc = dir + "/rc";
-  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-  auto tmux = [&](const std::string& args) {
-    return std::system(("tmux -S " + sock + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
-  };
-  // A moment first, for everything the intro sends to be recorded.
-  ASSERT_EQ(tmux("new-session -d -x 100 -y 30 -e LANG=C.UTF-8 'sleep 0.5; " + std::string(YEX_BINARY) +
-                 " --terminal --verbose --effect wave 2> " + err + "; echo $? > " + rc + "; sleep 30'"),
-            0);
-  tmux("pipe-pane -t 0 -o 'cat > " + out + "'");
-  const auto deadline = Clock::now() + 10s;
-  while (Clock::now() < deadline && ReadFile(out).find(kHalfBlock) == std::string::npos &&
-         ReadFile(out).find("\x1bP0;1;0q") == std::string::npos) {
-    std::this_thread::sleep_for(50ms);
+// Inside a real tmux (with no client, so nothing around it to answer):
+// tmux is asked what it passes on and answers for itself. With
+// allow-passthrough off it gets no kitty query (it would take the APC
+// string for a window title); with it on, the query goes wrapped for tmux
+// to pass on. Half blocks from a tmux built without sixel (Debian's 3.3a),
+// opaque sixel bands from one built with it; --verbose says why.
+TEST(GraphicsChoice, InsideTmuxItTakesWhatTmuxPassesOn) {
+  for (const std::string passthrough : {"off", "on"}) {
+    const std::string dir = std::string(::testing::TempDir()) + "yex-graphics-tmux-" + std::to_string(getpid());
+    const std::string sock = dir + "/sock", err = dir + "/err", out = dir + "/out", rc = dir + "/rc";
+    ASSERT_EQ(std::system(("rm -rf " + dir + "; mkdir -p " + dir).c_str()), 0);
+    auto tmux = [&](const std::string& args) {
+      return std::system(("tmux -S " + sock + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+    };
+    // A moment first, for everything the intro sends to be recorded.
+    ASSERT_EQ(tmux("new-session -d -x 100 -y 30 -e LANG=C.UTF-8 'sleep 0.5; " + std::string(YEX_BINARY) +
+                   " --terminal --verbose --effect wave 2> " + err + "; echo $? > " + rc +
+                   "; sleep 30' \\; set -g allow-passthrough " + passthrough),
+              0);
+    tmux("pipe-pane -t 0 -o 'cat > " + out + "'");
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && ReadFile(out).find(kHalfBlock) == std::string::npos &&
+           ReadFile(out).find("\x1bP0;1;0q") == std::string::npos) {
+      std::this_thread::sleep_for(50ms);
+    }
+    tmux("send-keys -t 0 x");
+    while (Clock::now() < deadline && ReadFile(rc).empty()) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ReadFile(rc), "0\n") << passthrough;
+    const std::string said = ReadFile(err), sent = ReadFile(out);
+    EXPECT_NE(said.find("allow-passthrough " + passthrough), std::string::npos) << said;
+    EXPECT_TRUE(
+        (said.find("passes no sixel on") != std::string::npos && said.find(": half blocks") != std::string::npos) ||
+        said.find("sixel, in opaque bands, which tmux passes on") != std::string::npos)
+        << said;
+    EXPECT_TRUE(sent.find(kHalfBlock) != std::string::npos || sent.find("\x1bP0;1;0q") != std::string::npos);
+    const bool wrapped = sent.find("\x1bPtmux;\x1b\x1b_Gi=31,") != std::string::npos;
+    EXPECT_EQ(wrapped, passthrough == "on") << "the kitty query wrapped for tmux";
+    for (size_t at = sent.find("\x1b_G"); at != std::string::npos; at = sent.find("\x1b_G", at + 1)) {
+      EXPECT_TRUE(at > 0 && sent[at - 1] == '\x1b') << "a kitty command went to tmux itself";
+    }
+    tmux("kill-server");
+    EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
   }
-  tmux("send-keys -t 0 x");
-  while (Clock::now() < deadline && ReadFile(rc).empty()) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(ReadFile(rc), "0\n");
-  const std::string said = ReadFile(err);
-  EXPECT_NE(said.find("allow-passthrough off"), std::string::npos) << said;
-  // Half blocks from a tmux built without sixel (Debian's 3.3a), opaque
-  // sixel bands from one built with it.
-  EXPECT_TRUE(
-      (said.find("passes no sixel on") != std::string::npos && said.find(": half blocks") != std::string::npos) ||
-      said.find("sixel, in opaque bands, which tmux passes on") != std::string::npos)
-      << said;
-  EXPECT_TRUE(ReadFile(out).find(kHalfBlock) != std::string::npos ||
-              ReadFile(out).find("\x1bP0;1;0q") != std::string::npos);
-  EXPECT_EQ(ReadFile(out).find("\x1b_G"), std::string::npos) << "the kitty query went to tmux";
-  tmux("kill-server");
-  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace
