@@ -2,11 +2,12 @@
 // a small terminal, with the frames paced as a live run paces them (35 a
 // second), on the virtual clock so that every machine gets the same numbers.
 // The goal is under 1 MB/s at 160x50 for half blocks, and at most 1.5 MB in
-// the busiest second for the pixel modes (sixel, kitty), fades included, at
-// 160x50 cells of 10x20 pixels.
+// the busiest second for the pixel modes (sixel, kitty, in each of their
+// forms), fades included, at 160x50 cells of 10x20 pixels.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,7 +51,12 @@ class ByteCounter final : public yex::FrameSink {
     const bool retryDue = renderer_.Retry(t) == 0;
     if (!pacer_.Due(k) && !retryDue) return;
     out_.clear();
-    if (!renderer_.Render(frame, t, out_, 16)) return;
+    const auto start = std::chrono::steady_clock::now();
+    const bool rendered = renderer_.Render(frame, t, out_, 16);
+    renderNs_ += double(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+    ++renders_;
+    if (!rendered) return;
     if (out_.empty()) return;
     size_t bytes = out_.size() + 16;  // the synchronized-output brackets
     total_ += bytes;
@@ -66,6 +72,8 @@ class ByteCounter final : public yex::FrameSink {
   }
   size_t total_ = 0, effectBytes_ = 0, frames_ = 0, effectFrames_ = 0;
   size_t fadeInFrames_ = 0;        // of the 32 the fade-in's 64 retraces could show
+  double renderNs_ = 0;            // the time the renderer took, over all its frames
+  size_t renders_ = 0;             // frames given to it, sent or held back
   std::vector<size_t> perSecond_;  // bytes in each second of the run
 
  private:
@@ -100,6 +108,7 @@ void RunAndReport(benchmark::State& state, int effect, const std::function<ByteC
   size_t peak = 0;
   for (size_t b : counter.perSecond_) peak = std::max(peak, b);
   state.counters["peak_second_bytes"] = double(peak);
+  state.counters["ns_per_frame"] = counter.renders_ > 0 ? counter.renderNs_ / double(counter.renders_) : 0;
 }
 
 void BM_TerminalBytes(benchmark::State& state) {
@@ -126,7 +135,11 @@ BENCHMARK(BM_TerminalBytes)
     ->Unit(benchmark::kMillisecond);
 
 // The pixel modes at 160x50 cells of 10x20 pixels (a 1600x1000 window):
-// effect (1 trail, 2 wave), mode (0 sixel, 1 kitty).
+// effect (1 trail, 2 wave), mode (0 sixel, 1 kitty), form (0 the one
+// xterm and kitty draw right: transparent sixel bands, kitty edits in
+// place; 1 the one every terminal draws right: opaque sixel bands, kitty
+// images replaced whole). ns_per_frame is the renderer's time for a frame
+// (encoding, and the frames the bytes a second hold back).
 void BM_TerminalPixelBytes(benchmark::State& state) {
   const int effect = yex::EffectNamed(state.range(0) == 1 ? "trail" : "wave");
   yex::term::TerminalShape shape;
@@ -135,22 +148,31 @@ void BM_TerminalPixelBytes(benchmark::State& state) {
   shape.xpixel = 1600;
   shape.ypixel = 1000;
   const bool kitty = state.range(1) != 0;
+  const bool safe = state.range(2) != 0;
   RunAndReport(state, effect, [&] {
     std::unique_ptr<yex::term::FrameRenderer> r;
     if (kitty) {
-      r = std::make_unique<yex::term::KittyRenderer>(yex::term::CellSize{});
+      auto k = std::make_unique<yex::term::KittyRenderer>(yex::term::CellSize{});
+      k->SetWhole(safe);
+      r = std::move(k);
     } else {
-      r = std::make_unique<yex::term::SixelRenderer>(yex::term::CellSize{});
+      auto sixel = std::make_unique<yex::term::SixelRenderer>(yex::term::CellSize{});
+      sixel->SetOpaque(safe);
+      r = std::move(sixel);
     }
     return ByteCounter(std::move(r), shape);
   });
 }
 BENCHMARK(BM_TerminalPixelBytes)
-    ->ArgNames({"effect", "kitty"})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
+    ->ArgNames({"effect", "kitty", "safe"})
+    ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({2, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({2, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

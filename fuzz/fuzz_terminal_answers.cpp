@@ -1,7 +1,9 @@
 // libFuzzer target: what a terminal answers to the questions the program
 // asks it, on any bytes, in the two parsers that read them: the terminal
-// front end's (yex::term::ReplyParser: the graphics questions and the device
-// attributes, then the choice of graphics made from them) and the door's
+// front end's (yex::term::ReplyParser: the graphics questions, what the
+// terminal is (XTVERSION, the secondary device attributes) and the device
+// attributes, then the terminal named and the choice of graphics made from
+// them, in and out of tmux) and the door's
 // (yex::door::KeyReader: the colour question and the device attributes,
 // answers apart from keys).
 //
@@ -10,6 +12,7 @@
 // no escape; the door's answers are at most KeyReader::kMaxReplyText long.
 // Under both, the tokenizer (yex::vt::Tokenizer) gives the same tokens fed
 // at once or byte by byte, and its tokens' bytes are the input's, each once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,6 +22,7 @@
 #include "front/door/detail/keys.h"
 #include "front/terminal/detail/capabilities.h"
 #include "front/terminal/detail/graphics_query.h"
+#include "front/terminal/detail/terminal_identity.h"
 #include "vt/tokenizer.h"
 
 namespace {
@@ -47,9 +51,36 @@ void Terminal(std::string_view bytes) {
   if (!IsSubsequence(typed, bytes)) std::abort();
   if (bytes.find('\x1b') == std::string_view::npos && !parser.done() && typed != bytes) std::abort();
   const yex::term::TerminalReport& r = parser.report();
+  // The name as given is kept to one short line of what can be shown.
+  if (r.version.size() > 64) std::abort();
+  for (char c : r.version) {
+    if (c < ' ' || c > '~') std::abort();
+  }
   for (bool pixelsKnown : {false, true}) {
     yex::term::GraphicsChoice choice = yex::term::ChooseGraphics(yex::term::GraphicsMode::Auto, "", &r, pixelsKnown);
     if (choice.why.empty()) std::abort();
+  }
+  const yex::term::EnvironmentMap environments[] = {{{"TERM", "xterm-256color"}},
+                                                    {{"TERM", "mlterm"}, {"MLTERM", "3.9.0"}},
+                                                    {{"TMUX", "/tmp/tmux-0/default,1,0"},
+                                                     {"TERM", "tmux-256color"},
+                                                     {"KITTY_WINDOW_ID", "1"}}};
+  for (const yex::term::EnvironmentMap& env : environments) {
+    yex::term::GraphicsContext context;
+    context.report = &r;
+    context.pixelsKnown = true;
+    context.identity = yex::term::IdentifyTerminal(&r, env);
+    context.tmux = yex::term::TmuxFromEnvironment(env);
+    context.tmux.passthrough = yex::term::Kept::Yes;
+    const yex::term::GraphicsChoice choice = yex::term::ChooseGraphics(yex::term::GraphicsMode::Auto, context);
+    if (choice.why.empty() || choice.mode == yex::term::GraphicsMode::Auto) std::abort();
+    if (choice.tmuxPassthrough && !context.tmux.inside) std::abort();
+    if (std::count(choice.why.begin(), choice.why.end(), '\n') > 1) std::abort();
+    // What it says goes on a line of its own: nothing a terminal sent that
+    // could act on the screen.
+    for (char c : choice.why) {
+      if (c != '\n' && (c < ' ' || c > '~')) std::abort();
+    }
   }
 }
 

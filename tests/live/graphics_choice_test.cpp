@@ -151,9 +151,14 @@ struct Answering {
 // Terminals that answer as kitty and xterm do, a few milliseconds late.
 TEST(GraphicsChoice, TheTerminalsAnswerChoosesThePixels) {
   for (const Answering& a :
-       {Answering{"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c", ": kitty graphics", "\x1b_Gq=2,a=T"},
-        Answering{"xterm", "\x1b[?1;0;256S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c", ": sixel",
-                  "\x1bP0;1;0q"},
+       {Answering{"kitty", "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c",
+                  "\nyexintro: kitty graphics, edited in place", "\x1b_Gq=2,a=T"},
+        Answering{"kitty's protocol, a terminal not known", "\x1b_Gi=31;OK\x1b\\\x1b[?62;c",
+                  "\nyexintro: kitty graphics, images replaced whole", "\x1b_Gq=2,a=T"},
+        Answering{"xterm", "\x1bP>|XTerm(379)\x1b\\\x1b[?1;0;256S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c",
+                  "\nyexintro: sixel, in transparent bands", "\x1bP0;1;0q"},
+        Answering{"mlterm", "\x1b[>24;279;0c\x1b[?1;0;1024S\x1b[?63;1;2;3;4;6;7;15;18;22;29c",
+                  "\nyexintro: sixel, in opaque bands", "\x1bP0;1;0q"},
         Answering{"xterm, 16 registers", "\x1b[?1;0;16S\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6;9;15;16;22;28c",
                   ": half blocks", kHalfBlock}}) {
     FakeTerminal t(kArgs, kXterm);
@@ -162,8 +167,9 @@ TEST(GraphicsChoice, TheTerminalsAnswerChoosesThePixels) {
     t.Type(a.answer);
     EXPECT_TRUE(t.WaitFor(a.drawing, 5s)) << a.name;
     const std::string err = t.Err();
-    EXPECT_NE(err.find(std::string(a.chosen) + "\n"), std::string::npos) << a.name << ": " << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << a.name << ": said more than once: " << err;
+    EXPECT_NE(err.find(a.chosen), std::string::npos) << a.name << ": " << err;
+    // What was found, and (where pixels were chosen) why that form, once.
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << a.name << ": said more than once: " << err;
     t.Type("x");
     EXPECT_EQ(t.Exit(10s), 0) << a.name;
   }
@@ -202,33 +208,49 @@ TEST(GraphicsChoice, ForcedModesAreTaken) {
   }
 }
 
-// Inside a real tmux: nothing asked, half blocks, and --verbose says why.
-TEST(GraphicsChoice, InsideTmuxItKeepsHalfBlocks) {
-  const std::string dir = std::string(::testing::TempDir()) + "yex-graphics-tmux-" + std::to_string(getpid());
-  const std::string sock = dir + "/sock", err = dir + "/err", out = dir + "/out", rc = dir + "/rc";
-  ASSERT_EQ(std::system(("mkdir -p " + dir).c_str()), 0);
-  auto tmux = [&](const std::string& args) {
-    return std::system(("tmux -S " + sock + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
-  };
-  // A moment first, for everything the intro sends to be recorded.
-  ASSERT_EQ(tmux("new-session -d -x 100 -y 30 -e LANG=C.UTF-8 'sleep 0.5; " + std::string(YEX_BINARY) +
-                 " --terminal --verbose --effect wave 2> " + err + "; echo $? > " + rc + "; sleep 30'"),
-            0);
-  tmux("pipe-pane -t 0 -o 'cat > " + out + "'");
-  const auto deadline = Clock::now() + 10s;
-  while (Clock::now() < deadline && ReadFile(out).find(kHalfBlock) == std::string::npos) {
-    std::this_thread::sleep_for(50ms);
+// Inside a real tmux (with no client, so nothing around it to answer):
+// tmux is asked what it passes on and answers for itself. With
+// allow-passthrough off it gets no kitty query (it would take the APC
+// string for a window title); with it on, the query goes wrapped for tmux
+// to pass on. Half blocks from a tmux built without sixel (Debian's 3.3a),
+// opaque sixel bands from one built with it; --verbose says why.
+TEST(GraphicsChoice, InsideTmuxItTakesWhatTmuxPassesOn) {
+  for (const std::string passthrough : {"off", "on"}) {
+    const std::string dir = std::string(::testing::TempDir()) + "yex-graphics-tmux-" + std::to_string(getpid());
+    const std::string sock = dir + "/sock", err = dir + "/err", out = dir + "/out", rc = dir + "/rc";
+    ASSERT_EQ(std::system(("rm -rf " + dir + "; mkdir -p " + dir).c_str()), 0);
+    auto tmux = [&](const std::string& args) {
+      return std::system(("tmux -S " + sock + " -f /dev/null " + args + " >/dev/null 2>&1").c_str());
+    };
+    // A moment first, for everything the intro sends to be recorded.
+    ASSERT_EQ(tmux("new-session -d -x 100 -y 30 -e LANG=C.UTF-8 'sleep 0.5; " + std::string(YEX_BINARY) +
+                   " --terminal --verbose --effect wave 2> " + err + "; echo $? > " + rc +
+                   "; sleep 30' \\; set -g allow-passthrough " + passthrough),
+              0);
+    tmux("pipe-pane -t 0 -o 'cat > " + out + "'");
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline && ReadFile(out).find(kHalfBlock) == std::string::npos &&
+           ReadFile(out).find("\x1bP0;1;0q") == std::string::npos) {
+      std::this_thread::sleep_for(50ms);
+    }
+    tmux("send-keys -t 0 x");
+    while (Clock::now() < deadline && ReadFile(rc).empty()) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ReadFile(rc), "0\n") << passthrough;
+    const std::string said = ReadFile(err), sent = ReadFile(out);
+    EXPECT_NE(said.find("allow-passthrough " + passthrough), std::string::npos) << said;
+    EXPECT_TRUE(
+        (said.find("passes no sixel on") != std::string::npos && said.find(": half blocks") != std::string::npos) ||
+        said.find("sixel, in opaque bands, which tmux passes on") != std::string::npos)
+        << said;
+    EXPECT_TRUE(sent.find(kHalfBlock) != std::string::npos || sent.find("\x1bP0;1;0q") != std::string::npos);
+    const bool wrapped = sent.find("\x1bPtmux;\x1b\x1b_Gi=31,") != std::string::npos;
+    EXPECT_EQ(wrapped, passthrough == "on") << "the kitty query wrapped for tmux";
+    for (size_t at = sent.find("\x1b_G"); at != std::string::npos; at = sent.find("\x1b_G", at + 1)) {
+      EXPECT_TRUE(at > 0 && sent[at - 1] == '\x1b') << "a kitty command went to tmux itself";
+    }
+    tmux("kill-server");
+    EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
   }
-  tmux("send-keys -t 0 x");
-  while (Clock::now() < deadline && ReadFile(rc).empty()) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(ReadFile(rc), "0\n");
-  EXPECT_NE(ReadFile(err).find("inside tmux, which passes no images through by default: half blocks"),
-            std::string::npos)
-      << ReadFile(err);
-  EXPECT_NE(ReadFile(out).find(kHalfBlock), std::string::npos);
-  EXPECT_EQ(ReadFile(out).find("\x1b_G"), std::string::npos) << "the kitty query went to tmux";
-  tmux("kill-server");
-  EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

@@ -126,8 +126,9 @@ for terminal in xterm kitty; do
   start "$terminal" "$terminal-trail" trail || continue
   wait_file "$dir/err" || { fail "$name: nothing said: $(cat "$dir/terminal.err")"; stop; continue; }
   cat "$dir/err"
-  want=$([ "$terminal" = xterm ] && echo ": sixel$" || echo ": kitty graphics$")
-  grep -q "^yexintro: the terminal answered in .*$want" "$dir/err" || fail "$name: auto did not choose$want"
+  want=$([ "$terminal" = xterm ] && echo "sixel, in transparent bands" || echo "kitty graphics, edited in place")
+  grep -q "^yexintro: the terminal answered in " "$dir/err" || fail "$name: nothing said of the answers"
+  grep -q "^yexintro: $want" "$dir/err" || fail "$name: auto did not choose $want"
   sleep 2
   shot "$dir/running.png"
   key x

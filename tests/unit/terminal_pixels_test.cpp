@@ -46,6 +46,11 @@ struct Frame {
 // drawn (not even the clear).
 class PixelScreen {
  public:
+  // What a terminal paints where a sixel image leaves pixels out, when it
+  // ignores transparency as mlterm and Konsole do: the background, which is
+  // not the black the screen was cleared to.
+  static constexpr int64_t kBackground = 0x203040;
+
   PixelScreen(int columns, int rows, int cellWidth, int cellHeight)
       : columns_(columns),
         rows_(rows),
@@ -104,7 +109,16 @@ class PixelScreen {
   }
 
   int images() const { return image_.width > 0; }
+  // As mlterm and Konsole draw: every pixel of a sixel image's declared
+  // rectangle painted, the background where it draws nothing; and (mlterm)
+  // every cell it touches.
+  bool ignoresTransparency = false;
+  // As Konsole draws: kitty's edits in place (a=f) not drawn at all.
+  bool ignoresEdits = false;
   size_t sixels = 0;        // sixel images drawn
+  size_t edits = 0;         // kitty edits in place
+  size_t placements = 0;    // kitty images placed (a=T)
+  size_t deletes = 0;       // kitty images deleted with their data
   size_t graphics = 0;      // kitty commands
   size_t longestChunk = 0;  // the longest payload of one kitty command
   bool reachedLastRow = false;
@@ -135,9 +149,17 @@ class PixelScreen {
         ++i;
         EXPECT_EQ(number(), 1);
         ++i;
-        number();
+        const int w = number();
         ++i;
-        number();
+        const int h = number();
+        if (ignoresTransparency) {
+          for (int y = top; y < top + h; ++y) {
+            for (int x = left; x < left + w; ++x) Set(x, y, kBackground);
+          }
+          if (top + h > (rows_ - 1) * ch_) reachedLastRow = true;
+        }
+        declaredRight_ = left + w;
+        declaredBottom_ = top + h;
       } else if (c == '#') {
         const int reg = number();
         if (i < body.size() && body[i] == ';') {
@@ -168,6 +190,23 @@ class PixelScreen {
       }
       if (::testing::Test::HasFatalFailure()) return;
     }
+    if (ignoresTransparency) KeepByTheCell(left, top);
+  }
+
+  // mlterm keeps images by the cell: a cell an image touches shows that
+  // image only, the background where the image does not reach.
+  void KeepByTheCell(int left, int top) {
+    const int x1 = std::min(declaredRight_, width()), y1 = std::min(declaredBottom_, height());
+    if (x1 <= left || y1 <= top) return;
+    for (int cy = top / ch_ * ch_; cy < y1; cy += ch_) {
+      for (int cx = left / cw_ * cw_; cx < x1; cx += cw_) {
+        for (int y = cy; y < std::min(cy + ch_, height()); ++y) {
+          for (int x = cx; x < std::min(cx + cw_, width()); ++x) {
+            if (x < left || x >= x1 || y < top || y >= y1) Set(x, y, kBackground);
+          }
+        }
+      }
+    }
   }
 
   void Sixels(char c, int count, int left, int top, int band, int64_t colour, int& x) {
@@ -178,8 +217,10 @@ class PixelScreen {
         if (!(bits >> k & 1)) continue;
         ASSERT_GE(colour, 0) << "a sixel before any colour";
         const int y = top + band + k;
-        // An image that reaches the last row makes the terminal scroll.
-        if (y >= (rows_ - 1) * ch_) reachedLastRow = true;
+        // An image that reaches the last row makes the terminal scroll;
+        // Konsole counts the last band whole, rows without a pixel too.
+        if (top + band + 5 >= (rows_ - 1) * ch_) reachedLastRow = true;
+        EXPECT_TRUE(left + x < declaredRight_ && y < declaredBottom_) << "a pixel outside the image's rectangle";
         Set(left + x, y, colour);
       }
     }
@@ -246,6 +287,7 @@ class PixelScreen {
     if (action == "d") {
       EXPECT_EQ(keys["d"], "I") << "deleted without its data";
       image_ = Image{};
+      ++deletes;
       return;
     }
     EXPECT_EQ(keys["f"], "24");
@@ -257,7 +299,10 @@ class PixelScreen {
       return int64_t(p[0]) << 16 | int64_t(p[1]) << 8 | p[2];
     };
     if (action == "T") {
+      // Konsole keeps the data of an image not deleted with it: one placed
+      // again under its id must come after the old one is deleted.
       EXPECT_FALSE(images()) << "a second image while the first is kept";
+      ++placements;
       EXPECT_EQ(keys["C"], "1") << "the cursor moved by the placement";
       image_ = Image{w, h, std::vector<int64_t>(size_t(w) * size_t(h))};
       imageX_ = column_ * cw_ + std::atoi(keys["X"].c_str());
@@ -271,6 +316,8 @@ class PixelScreen {
       ASSERT_TRUE(images());
       EXPECT_EQ(keys["r"], "1") << "a new frame, not the image edited";
       EXPECT_EQ(keys.count("m"), 0u) << "an edit in chunks, which kitty 0.26 loses";
+      ++edits;
+      if (ignoresEdits) return;
       const int x0 = std::atoi(keys["x"].c_str()), y0 = std::atoi(keys["y"].c_str());
       ASSERT_LE(x0 + w, image_.width);
       ASSERT_LE(y0 + h, image_.height);
@@ -287,6 +334,7 @@ class PixelScreen {
   std::string data_;
   Image image_;
   int imageX_ = 0, imageY_ = 0;
+  int declaredRight_ = 0, declaredBottom_ = 0;  // the sixel image's rectangle
 };
 
 // The 4:3 rectangle of a screen that takes `usableRows` of its rows, as a
@@ -334,11 +382,38 @@ void ExpectShows(const PixelScreen& screen, const Frame& frame, const Expected& 
   EXPECT_EQ(wrong, 0) << "first wrong at " << first % screen.width() << "," << first / screen.width();
 }
 
-enum class Mode { Sixel, Kitty };
+// Each form, played into the terminal it is for: the transparent sixel
+// bands and kitty's edits into terminals that draw them (xterm, kitty), the
+// opaque bands into one that ignores transparency and the whole images
+// into one that ignores edits (mlterm, Konsole).
+enum class Mode { Sixel, Kitty, SixelOpaque, KittyWhole };
+bool IsSixel(Mode mode) { return mode == Mode::Sixel || mode == Mode::SixelOpaque; }
+const char* ModeName(Mode mode) {
+  switch (mode) {
+    case Mode::Sixel: return "Sixel";
+    case Mode::Kitty: return "Kitty";
+    case Mode::SixelOpaque: return "SixelOpaque";
+    default: return "KittyWhole";
+  }
+}
 
 std::unique_ptr<yex::term::PixelRenderer> MakeRenderer(Mode mode, CellSize fallback, int maxW = 0, int maxH = 0) {
-  if (mode == Mode::Sixel) return std::make_unique<yex::term::SixelRenderer>(fallback, maxW, maxH);
-  return std::make_unique<yex::term::KittyRenderer>(fallback, maxW, maxH);
+  if (IsSixel(mode)) {
+    auto sixel = std::make_unique<yex::term::SixelRenderer>(fallback, maxW, maxH);
+    sixel->SetOpaque(mode == Mode::SixelOpaque);
+    return sixel;
+  }
+  auto kitty = std::make_unique<yex::term::KittyRenderer>(fallback, maxW, maxH);
+  kitty->SetWhole(mode == Mode::KittyWhole);
+  return kitty;
+}
+
+// The terminal each form is for.
+PixelScreen ScreenFor(Mode mode, int columns, int rows, int cellWidth, int cellHeight) {
+  PixelScreen screen(columns, rows, cellWidth, cellHeight);
+  screen.ignoresTransparency = mode == Mode::SixelOpaque;
+  screen.ignoresEdits = mode == Mode::KittyWhole;
+  return screen;
 }
 
 struct PixelCase {
@@ -366,7 +441,9 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
     shape.ypixel = c.rows * c.cellHeight + 4;
   }
   renderer->Resize(shape);
-  const int usableHeight = (c.mode == Mode::Sixel ? c.rows - 1 : c.rows) * c.cellHeight;
+  // Sixel keeps off the last row, and five rows more, where its last band
+  // may run on.
+  const int usableHeight = IsSixel(c.mode) ? (c.rows - 1) * c.cellHeight - 5 : c.rows * c.cellHeight;
   const Expected e = ExpectedLayout(c.columns * c.cellWidth, usableHeight, c.maxWidth, c.maxHeight);
   const PixelLayout& l = renderer->layout();
   ASSERT_EQ(l.width, e.width);
@@ -374,7 +451,7 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
   ASSERT_EQ(l.left, e.left);
   ASSERT_EQ(l.top, e.top);
 
-  PixelScreen screen(c.columns, c.rows, c.cellWidth, c.cellHeight);
+  PixelScreen screen = ScreenFor(c.mode, c.columns, c.rows, c.cellWidth, c.cellHeight);
   std::mt19937 random(7);
   Frame frame;
   for (uint8_t& level : frame.palette) level = uint8_t(random() % 64);
@@ -383,7 +460,7 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
     std::string out;
     renderer->Render(frame.View(), out);
     screen.Play(out);
-    if (c.mode == Mode::Kitty) {
+    if (!IsSixel(c.mode)) {
       PixelScreen composed = screen;
       composed.Compose();
       ExpectShows(composed, frame, e, 0);
@@ -424,17 +501,21 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
   }
   renderer->Resize(shape);
   {
-    PixelScreen smaller(shape.columns, shape.rows, c.cellWidth, c.cellHeight);
+    PixelScreen smaller = ScreenFor(c.mode, shape.columns, shape.rows, c.cellWidth, c.cellHeight);
     std::string out;
     renderer->Render(frame.View(), out);
     smaller.Play(out);
-    const int usable = (c.mode == Mode::Sixel ? shape.rows - 1 : shape.rows) * c.cellHeight;
+    const int usable = IsSixel(c.mode) ? (shape.rows - 1) * c.cellHeight - 5 : shape.rows * c.cellHeight;
     const Expected e2 = ExpectedLayout(shape.columns * c.cellWidth, usable, c.maxWidth, c.maxHeight);
-    if (c.mode == Mode::Kitty) smaller.Compose();
-    ExpectShows(smaller, frame, e2, c.mode == Mode::Sixel ? 2 : 0);
+    if (!IsSixel(c.mode)) smaller.Compose();
+    ExpectShows(smaller, frame, e2, IsSixel(c.mode) ? 2 : 0);
   }
-  if (c.mode == Mode::Kitty) {
+  if (!IsSixel(c.mode)) {
     EXPECT_LE(screen.longestChunk, 4096u);
+  }
+  if (c.mode == Mode::KittyWhole) {
+    EXPECT_EQ(screen.edits, 0u) << "an edit in place, which the terminal does not draw";
+    EXPECT_EQ(screen.deletes + 1, screen.placements) << "an image placed again without the old one's data deleted";
   }
 }
 
@@ -443,23 +524,27 @@ TEST_P(PixelRenderers, TheTerminalShowsEveryFrame) {
 // a largest sixel image; pixels reported with the size or only answered.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PixelRenderers,
-    ::testing::Values(PixelCase{Mode::Sixel, 160, 50, 10, 20, true}, PixelCase{Mode::Kitty, 160, 50, 10, 20, true},
-                      PixelCase{Mode::Sixel, 120, 40, 6, 13, true}, PixelCase{Mode::Kitty, 88, 33, 9, 18, true},
-                      PixelCase{Mode::Sixel, 37, 11, 7, 15, false}, PixelCase{Mode::Kitty, 37, 11, 7, 15, false},
-                      PixelCase{Mode::Sixel, 30, 12, 8, 16, true}, PixelCase{Mode::Kitty, 20, 9, 5, 11, true},
-                      PixelCase{Mode::Sixel, 200, 60, 10, 20, true, 1000, 1000},
-                      PixelCase{Mode::Kitty, 200, 30, 10, 20, true}),
+    ::testing::Values(
+        PixelCase{Mode::Sixel, 160, 50, 10, 20, true}, PixelCase{Mode::Kitty, 160, 50, 10, 20, true},
+        PixelCase{Mode::Sixel, 120, 40, 6, 13, true}, PixelCase{Mode::Kitty, 88, 33, 9, 18, true},
+        PixelCase{Mode::Sixel, 37, 11, 7, 15, false}, PixelCase{Mode::Kitty, 37, 11, 7, 15, false},
+        PixelCase{Mode::Sixel, 30, 12, 8, 16, true}, PixelCase{Mode::Kitty, 20, 9, 5, 11, true},
+        PixelCase{Mode::Sixel, 200, 60, 10, 20, true, 1000, 1000}, PixelCase{Mode::Kitty, 200, 30, 10, 20, true},
+        PixelCase{Mode::SixelOpaque, 160, 50, 10, 20, true}, PixelCase{Mode::SixelOpaque, 120, 40, 6, 13, true},
+        PixelCase{Mode::SixelOpaque, 37, 11, 7, 15, false}, PixelCase{Mode::SixelOpaque, 30, 12, 8, 16, true},
+        PixelCase{Mode::SixelOpaque, 200, 60, 10, 20, true, 1000, 1000},
+        PixelCase{Mode::KittyWhole, 160, 50, 10, 20, true}, PixelCase{Mode::KittyWhole, 37, 11, 7, 15, false}),
     [](const ::testing::TestParamInfo<PixelCase>& info) {
   const PixelCase& c = info.param;
-  return std::string(c.mode == Mode::Sixel ? "Sixel" : "Kitty") + std::to_string(c.columns) + "x" +
-         std::to_string(c.rows) + "Cells" + std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) +
-         (c.reportsPixels ? "" : "Answered") + (c.maxWidth ? "Limited" : "");
+  return std::string(ModeName(c.mode)) + std::to_string(c.columns) + "x" + std::to_string(c.rows) + "Cells" +
+         std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) + (c.reportsPixels ? "" : "Answered") +
+         (c.maxWidth ? "Limited" : "");
     });
 
 // A trail-like change (a few pixels in one place) costs a small image, not
 // the frame again; a frame that changes nothing costs nothing.
 TEST(PixelRenderers, AFewPixelsCostLittle) {
-  for (Mode mode : {Mode::Sixel, Mode::Kitty}) {
+  for (Mode mode : {Mode::Sixel, Mode::Kitty, Mode::SixelOpaque}) {
     auto renderer = MakeRenderer(mode, {});
     TerminalShape shape;
     shape.columns = 160;
@@ -477,7 +562,8 @@ TEST(PixelRenderers, AFewPixelsCostLittle) {
     out.clear();
     renderer->Render(frame.View(), out);
     EXPECT_GT(out.size(), 0u);
-    EXPECT_LT(out.size(), 600u) << (mode == Mode::Sixel ? "sixel" : "kitty") << ", the whole frame took " << whole;
+    EXPECT_LT(out.size(), mode == Mode::SixelOpaque ? 2000u : 600u)
+        << ModeName(mode) << ", the whole frame took " << whole;
   }
 }
 
@@ -602,18 +688,18 @@ TEST(ChooseGraphics, AutoTakesWhatTheTerminalSaid) {
   EXPECT_EQ(yex::term::ChooseGraphics(GraphicsMode::Auto, "", &quiet, true).mode, GraphicsMode::Sixel);
 }
 
-// Where auto asks nothing: a multiplexer, by its variable or its TERM, and
-// the Linux console.
-TEST(ChooseGraphics, NoPixelsInsideAMultiplexerOrOnTheConsole) {
+// Where auto asks nothing: screen, by its variable or its TERM, and the
+// Linux console; tmux is asked, and says what it passes on.
+TEST(ChooseGraphics, NoPixelsInsideScreenOrOnTheConsole) {
   struct Case {
     const char *term, *tmux, *sty;
     const char* why;  // a word of it; empty for asking
   };
   for (const Case& c :
        {Case{"xterm-256color", nullptr, nullptr, ""}, Case{"xterm-kitty", nullptr, nullptr, ""},
-        Case{"tmux-256color", nullptr, nullptr, "tmux"}, Case{"screen", nullptr, nullptr, "screen"},
+        Case{"tmux-256color", nullptr, nullptr, ""}, Case{"screen", nullptr, nullptr, "screen"},
         Case{"screen.xterm-256color", nullptr, nullptr, "screen"},
-        Case{"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, "tmux"},
+        Case{"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, ""},
         Case{"xterm-256color", nullptr, "1.pts-0.host", "screen"}, Case{"linux", nullptr, nullptr, "Linux console"}}) {
     yextest::Environment env({{"TERM", c.term}, {"TMUX", c.tmux}, {"STY", c.sty}});
     const std::string why = yex::term::NoPixelsHere();
@@ -631,6 +717,8 @@ TEST(KeyDecoder, LateAnswersAreNoKeys) {
   for (const std::string& answer :
        {std::string("\x1b[?63;1;2;4;6;9;15;16;22;28c"), std::string("\x1b[?1;0;256S"),
         std::string("\x1b[?2;0;1000;1000S"), std::string("\x1b[4;1080;1920t"), std::string("\x1b_Gi=31;OK\x1b\\"),
+        std::string("\x1bP>|XTerm(379)\x1b\\"), std::string("\x1b[>41;379;0c"), std::string("\x1b[>24;279;0c"),
+        std::string("\x1bP>|Konsole 22.12.3\x1b\\"),
         std::string("\x1b_Gi=31;EINVAL:a long message that runs past sixteen bytes\x1b\\")}) {
     yex::term::KeyDecoder decoder;
     for (char ch : answer) EXPECT_FALSE(decoder.Feed(uint8_t(ch)).has_value()) << answer.substr(1);

@@ -24,20 +24,41 @@ std::vector<int> Numbers(const std::string& body) {
   return numbers;
 }
 
+// A terminal's name as it gave it, kept to what can be shown on one line.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, 64)) out += c >= ' ' && c <= '~' ? c : '?';
+  return out;
+}
+
 }  // namespace
 
-std::string GraphicsQuery() {
-  return
-      // A 1x1 RGB image queried, not stored: kitty answers OK.
-      "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-      // XTSMGRAPHICS: the number of colour registers, the largest sixel
-      // image the terminal takes (xterm takes no larger than its window
-      // either).
-      "\x1b[?1;1;0S\x1b[?2;4;0S"
-      // The text area in pixels.
-      "\x1b[14t"
-      // The primary device attributes.
-      "\x1b[c";
+std::string WrapForTmux(std::string_view sequence) {
+  std::string out = "\x1bPtmux;";
+  for (char c : sequence) {
+    if (c == '\x1b') out += '\x1b';
+    out += c;
+  }
+  out += "\x1b\\";
+  return out;
+}
+
+std::string GraphicsQuery(bool kittyQuery, bool tmuxWrapped) {
+  // A 1x1 RGB image queried, not stored: kitty answers OK.
+  const std::string kitty = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  std::string query = !kittyQuery ? "" : tmuxWrapped ? WrapForTmux(kitty) : kitty;
+  return query +
+         // What the terminal is: its name and version (XTVERSION), its
+         // secondary device attributes.
+         "\x1b[>q\x1b[>c"
+         // XTSMGRAPHICS: the number of colour registers, the largest sixel
+         // image the terminal takes (xterm takes no larger than its window
+         // either).
+         "\x1b[?1;1;0S\x1b[?2;4;0S"
+         // The text area in pixels.
+         "\x1b[14t"
+         // The primary device attributes.
+         "\x1b[c";
 }
 
 void ReplyParser::Feed(char byte) {
@@ -53,6 +74,10 @@ void ReplyParser::Take(const vt::Token& token) {
       if (token.introducer == '_' && token.params == "Gi=" + std::to_string(kQueryImageId) + ";OK") {
         report_.kitty = true;
       }
+      // XTVERSION: DCS > | name and version ST.
+      if (token.introducer == 'P' && token.params.substr(0, 2) == ">|") {
+        report_.version = Printable(token.params.substr(2));
+      }
       return;
     default:
       typed_ += token.raw;  // a key, or bytes that are no answer
@@ -67,6 +92,8 @@ void ReplyParser::Csi(const vt::Token& token) {
     std::vector<int> attributes = Numbers(std::string(body.substr(1)));
     for (size_t i = 1; i < attributes.size(); ++i) report_.sixel = report_.sixel || attributes[i] == 4;
     report_.answered = true;
+  } else if (!body.empty() && body[0] == '>' && token.final == 'c') {
+    report_.secondary = Numbers(std::string(body.substr(1)));
   } else if (priv && token.final == 'S') {
     // Item; status (0: success); values.
     std::vector<int> n = Numbers(std::string(body.substr(1)));
@@ -94,9 +121,8 @@ std::string ReplyParser::TakeTyped() {
   return typed;
 }
 
-TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::string* typed) {
+TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::string* typed, const std::string& query) {
   using Clock = std::chrono::steady_clock;
-  const std::string query = GraphicsQuery();
   ReplyParser parser;
   const Clock::time_point start = Clock::now();
   if (WriteAll(query.data(), query.size())) {

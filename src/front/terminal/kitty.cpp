@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <zlib.h>
 
+#include "front/terminal/detail/graphics_query.h"
+
 namespace yex::term {
 
 namespace {
@@ -70,32 +72,51 @@ void KittyRenderer::Pack(const FrameView& frame, const Rect& rect) {
   packed_.resize(size);
 }
 
+void KittyRenderer::Emit(const std::string& sequence, std::string& out) const {
+  if (tmux_) {
+    out += WrapForTmux(sequence);
+  } else {
+    out += sequence;
+  }
+}
+
 void KittyRenderer::Transmit(const std::string& keys, std::string& out) {
   base64_.clear();
   AppendBase64(packed_.data(), packed_.size(), base64_);
   for (size_t at = 0; at < base64_.size(); at += kChunk) {
     const bool more = at + kChunk < base64_.size();
     // The keys in the first chunk; the rest say only that more follows.
-    out += "\x1b_G";
-    out += at == 0 ? keys : "q=2";
-    if (more || at > 0) out += more ? ",m=1" : ",m=0";
-    out += ';';
-    out.append(base64_, at, kChunk);
-    out += "\x1b\\";
+    // The first goes after what command_ holds already (a cursor move).
+    if (at > 0) command_.clear();
+    command_ += "\x1b_G";
+    command_ += at == 0 ? keys : "q=2";
+    if (more || at > 0) command_ += more ? ",m=1" : ",m=0";
+    command_ += ';';
+    command_.append(base64_, at, kChunk);
+    command_ += "\x1b\\";
+    Emit(command_, out);
   }
+  command_.clear();
 }
 
 void KittyRenderer::Place(const FrameView& frame, std::string& out) {
   const PixelLayout& l = layout();
   const Rect whole{0, 0, l.width, l.height};
   Pack(frame, whole);
-  // One image at a time: the last one goes before the next one comes.
-  if (placed_) out += kKittyDelete;
-  out += "\x1b[";
-  AppendNumber(out, unsigned(l.top / l.cellHeight + 1));
-  out += ';';
-  AppendNumber(out, unsigned(l.left / l.cellWidth + 1));
-  out += 'H';
+  // One image at a time: the last one goes, with its data, before the
+  // next one comes under the same id.
+  if (placed_) out += tmux_ ? kKittyDeleteInTmux : kKittyDelete;
+  // The placement is where the cursor is: inside tmux, the terminal's own
+  // cursor, moved in the same wrapped command.
+  command_ = "\x1b[";
+  AppendNumber(command_, unsigned(l.top / l.cellHeight + 1 + (tmux_ ? paneTop_ : 0)));
+  command_ += ';';
+  AppendNumber(command_, unsigned(l.left / l.cellWidth + 1 + (tmux_ ? paneLeft_ : 0)));
+  command_ += 'H';
+  if (!tmux_) {
+    out += command_;
+    command_.clear();
+  }
   // Quietly (q=2: no answers into the input), the cursor left where it is
   // (C=1), offset within its cell (X, Y).
   std::string keys = "q=2,a=T";
@@ -159,8 +180,9 @@ void KittyRenderer::Encode(const FrameView& frame, const Changes& changed, bool 
     }
   }
   // Most of the frame changed (a fade): the image sent again whole packs
-  // smaller than its pieces, each of which starts zlib afresh.
-  if (whole || 2 * dirty > kTileRows * kTileColumns) {
+  // smaller than its pieces, each of which starts zlib afresh. A terminal
+  // that draws no edits gets every frame so.
+  if (whole || whole_ || 2 * dirty > kTileRows * kTileColumns) {
     Place(frame, out);
     return;
   }

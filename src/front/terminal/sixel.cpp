@@ -1,6 +1,7 @@
 #include "front/terminal/detail/sixel.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace yex::term {
 
@@ -26,9 +27,15 @@ int SixelPercent(uint8_t level8) { return (int(level8) * 100 + 127) / 255; }
 
 void SixelRenderer::Usable(const PixelArea& area, int* width, int* height) const {
   // The cursor goes below an image once it is drawn: one that reached the
-  // last row would scroll the screen.
+  // last row would scroll the screen. Konsole counts the image's last band
+  // whole, rows it draws nothing in too: a band may run on five rows past
+  // the picture.
   *width = area.width();
-  *height = std::max(area.rows - 1, 0) * area.cellHeight;
+  *height = std::max(std::max(area.rows - 1, 0) * area.cellHeight - (kBandRows - 1), 0);
+  // The opaque form's images may reach the end of the last row but one, in
+  // whole cells.
+  cellsWidth_ = area.width();
+  cellsRows_ = std::max(area.rows - 1, 0);
 }
 
 int SixelRenderer::RegisterFor(uint8_t index) {
@@ -74,14 +81,21 @@ bool SixelRenderer::BandSpans(const Changes& changed, int top) {
 // A pass draws its colour over the rows of the later colours too, which
 // the later passes draw over again: every column of the first pass is
 // then whole, and its runs long.
-void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std::string& body) {
+void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, int rowsEnd, bool opaque,
+                               std::string& body) {
   const Scaler& s = scaler();
   const int first = band_.front().first;
   const size_t width = size_t(band_.back().last - first);
   const uint8_t* rows[kBandRows] = {};
+  bool offPicture[kBandRows] = {};  // drawn black
   for (int k = 0; k < kBandRows; ++k) {
     const int y = top + k;
-    if (y >= 0 && y < layout().height) rows[k] = frame.pixels + s.SourceY(y) * kSourceWidth;
+    if (y >= rowsEnd) continue;
+    if (y >= 0 && y < layout().height) {
+      rows[k] = frame.pixels + s.SourceY(y) * kSourceWidth;
+    } else {
+      offPicture[k] = opaque;
+    }
   }
   count_.assign(width, 0);
   passReg_.resize(kBandRows * width);
@@ -90,11 +104,18 @@ void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std
   for (const Span& span : band_) {
     for (int x = span.first; x < span.last; ++x) {
       const size_t c = size_t(x - first);
-      const int sx = s.SourceX(x);
+      const bool inside = x >= 0 && x < layout().width;
+      const int sx = inside ? s.SourceX(x) : 0;
       int n = 0;
       for (int k = 0; k < kBandRows; ++k) {
-        if (rows[k] == nullptr) continue;
-        const uint8_t reg = uint8_t(RegisterFor(rows[k][sx]));
+        uint8_t reg;
+        if (rows[k] != nullptr && inside) {
+          reg = uint8_t(RegisterFor(rows[k][sx]));
+        } else if (offPicture[k] || (rows[k] != nullptr && opaque)) {
+          reg = uint8_t(BlackRegister());
+        } else {
+          continue;
+        }
         int j = 0;
         while (j < n && passReg_[size_t(j) * width + c] != reg) ++j;
         if (j == n) {
@@ -135,7 +156,64 @@ void SixelRenderer::EncodeBand(const FrameView& frame, int top, int originX, std
   }
 }
 
+void SixelRenderer::NewImage() {
+  std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
+  registers_.clear();
+  current_ = -1;
+  black_ = -1;
+}
+
+int SixelRenderer::BlackRegister() {
+  if (black_ >= 0) return black_;
+  auto same = std::find(registers_.begin(), registers_.end(), 0u);
+  black_ = int(same - registers_.begin());
+  if (same != registers_.end()) return black_;
+  if (registers_.size() < 256) {
+    registers_.push_back(0);
+    return black_;
+  }
+  // Every register taken by the picture's colours: the darkest of them.
+  auto level = [](uint32_t c) { return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF); };
+  black_ = int(std::min_element(registers_.begin(), registers_.end(),
+                                [&](uint32_t a, uint32_t b) { return level(a) < level(b); }) -
+               registers_.begin());
+  return black_;
+}
+
+void SixelRenderer::Image(int row, int column, int width, int height, const std::string& body, std::string& out) {
+  out += "\x1b[";
+  AppendNumber(out, unsigned(row + 1));
+  out += ';';
+  AppendNumber(out, unsigned(column + 1));
+  // Pixels one to one, and transparent where the image draws nothing (the
+  // opaque form draws every pixel, and needs no transparency).
+  out += "H\x1bP0;1;0q\"1;1;";
+  AppendNumber(out, unsigned(width));
+  out += ';';
+  AppendNumber(out, unsigned(height));
+  for (size_t r = 0; r < registers_.size(); ++r) {
+    out += '#';
+    AppendNumber(out, unsigned(r));
+    out += ";2";
+    for (int shift : {16, 8, 0}) {
+      out += ';';
+      AppendNumber(out, unsigned(SixelPercent(uint8_t(registers_[r] >> shift))));
+    }
+  }
+  out += body;
+  out += "\x1b\\";
+}
+
 void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool, std::string& out) {
+  FrameColours(frame, rgb_);
+  if (opaque_) {
+    EncodeOpaque(changed, frame, out);
+  } else {
+    EncodeTransparent(frame, changed, out);
+  }
+}
+
+void SixelRenderer::EncodeTransparent(const FrameView& frame, const Changes& changed, std::string& out) {
   const PixelLayout& l = layout();
   const Scaler& s = scaler();
   // The first and last rows of the picture that changed, and the leftmost
@@ -155,40 +233,82 @@ void SixelRenderer::Encode(const FrameView& frame, const Changes& changed, bool,
   const int row = (l.top + y0) / l.cellHeight, column = (l.left + x0) / l.cellWidth;
   const int originY = row * l.cellHeight - l.top, originX = column * l.cellWidth - l.left;
 
-  FrameColours(frame, rgb_);
-  std::fill(std::begin(registerOf_), std::end(registerOf_), -1);
-  registers_.clear();
-  current_ = -1;
+  NewImage();
   std::string body;
   int bottom = originY, right = originX;
   for (int top = originY; top <= y1; top += kBandRows) {
     if (top > originY) body += '-';  // the next band
     if (!BandSpans(changed, top)) continue;
-    EncodeBand(frame, top, originX, body);
+    EncodeBand(frame, top, originX, l.height, false, body);
     bottom = std::min(top + kBandRows, l.height);
     right = std::max(right, band_.back().last);
   }
+  Image(row, column, right - originX, bottom - originY, body, out);
+}
 
-  out += "\x1b[";
-  AppendNumber(out, unsigned(row + 1));
-  out += ';';
-  AppendNumber(out, unsigned(column + 1));
-  // Pixels one to one, and transparent where the image draws nothing.
-  out += "H\x1bP0;1;0q\"1;1;";
-  AppendNumber(out, unsigned(right - originX));
-  out += ';';
-  AppendNumber(out, unsigned(bottom - originY));
-  for (size_t r = 0; r < registers_.size(); ++r) {
-    out += '#';
-    AppendNumber(out, unsigned(r));
-    out += ";2";
-    for (int shift : {16, 8, 0}) {
-      out += ';';
-      AppendNumber(out, unsigned(SixelPercent(uint8_t(registers_[r] >> shift))));
+// Each cluster of changes in a block of text rows is an image of whole
+// cells: from the top of the block and the left of the first changed
+// column's cell to the right of the last changed column's, every pixel
+// drawn with its colour. A terminal that paints what an image leaves out
+// with the background finds nothing left out, and one that keeps images by
+// the cell (mlterm: a cell an image touches shows only that image) finds no
+// cell drawn in part. A block is as many rows as make a whole number of
+// six-row bands (one of 12 or 18 pixels, three of 20, six of 19). Changes
+// closer than kOpaqueGap pixels share an image: the pixels between cost
+// less than another image's registers.
+void SixelRenderer::EncodeOpaque(const Changes& changed, const FrameView& frame, std::string& out) {
+  constexpr int kOpaqueGap = 48;
+  const PixelLayout& l = layout();
+  const Scaler& s = scaler();
+  // The rows and columns the images may reach, in the picture's own: whole
+  // cells, off the last row.
+  const int bottom = cellsRows_ * l.cellHeight - l.top, right = cellsWidth_ - l.left;
+  const int firstRow = l.top / l.cellHeight, lastRow = (l.top + l.height - 1) / l.cellHeight;
+  const int block = kBandRows / std::gcd(l.cellHeight, kBandRows);
+  std::vector<Span>& spans = rowSpans_;
+  for (int start = firstRow; start <= lastRow; start += block) {
+    // The last block ends at the last row but one, over the one before it
+    // if need be.
+    const int row = std::max(std::min(start, cellsRows_ - block), 0);
+    // The changed columns of the block's picture rows, in the terminal's.
+    const int originY = row * l.cellHeight - l.top;
+    const int y0 = std::max(originY, 0), y1 = std::min(originY + block * l.cellHeight, l.height);
+    spans.clear();
+    int source = -1;
+    for (int y = y0; y < y1; ++y) {
+      if (s.SourceY(y) == source) continue;
+      source = s.SourceY(y);
+      for (const Span& c : changed[size_t(source)]) {
+        const Span span{s.FirstX(c.first), s.FirstX(c.last)};
+        if (!span.empty()) spans.push_back(span);
+      }
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (const Span& span : spans) {
+      if (kept > 0 && span.first <= spans[kept - 1].last + kOpaqueGap) {
+        spans[kept - 1].last = std::max(spans[kept - 1].last, span.last);
+      } else {
+        spans[kept++] = span;
+      }
+    }
+    spans.resize(kept);
+    const int end = std::min(originY + block * l.cellHeight, bottom);
+    for (const Span& span : spans) {
+      const int column = (l.left + span.first) / l.cellWidth;
+      const int lastColumn = (l.left + span.last + l.cellWidth - 1) / l.cellWidth;
+      const int originX = column * l.cellWidth - l.left;
+      const int endX = std::min(lastColumn * l.cellWidth - l.left, right);
+      NewImage();
+      body_.clear();
+      band_.assign(1, Span{originX, endX});
+      for (int top = originY; top < end; top += kBandRows) {
+        if (top > originY) body_ += '-';
+        EncodeBand(frame, top, originX, end, true, body_);
+      }
+      Image(row, column, endX - originX, end - originY, body_, out);
     }
   }
-  out += body;
-  out += "\x1b\\";
 }
 
 }  // namespace yex::term

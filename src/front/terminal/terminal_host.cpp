@@ -26,6 +26,8 @@
 #include "front/terminal/detail/sixel.h"
 #include "front/terminal/detail/signals.h"
 #include "front/terminal/detail/suspension.h"
+#include "front/terminal/detail/terminal_identity.h"
+#include "front/terminal/detail/tmux.h"
 #include "front/terminal/detail/tty.h"
 #include "pc/latest_frame.h"
 #include "pc/machine.h"
@@ -53,6 +55,9 @@ term::Glyphs GlyphsFromEnvironment() { return term::Utf8Locale() ? term::Glyphs:
 // How long the terminal has to answer what it can draw: a local terminal
 // answers within a few milliseconds.
 constexpr std::chrono::milliseconds kQueryLimit{150};
+// How long tmux has to say what it passes through: it answers in a few
+// milliseconds.
+constexpr std::chrono::milliseconds kTmuxLimit{500};
 
 // A cell's size in pixels, for a terminal that says its size in cells only:
 // from the text area it reported in pixels, or the largest sixel image
@@ -72,8 +77,9 @@ term::CellSize CellFromAnswers(const term::TerminalReport& report, const term::T
 struct Found {
   term::GraphicsChoice choice;
   term::TerminalReport report;
-  term::CellSize cell;  // where TIOCGWINSZ gives no pixels
-  std::string typed;    // keys typed while the terminal was asked
+  term::CellSize cell;   // where TIOCGWINSZ gives no pixels
+  std::string typed;     // keys typed while the terminal was asked
+  term::TmuxState tmux;  // tmux around the program, and the pane's place
 };
 
 // The cell a forced pixel mode takes where nothing says the cell's size.
@@ -81,15 +87,39 @@ constexpr term::CellSize kAssumedCell{8, 16};
 
 Found FindGraphics(const TerminalOptions& options, bool verbose) {
   Found f;
-  const std::string noPixels = term::NoPixelsHere();
+  const term::EnvironmentMap env = term::TerminalEnvironment();
+  term::GraphicsContext context;
+  context.noPixels = term::NoPixelsIn(env);
+  context.tmux = term::TmuxFromEnvironment(env);
   const term::GraphicsMode asked = options.graphics;
-  const bool ask = asked != term::GraphicsMode::Blocks && (asked != term::GraphicsMode::Auto || noPixels.empty());
-  if (ask) f.report = term::AskTerminal(STDIN_FILENO, kQueryLimit, &f.typed);
+  const bool ask = asked != term::GraphicsMode::Blocks &&
+                   (asked != term::GraphicsMode::Auto || context.noPixels.empty());
+  if (ask && context.tmux.inside) term::AskTmux(kTmuxLimit, context.tmux);
+  if (ask) {
+    // tmux takes an APC string for the window's title: the kitty query goes
+    // to it only wrapped, where it passes that on.
+    const bool kittyQuery = !context.tmux.inside || context.tmux.passthrough == term::Kept::Yes;
+    f.report = term::AskTerminal(STDIN_FILENO, kQueryLimit, &f.typed,
+                                 term::GraphicsQuery(kittyQuery, context.tmux.inside));
+    if (context.tmux.inside && context.tmux.version.empty() && f.report.version.rfind("tmux ", 0) == 0) {
+      context.tmux.version = f.report.version.substr(5);
+    }
+  }
   const term::TerminalShape shape = term::TerminalSize();
   f.cell = CellFromAnswers(f.report, shape);
-  const bool pixelsKnown = (shape.xpixel > 0 && shape.ypixel > 0) || f.cell.width > 0;
-  f.choice = term::ChooseGraphics(asked, noPixels, ask ? &f.report : nullptr, pixelsKnown);
-  if (verbose) std::fprintf(stderr, "yexintro: %s\n", f.choice.why.c_str());
+  context.report = ask ? &f.report : nullptr;
+  context.pixelsKnown = (shape.xpixel > 0 && shape.ypixel > 0) || f.cell.width > 0;
+  context.identity = term::IdentifyTerminal(context.report, env);
+  f.choice = term::ChooseGraphics(asked, context);
+  f.tmux = context.tmux;
+  if (verbose) {
+    for (size_t at = 0; at <= f.choice.why.size();) {
+      size_t end = f.choice.why.find('\n', at);
+      if (end == std::string::npos) end = f.choice.why.size();
+      std::fprintf(stderr, "yexintro: %s\n", f.choice.why.substr(at, end - at).c_str());
+      at = end + 1;
+    }
+  }
   if (f.cell.width <= 0 || f.cell.height <= 0) f.cell = kAssumedCell;
   return f;
 }
@@ -105,14 +135,21 @@ Drawing MakeDrawing(Found found) {
   Drawing d;
   d.typed = std::move(found.typed);
   switch (found.choice.mode) {
-    case term::GraphicsMode::Kitty:
-      d.renderer = std::make_unique<term::KittyRenderer>(found.cell);
-      term::SetGraphicsModes("", term::kKittyDelete);
+    case term::GraphicsMode::Kitty: {
+      auto kitty = std::make_unique<term::KittyRenderer>(found.cell);
+      kitty->SetWhole(found.choice.kitty == term::KittyForm::Whole);
+      kitty->SetTmux(found.choice.tmuxPassthrough, found.tmux.paneTop, found.tmux.paneLeft);
+      d.renderer = std::move(kitty);
+      term::SetGraphicsModes("", found.choice.tmuxPassthrough ? term::kKittyDeleteInTmux : term::kKittyDelete);
       break;
-    case term::GraphicsMode::Sixel:
-      d.renderer = std::make_unique<term::SixelRenderer>(found.cell, found.report.sixelWidth, found.report.sixelHeight);
+    }
+    case term::GraphicsMode::Sixel: {
+      auto sixel = std::make_unique<term::SixelRenderer>(found.cell, found.choice.maxWidth, found.choice.maxHeight);
+      sixel->SetOpaque(found.choice.sixel == term::SixelForm::Opaque);
+      d.renderer = std::move(sixel);
       term::SetGraphicsModes(term::kSixelEnter, term::kSixelLeave);
       break;
+    }
     default: d.renderer = term::MakeBlockRenderer(PaletteFromEnvironment(), GlyphsFromEnvironment()); return d;
   }
   d.window.emplace(term::kPixelBytesPerSecond);

@@ -1,5 +1,8 @@
 // Asking the terminal what it can draw: the kitty graphics protocol, sixel
-// and its colour registers and largest image, the window's size in pixels.
+// and its colour registers and largest image, the window's size in pixels,
+// and what it is (its name and version, XTVERSION; its secondary device
+// attributes), since some answer the questions as if they drew what they
+// draw wrongly.
 // The questions end with a request for the primary device attributes, which
 // every terminal answers and answers last, so that the answers are known to
 // be complete as soon as it comes, and nothing is left in the input. What is
@@ -9,6 +12,8 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "vt/tokenizer.h"
 
@@ -22,10 +27,18 @@ struct TerminalReport {
   int sixelWidth = 0, sixelHeight = 0;    // the largest sixel image; 0 when not said
   int windowWidth = 0, windowHeight = 0;  // CSI 14 t, in pixels; 0 when not said
   int milliseconds = 0;                   // how long the answers took
+  std::string version;                    // XTVERSION: "XTerm(379)", "Konsole 22.12.3"; empty when not said
+  std::vector<int> secondary;             // the secondary device attributes (CSI > c); empty when not said
 };
 
-// The questions, in the order they are answered.
-std::string GraphicsQuery();
+// The questions, in the order they are answered. `kittyQuery`: with the
+// kitty graphics query (tmux takes an APC string for a window title, and
+// gets it wrapped to pass through, or not at all).
+std::string GraphicsQuery(bool kittyQuery = true, bool tmuxWrapped = false);
+
+// A sequence wrapped for tmux to pass it on to the terminal it runs in
+// (with allow-passthrough on): DCS tmux; the sequence, each ESC doubled; ST.
+std::string WrapForTmux(std::string_view sequence);
 
 // The id the kitty query names; its answer names it too.
 inline constexpr int kQueryImageId = 31;
@@ -54,7 +67,8 @@ class ReplyParser {
 // Sends the questions to the screen and reads the answers from `inFd` (a
 // terminal in raw mode) for at most `limit`; the bytes that were no answer
 // go to *typed.
-TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::string* typed);
+TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::string* typed,
+                           const std::string& query = GraphicsQuery());
 
 }  // namespace yex::term
 
