@@ -341,11 +341,12 @@ recordings() {
   rm -f "$dir/run.mp4" "$dir/alone.mp4" "$dir/frames.rgb"
 
   echo
-  echo "GIFs of the same runs, $runs rounds of the three in a random order each: ours; ffmpeg's"
+  echo "GIFs of the same runs, $runs rounds of the three in a random order each on the same cores: ours; ffmpeg's"
   echo "\`palettegen\`/\`paletteuse\` on the rgb24 frames we hand ffmpeg for an MP4 (at their size and"
   echo "rate: before the 4:3 stretch, so fewer pixels than ours); \`gifsicle -w -O3\` on"
-  echo "our GIF. \"Ours against it\" is our time over its, and our bytes over its. Lossless: its frames"
-  echo "decode (ffmpeg) to the frames it was given, and gifsicle's show as long as ours."
+  echo "our GIF. A peer's time over ours is taken round by round; bytes are ours over its. Lossless:"
+  echo "ffmpeg's GIF decodes (by ffmpeg) to the frames it was given, gifsicle's to our GIF's frames,"
+  echo "each shown as long."
   echo
   echo "| GIF | coder | size | time | its time over ours | least-most | our bytes over its | lossless | goal |"
   echo "|---|---|---|---|---|---|---|---|---|"
