@@ -19,7 +19,7 @@
 #   scripts/perf-table.sh [--quick] --update   rewrite it in docs/MEASUREMENTS.md
 #
 # There the block sits between `<!-- perf:begin -->` and
-# `<!-- perf:end -->`. The whole run takes about 12 minutes; --quick (3
+# `<!-- perf:end -->`. The whole run takes about 10 minutes; --quick (3
 # repetitions and rounds, the window 5 s a run) about 5, with a wider
 # spread. YEX_BENCH_CPU (default 2) is the core the routines run on,
 # YEX_RECORD_CPUS (default 2-6) the cores of the recordings and their peers
