@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "pc/machine.h"
 #include "intro/intro.h"
 #include "runtime/runtime.h"
@@ -24,6 +26,27 @@ void RunInIntro(benchmark::State& state, SetUp setUp, Body body) {
     for (auto _ : state) {
       body();
       benchmark::ClobberMemory();
+    }
+  });
+}
+
+// The same with `untimed` run before each iteration and only `timed` on
+// the clock (the benchmark registered with UseManualTime): for an iteration
+// that needs a state made afresh, as a frame needs the one before it.
+template <typename SetUp, typename Untimed, typename Timed>
+void RunTimedInIntro(benchmark::State& state, SetUp setUp, Untimed untimed, Timed timed) {
+  yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
+  machine.RunWith([&] {
+    RuntimeStartUp();
+    IntroStart();
+    setUp();
+    for (auto _ : state) {
+      untimed();
+      benchmark::ClobberMemory();
+      auto start = std::chrono::steady_clock::now();
+      timed();
+      benchmark::ClobberMemory();
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
   });
 }

@@ -1,6 +1,7 @@
 // The benchmark program's main: Google Benchmark's own, plus a table of each
 // routine against its limit. A pair is BM_X and BM_XLimit (for a variant
-// BM_X/V, BM_XLimit/V or else BM_XLimit); the table gives the ratio of their
+// BM_X/V, BM_XLimit/V, that with one part of V left out, or else
+// BM_XLimit); the table gives the ratio of their
 // medians (or of their single runs without repetitions).
 // With --benchmark_format=json the table goes to standard error, so that
 // standard output stays machine-readable; csv gets no table.
@@ -65,15 +66,28 @@ class RatioReporter final : public benchmark::BenchmarkReporter {
       default: return 1.0;
     }
   }
-  // BM_XLimit for BM_X; BM_XLimit/V for a variant BM_X/V, or BM_XLimit
-  // where the variant has no limit of its own.
+  // BM_XLimit for BM_X; for a variant BM_X/V, BM_XLimit/V, or else
+  // BM_XLimit/V with one of V's parts left out (BM_Present/WAY/PALETTE/FRAMES
+  // against BM_PresentLimit/WAY/FRAMES), or else BM_XLimit.
   std::map<std::string, double>::const_iterator LimitOf(const std::string& name) const {
     size_t slash = name.find('/');
     std::string base = name.substr(0, slash);
     if (base.size() >= 5 && base.compare(base.size() - 5, 5, "Limit") == 0) return Times().end();
     if (slash == std::string::npos) return Times().find(base + "Limit");
-    auto own = Times().find(base + "Limit" + name.substr(slash));
-    return own != Times().end() ? own : Times().find(base + "Limit");
+    std::string variant = name.substr(slash);  // "/A/B/C"
+    auto own = Times().find(base + "Limit" + variant);
+    if (own != Times().end()) return own;
+    for (size_t from = 0; from < variant.size();) {
+      size_t to = variant.find('/', from + 1);
+      if (to == std::string::npos) to = variant.size();
+      std::string shorter = variant.substr(0, from) + variant.substr(to);
+      if (!shorter.empty()) {
+        auto found = Times().find(base + "Limit" + shorter);
+        if (found != Times().end()) return found;
+      }
+      from = to;
+    }
+    return Times().find(base + "Limit");
   }
   // Medians where repetitions gave them, single runs otherwise.
   const std::map<std::string, double>& Times() const { return median_.empty() ? single_ : median_; }

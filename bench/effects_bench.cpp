@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bench_machine.h"
 #include "effects/trail.h"
 #include "effects/wave.h"
@@ -21,11 +25,27 @@ using yexbench::RunInIntro;
 
 // --- Wave-lines ----------------------------------------------------------
 
+// The frames both the wave frame and its limit are timed on: 1,024 of the
+// 16,384 of the phase's cycle (four more a frame, in 16 bits), one every
+// 16, so that their points (4,700 to 17,700 a frame) average as the
+// cycle's, 11,302 (fewer, or further apart, and the frame's time strays
+// from the cycle's even where the points do not).
+constexpr uint32_t kWaveFrames = 1024, kWaveCycle = 16384;
+uint32_t WaveFrameNumber(size_t k) { return uint32_t(3 + k * (kWaveCycle / kWaveFrames)); }
+
+// Each frame from the state a run has before it (the frame before drawn,
+// untimed): its 196 phases shared with that frame are kept, as in a run.
 void BM_WaveFrame(benchmark::State& state) {
-  RunInIntro(
-      state, [] { WaveSetUp(); }, [] { WaveFrame(); });
+  size_t k = 0;
+  yexbench::RunTimedInIntro(
+      state, [] { WaveSetUp(); },
+      [&] {
+    WaveSkipTo(WaveFrameNumber(k));
+    k = k + 1 == kWaveFrames ? 0 : k + 1;
+      },
+      [] { WaveFrame(); });
 }
-BENCHMARK(BM_WaveFrame);
+BENCHMARK(BM_WaveFrame)->UseManualTime();
 
 // The points a wave frame's 600 lines take, in the order the lines take
 // them: the address of each point on the screen, and the count and colour of
@@ -93,22 +113,29 @@ void PaintPoints(const WavePoints& points, uint8_t* buffer) {
   }
 }
 
-// A wave frame's unavoidable work: the two 64,000-byte copies (background
-// into the composition buffer, that to the screen), the frame's points
-// (11,500 or so) painted from a list, and its 8 new sines: 196 of a frame's
-// 200 phases are the previous frame's. The lists are those of 16
-// consecutive frames of a real run, checked against the frames themselves.
+// A wave frame's unavoidable work, on the frames BM_WaveFrame takes, each
+// with what it reads already in the cache as there (its point list touched
+// untimed):
+// - the background copied into the composition buffer: the frame starts
+//   from it;
+// - every point of the frame's 600 lines read, tested and written with
+//   plain byte operations: a line's point is painted only where nothing is
+//   yet, and each depends on the lines before it; the lists are checked
+//   against the frames themselves;
+// - the frame's 8 new sines: 196 of its 200 phases are the previous frame's,
+//   and the rows' terms never change;
+// - the composition copied to the screen: the frame is shown in one copy.
 void BM_WaveFrameLimit(benchmark::State& state) {
-  constexpr int kFrames = 16;
   std::vector<WavePoints> frames;
-  size_t n = 0, points = 0;
-  int16_t phase = 0;
-  RunInIntro(
+  size_t k = 0, points = 0;
+  uint32_t touched = 0;
+  yexbench::RunTimedInIntro(
       state,
       [&] {
     WaveSetUp();
     std::vector<uint8_t> composed(ScreenBytes);
-    for (int f = 0; f < kFrames; ++f) {
+    for (size_t f = 0; f < kWaveFrames; ++f) {
+      WaveSkipTo(WaveFrameNumber(f));
       frames.push_back(WaveFramePoints(WavePhase, PreviousHalf));
       points += frames.back().addresses.size();
       std::memcpy(composed.data(), Offscreen3, ScreenBytes);
@@ -121,21 +148,28 @@ void BM_WaveFrameLimit(benchmark::State& state) {
     }
       },
       [&] {
+    for (uint16_t a : frames[k].addresses) touched += a;
+    for (auto line : frames[k].lines) touched += line.first;
+    benchmark::DoNotOptimize(touched);
+  },
+      [&] {
+    const WavePoints& frame = frames[k];
     std::memcpy(Offscreen1, Offscreen3, ScreenBytes);
-    PaintPoints(frames[n], Offscreen1);
-    n = n + 1 == frames.size() ? 0 : n + 1;
+    PaintPoints(frame, Offscreen1);
+    // The phases this frame is the first to take: 4 (n - 1) + 197..200.
+    int16_t first = int16_t(4 * (WaveFrameNumber(k) - 1));
     double sum = 0;
     for (int i = 197; i <= 200; ++i) {
-      int16_t p = int16_t(phase + i);
+      int16_t p = int16_t(first + i);
       sum += std::sin(p / 40.0) + std::sin(p / 20.0);
     }
     benchmark::DoNotOptimize(sum);
-    phase = int16_t(phase + 4);
     std::memcpy(DisplayMemory, Offscreen1, ScreenBytes);
-  });
-  state.counters["points"] = double(points) / kFrames;
+    k = k + 1 == frames.size() ? 0 : k + 1;
+      });
+  state.counters["points"] = double(points) / kWaveFrames;
 }
-BENCHMARK(BM_WaveFrameLimit);
+BENCHMARK(BM_WaveFrameLimit)->UseManualTime();
 
 // --- Trail -----------------------------------------------------------------
 
@@ -179,31 +213,77 @@ void BM_TrailIncrements(benchmark::State& state) {
 }
 BENCHMARK(BM_TrailIncrements);
 
-// A trail frame's unavoidable work: the path's sine, sine and cosine and the
-// block's place from them, then its 768 increments (672 distinct bytes, the
-// 96 of the columns two tiles share twice), a tile's row of 16 bytes at a
-// time, on the rows on the screen.
-void BM_TrailFrameLimit(benchmark::State& state) {
-  int modulation = 0, angle = 0;
-  RunInIntro(
-      state, [] { TrailSetUp(); },
-      [&] {
+// One row of the block's four tiles: 16 columns each, the second pair 12 to
+// the right of the first, so the 28 columns gain 1 but the 4 in both
+// tiles, which gain 2. Each row is taken as two 16-byte operations, at its
+// columns 0 and 12: both read before either writes, so the 4 in both come
+// out alike from each.
+constexpr uint8_t kRowGain[28] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+// A trail frame's place: the path's sine, sine and cosine, as
+// AdvanceTrailPath takes them.
+struct TrailPlace {
+  int modulation, angle;
+  void Advance(int& x, int& y) {
     modulation = modulation + 2 > 29999 ? 0 : modulation + 2;
     angle = angle + 4 > 29999 ? 0 : angle + 4;
     int shift = int(std::lround(3.0 * std::sin(modulation / 175.0)));
-    int x = int(std::lround(std::sin(angle / 35.0) * (140 - shift) + 148.0));
-    int y = int(std::lround(std::cos(angle / 46.0) * (89 + shift) + 88.0));
-    uint8_t* d = DisplayMemory;
-    for (int tile = 0; tile < 4; ++tile) {
-      int tx = x + (tile == 2 || tile == 3 ? 12 : 0);
-      int ty = y + (tile == 1 || tile == 2 ? 12 : 0);
-      for (int r = 0; r < 12; ++r) {
-        if (unsigned(ty + r) >= ScreenHeight) continue;
-        uint8_t* row = d + (ty + r) * 320 + tx;
-        for (int c = 0; c < 16; ++c) row[c] = uint8_t(row[c] + 1);
-      }
+    x = int(std::lround(std::sin(angle / 35.0) * (140 - shift) + 148.0));
+    y = int(std::lround(std::cos(angle / 46.0) * (89 + shift) + 88.0));
+  }
+};
+
+// The block's increments at (x, y): each of its 24 rows on the screen gains
+// its 28 columns' increments in 16-byte operations, the widest the
+// routine's build (baseline x86-64) has. The path keeps x within 5..291, so
+// no row leaves the screen sideways; rows above or below it are dropped.
+void IncrementRows(uint8_t* display, int x, int y) {
+  for (int r = 0; r < 24; ++r) {
+    if (unsigned(y + r) >= ScreenHeight) continue;
+    uint8_t* row = display + (y + r) * 320 + x;
+#if defined(__SSE2__)
+    __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12));
+    left = _mm_add_epi8(left, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRowGain)));
+    right = _mm_add_epi8(right, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRowGain + 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row), left);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 12), right);
+#else
+    for (int c = 0; c < 28; ++c) row[c] = uint8_t(row[c] + kRowGain[c]);
+#endif
+  }
+}
+
+// A trail frame's unavoidable work: the path's three sines and the block's
+// place from them, then the block's 672 distinct bytes each incremented
+// once by what it gains (the 96 in two tiles by 2), a row at a time. The
+// same display as the frames' own after a whole cycle of the path (15,000
+// frames), checked first.
+void BM_TrailFrameLimit(benchmark::State& state) {
+  TrailPlace place{};
+  RunInIntro(
+      state,
+      [&] {
+    TrailSetUp();
+    place = {ModulationAngle, PathAngle};
+    std::vector<uint8_t> mine(DisplayMemory, DisplayMemory + ScreenBytes);
+    TrailPlace check = place;
+    for (int i = 0; i < 15000; ++i) {
+      AdvanceTrailPath();
+      IncrementTrailBlock();
+      int x, y;
+      check.Advance(x, y);
+      IncrementRows(mine.data(), x, y);
     }
-      });
+    if (std::memcmp(mine.data(), DisplayMemory, ScreenBytes) != 0) {
+      state.SkipWithError("the rows' increments differ from the frames'");
+    }
+      },
+      [&] {
+    int x, y;
+    place.Advance(x, y);
+    IncrementRows(DisplayMemory, x, y);
+  });
 }
 BENCHMARK(BM_TrailFrameLimit);
 

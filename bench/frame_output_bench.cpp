@@ -6,43 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "effect_frames.h"
 #include "files/output_file.h"
 #include "front/record/detail/gif_writer.h"
 #include "front/record/detail/images.h"
 #include "pc/options.h"
 #include "front/terminal/detail/halfblock.h"
-#include "pc/adapter.h"
-#include "pc/effect_frames.h"
-#include "vga/buffers.h"
 
 namespace {
 
-struct Frame {
-  std::vector<uint8_t> pixels, palette;
-};
-
-// 64 effect frames, one a retrace apart, as a viewer saw them.
-const std::vector<Frame>& Frames(int effect) {
-  static std::vector<Frame> frames[3];
-  std::vector<Frame>& out = frames[int(effect)];
-  if (!out.empty()) return out;
-  yex::MachineConfig config;
-  config.effect = effect;
-  // Seven 2 ms trail frames go by in a retrace; a wave-lines frame waits for one.
-  long perRetrace = effect == yex::EffectNamed("trail") ? 7 : 1;
-  yex::RunEffectFrames(config, 64 * perRetrace, [&](long n) {
-    if (n % perRetrace != 0) return;
-    out.push_back(
-        {{DisplayMemory, DisplayMemory + ScreenBytes}, {model::TheAdapter.palette, model::TheAdapter.palette + 768}});
-  });
-  return out;
-}
+using yexbench::EffectFrames;
+using yexbench::Frame;
 
 // A frame through the writer with one helper thread packing: the packing
 // takes longest, so this is what a frame's packing costs, by our own coder
 // or by giflib's (the same bytes).
 void BM_GifFrame(benchmark::State& state, int effect, yex::GifPacking packing) {
-  const std::vector<Frame>& frames = Frames(effect);
+  const std::vector<Frame>& frames = EffectFrames(effect);
   yex::OutputFile out("/dev/null");
   yex::RecordedImage image;
   yex::FrameView first{frames[0].pixels.data(), frames[0].palette.data(), false};
@@ -64,7 +44,7 @@ BENCHMARK_CAPTURE(BM_GifFrame, wave_giflib, yex::EffectNamed("wave"), yex::GifPa
     ->Unit(benchmark::kMicrosecond);
 
 void BM_TerminalFrame(benchmark::State& state, int effect) {
-  const std::vector<Frame>& frames = Frames(effect);
+  const std::vector<Frame>& frames = EffectFrames(effect);
   yex::term::HalfBlockRenderer renderer(yex::term::Palette::TrueColor);
   renderer.Resize(160, 50);
   std::string bytes;
@@ -80,11 +60,13 @@ void BM_TerminalFrame(benchmark::State& state, int effect) {
 BENCHMARK_CAPTURE(BM_TerminalFrame, trail, yex::EffectNamed("trail"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TerminalFrame, wave, yex::EffectNamed("wave"))->Unit(benchmark::kMicrosecond);
 
-// The half-block encoding alone: the same 64 frames, each already at the
-// terminal's size (as the renderer scaled them), encoded in turn, so that
-// the same cells change and the same bytes go out.
+// What a terminal frame cannot do without: its cells encoded from the
+// frame at the terminal's size, the same 64 frames as the renderer scaled
+// them, in turn, so that the same cells change and the same bytes go out.
+// The scaled pixels are handed over where they lie (swapped in, not
+// copied): the renderer scales into its own, and copies none.
 void BM_TerminalFrameLimit(benchmark::State& state, int effect) {
-  const std::vector<Frame>& frames = Frames(effect);
+  const std::vector<Frame>& frames = EffectFrames(effect);
   yex::term::HalfBlockRenderer renderer(yex::term::Palette::TrueColor);
   renderer.Resize(160, 50);
   std::vector<std::vector<uint32_t>> scaled;

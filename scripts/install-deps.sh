@@ -21,7 +21,7 @@ test_packages=(clang clang-format
   xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
   dosbox xdotool
   mingw-w64 g++-mingw-w64-x86-64 wine wine64
-  xterm kitty libsixel-dev libchafa-dev
+  xterm kitty libsixel-dev libchafa-dev gifsicle
   mlterm konsole foot weston stterm rxvt-unicode
   emscripten chromium firefox-esr
   libclang-rt-14-dev valgrind

@@ -436,11 +436,12 @@ void HalfBlockRenderer::Render(const FrameView& frame, std::string& out) {
   Encode(out);
 }
 
-void HalfBlockRenderer::RenderPixels(const std::vector<uint32_t>& pixels, std::string& out) {
+void HalfBlockRenderer::RenderPixels(std::vector<uint32_t>& pixels, std::string& out) {
   if (layout_.width <= 0 || layout_.height <= 0 || pixels.size() != pixels_.size()) return;
-  pixels_ = pixels;
-  scaled_ = false;
+  pixels_.swap(pixels);
   Encode(out);
+  pixels_.swap(pixels);
+  scaled_ = false;
 }
 
 // The cells that differ from what the terminal shows, in reading order.

@@ -63,8 +63,9 @@ class HalfBlockRenderer {
   // one; nothing when nothing changed.
   void Render(const FrameView& frame, std::string& out);
   // The same for a frame already at the layout's size, as Pixels() gives
-  // one: what a frame costs apart from scaling it.
-  void RenderPixels(const std::vector<uint32_t>& pixels, std::string& out);
+  // one: what a frame costs apart from scaling it. The pixels are encoded
+  // where they lie, not copied, and left as they were.
+  void RenderPixels(std::vector<uint32_t>& pixels, std::string& out);
 
   // The last frame as pixels, `layout().width` x `layout().height`:
   // 0xRRGGBB, or the palette entry for 256 colours.
