@@ -121,13 +121,47 @@ class CodeWriter {
   int used_ = 0;
 };
 
-// giflib's compressor step for step (the same codes, the same widths, the
-// table cleared where giflib clears it: once code 4095 would be next), with
-// its dictionary in an open hash table of our own, looked up inline.
+// The dictionary of the strings coded so far, each a code and a pixel
+// after it, looked up directly: 2 MB for pixels of 8 bits, a small part of
+// it for fewer (a frame in a few colours), and cleared entry by entry.
+class Strings {
+ public:
+  Strings() : codes_(size_t(4096) << 8, 0) {}
+  void Clear(int pixelBits) {
+    bits_ = pixelBits;
+    for (uint32_t at : added_) codes_[at] = 0;
+    added_.clear();
+  }
+  int Find(int prefix, int pixel) const {
+    int code = codes_[uint32_t(prefix) << bits_ | uint32_t(pixel)];
+    return code != 0 ? code : -1;  // no string is code 0
+  }
+  void Add(int prefix, int pixel, int code) {
+    uint32_t at = uint32_t(prefix) << bits_ | uint32_t(pixel);
+    codes_[at] = uint16_t(code);
+    added_.push_back(at);
+  }
+
+ private:
+  int bits_ = 8;
+  std::vector<uint16_t> codes_;
+  std::vector<uint32_t> added_;
+};
+
+// The LZW coder: giflib's codes and widths, and its table cleared where
+// giflib clears it (once code 4095 would be next). Where a pixel may be
+// either of two entries (a kept pixel: transparent, or its own colour), the
+// string grows by whichever the dictionary has.
 class Lzw {
  public:
-  void Pack(const uint8_t* pixels, size_t count, int tableBits, std::vector<uint8_t>& out) {
-    const int bits0 = std::max(tableBits, 2);
+  void Pack(const uint8_t* pixels, const uint8_t* alternative, size_t count, int codeBits, std::vector<uint8_t>& out) {
+    PackWith(strings_, pixels, alternative, count, std::max(codeBits, 2), out);
+  }
+
+ private:
+  static constexpr int kLastCode = 4095;
+  static void PackWith(Strings& strings, const uint8_t* pixels, const uint8_t* alternative, size_t count, int bits0,
+                       std::vector<uint8_t>& out) {
     const int clear = 1 << bits0, end = clear + 1;
     const uint8_t mask = uint8_t((1 << bits0) - 1);
     out.push_back(uint8_t(bits0));
@@ -138,50 +172,40 @@ class Lzw {
       if (next >= limit && code <= kLastCode) limit = 1 << ++bits;
     };
     put(clear);
-    Clear();
-    uint32_t* slots = slots_.data();
+    strings.Clear(bits0);
     int current = pixels[0] & mask;
     for (size_t i = 1; i < count; ++i) {
       int pixel = pixels[i] & mask;
-      uint32_t key = uint32_t(current) << 8 | uint32_t(pixel);
-      uint32_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
-      while (slots[slot] != kEmpty && slots[slot] >> 12 != key) slot = (slot + 1) & kSlotMask;
-      if (slots[slot] != kEmpty) {
-        current = int(slots[slot] & kLastCode);
+      int code = strings.Find(current, pixel);
+      if (code < 0 && alternative != nullptr && (alternative[i] & mask) != pixel) {
+        code = strings.Find(current, alternative[i] & mask);
+      }
+      if (code >= 0) {
+        current = code;
         continue;
       }
       put(current);
-      current = pixel;
       if (next >= kLastCode) {
         put(clear);
         next = end + 1, bits = bits0 + 1, limit = 1 << bits;
-        Clear();
+        strings.Clear(bits0);
       } else {
-        slots[slot] = key << 12 | uint32_t(next++);
+        strings.Add(current, pixel, next++);
       }
+      current = pixel;
     }
     put(current);
     put(end);
     codes.Finish();
   }
-
- private:
-  static constexpr int kLastCode = 4095;
-  // A string (a prefix code and a pixel, 20 bits) and its code in each
-  // slot; at most 4094 of them, so the table is at most a quarter full.
-  static constexpr int kSlotBits = 14;
-  static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-  static constexpr uint32_t kEmpty = ~0u;  // no prefix is code 4095
-  void Clear() { slots_.assign(size_t(1) << kSlotBits, kEmpty); }
-  std::vector<uint32_t> slots_;
+  Strings strings_;
 };
 
 // Packs frames into their bytes: the timing, the descriptor (with a local
 // table) and the compressed pixels, as giflib writes them.
 class FramePacker {
  public:
-  FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global)
-      : packing_(packing), globalBits_(TableBits(global.size())) {
+  FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global) : packing_(packing) {
     if (packing_ == GifPacking::Giflib) {
       gif_ = OpenGif(buffer_, width, height, global);
       buffer_.clear();
@@ -206,7 +230,7 @@ class FramePacker {
     }
     out.push_back(kDescriptor);
     for (int word : {f.left, f.top, f.width, f.height}) PutWord(word, out);
-    int bits = f.table.empty() ? globalBits_ : TableBits(f.table.size());
+    int bits = TableBits(f.table.size());
     out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (bits - 1)));
     if (!f.table.empty()) {
       size_t entries = size_t(1) << bits;
@@ -215,7 +239,8 @@ class FramePacker {
         out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
       }
     }
-    lzw_.Pack(f.pixels.data(), f.pixels.size(), bits, out);
+    const uint8_t* alternative = f.alternative.empty() ? nullptr : f.alternative.data();
+    lzw_.Pack(f.pixels.data(), alternative, f.pixels.size(), f.table.empty() ? f.codeBits : bits, out);
     return out;
   }
 
@@ -236,7 +261,6 @@ class FramePacker {
     }
   }
   GifPacking packing_;
-  int globalBits_;
   Lzw lzw_;
   std::vector<uint8_t> buffer_;
   GifFileType* gif_ = nullptr;
@@ -291,14 +315,20 @@ int GifTableSize(int entries) {
 
 GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads,
                      GifPacking packing)
-    : out_(out), width_(width), height_(height), global_(global), inFlight_(2 * size_t(std::max(threads, 1)) + 2) {
-  for (size_t i = 0; i < global_.size(); ++i) {
-    if (global_[i] == 0) {
-      globalBlack_ = int(i);
-      break;
+    : out_(out), width_(width), height_(height), inFlight_(2 * size_t(std::max(threads, 1)) + 2) {
+  // Each colour once: a table that holds one twice leaves entries free to
+  // be transparent and its pixels fewer bits.
+  for (uint32_t colour : global) {
+    if (globalTable_.size() < 256 &&
+        std::find(globalTable_.begin(), globalTable_.end(), colour) == globalTable_.end()) {
+      globalTable_.push_back(colour);
     }
   }
-  gif_ = OpenGif(buffer_, width_, height_, global_);
+  if (globalTable_.empty()) globalTable_.push_back(0);
+  distinct_ = globalTable_.size();
+  globalBits_ = TableBits(distinct_);
+  globalTable_.resize(size_t(1) << globalBits_, 0);
+  gif_ = OpenGif(buffer_, width_, height_, globalTable_);
   // Play for ever, as shared animations do.
   static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
   static const GifByteType kLoop[] = {1, 0, 0};
@@ -307,7 +337,8 @@ GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<u
   Check(EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop), "loop extension");
   Check(EGifPutExtensionTrailer(gif_), "loop extension");
   Drain();
-  encoders_ = std::make_unique<GifEncoders>(packing, std::max(threads, 1), width_, height_, global_, inFlight_ + 2);
+  encoders_ = std::make_unique<GifEncoders>(packing, std::max(threads, 1), width_, height_, globalTable_,
+                                            inFlight_ + 2);
 }
 
 GifWriter::~GifWriter() {
@@ -325,7 +356,15 @@ void GifWriter::Drain() {
   buffer_.clear();
 }
 
-void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
+void GifWriter::AddFrame(const RecordedImage& given, int centiseconds) {
+  // A pixel beyond its table is black.
+  if (given.table.size() < 256) {
+    padded_.width = given.width, padded_.height = given.height;
+    padded_.pixels = given.pixels;
+    padded_.table = given.table;
+    padded_.table.resize(256, 0);
+  }
+  const RecordedImage& frame = given.table.size() < 256 ? padded_ : given;
   auto [now, was] = Compared(frame);
   Colours used{};
   long changed = 0;
@@ -337,12 +376,20 @@ void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
   Flush();
   bool whole = first_;
   first_ = false;
-  uint8_t remap[256];
-  const std::vector<uint32_t>& colours = ChooseTable(now->table, used, remap);
+  uint8_t remap[256] = {};
   long area = long(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
   // Pixels that keep their colour become transparent, so that what is
   // stored is only what changed; it packs far better.
-  int transparent = !whole && changed < area ? TransparentEntry(used, colours.size()) : -1;
+  bool keep = !whole && changed < area;
+  int transparent = ChoosePalette(now->table, used, keep, remap);
+  if (keep && transparent < 0) {
+    // No entry is left to be transparent: the kept pixels are stored too.
+    for (int y = box.y0; y <= box.y1; ++y) {
+      const uint8_t* row = &now->pixels[size_t(y) * now->width];
+      for (int x = box.x0; x <= box.x1; ++x) used[row[x]] = true;
+    }
+    ChoosePalette(now->table, used, false, remap);
+  }
   Store(*now, box, whole, remap, transparent);
   pending_.delay = centiseconds;
   shown_ = frame;
@@ -435,53 +482,75 @@ GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame, const RecordedI
   return box;
 }
 
-// The frame's own table only when the global one cannot show its pixels;
-// otherwise `remap` renumbers the changed pixels into the global table and
-// `used` then names global entries. Returns the table the pending frame is
-// drawn through.
-const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used, uint8_t* remap) {
-  for (int i = 0; i < 256; ++i) remap[i] = uint8_t(i);
-  pending_.table.clear();
-  bool same = table.size() <= global_.size() && std::equal(table.begin(), table.end(), global_.begin());
-  if (same) return global_;
-  uint8_t entries[256];
+// Where each entry of the frame's table is in the global table as written,
+// or -1; kept for the last table looked up, as tables change seldom.
+const std::array<int, 256>& GifWriter::GlobalEntries(const std::vector<uint32_t>& table) {
+  if (table == entriesOf_ && !entriesOf_.empty()) return entries_;
+  entriesOf_ = table;
+  entries_.fill(-1);
+  for (size_t i = 0; i < table.size() && i < 256; ++i) {
+    auto it = std::find(globalTable_.begin(), globalTable_.begin() + long(distinct_), table[i]);
+    if (it != globalTable_.begin() + long(distinct_)) entries_[i] = int(it - globalTable_.begin());
+  }
+  return entries_;
+}
+
+// The colours the pending frame is drawn in, and `remap` from the frame's
+// entries that `used` names to the entries stored: the global table where it
+// holds every colour, else a table of the frame's own of just those colours,
+// each once. The code size is the fewest bits that hold every entry stored,
+// and the transparent entry (where `keep`) is the first that none is.
+// Returns the transparent entry, or -1 (also where `keep` finds none left).
+int GifWriter::ChoosePalette(const std::vector<uint32_t>& table, const Colours& used, bool keep, uint8_t* remap) {
+  GifFrame& p = pending_;
+  p.table.clear();
+  const std::array<int, 256>& global = GlobalEntries(table);
+  Colours inGlobal{};
+  int highest = 0;
+  bool all = true;
   for (int i = 0; i < 256; ++i) {
     if (!used[i]) continue;
-    int entry = GlobalEntryFor(table[i], i);
-    if (entry < 0) {
-      pending_.table = table;
-      return pending_.table;
+    if (global[i] < 0) {
+      all = false;
+      break;
     }
-    entries[i] = uint8_t(entry);
+    remap[i] = uint8_t(global[i]);
+    inGlobal[global[i]] = true;
+    highest = std::max(highest, global[i]);
   }
-  Colours remapped{};
+  if (all) {
+    int transparent = -1;
+    if (keep) {
+      for (int i = 0; i < (1 << globalBits_) && transparent < 0; ++i) {
+        if (!inGlobal[i]) transparent = i;
+      }
+    }
+    if (!keep || transparent >= 0) {
+      p.codeBits = TableBits(size_t(std::max(highest, transparent)) + 1);
+      for (int i = 0; i < 256; ++i) own_[i] = global[i] >= 0 && global[i] < (1 << p.codeBits) ? global[i] : transparent;
+      return transparent;
+    }
+  }
   for (int i = 0; i < 256; ++i) {
     if (!used[i]) continue;
-    remapped[entries[i]] = true;
-    remap[i] = entries[i];
+    auto it = std::find(p.table.begin(), p.table.end(), table[i]);
+    remap[i] = uint8_t(it - p.table.begin());
+    if (it == p.table.end()) p.table.push_back(table[i]);
   }
-  used = remapped;
-  return global_;
-}
-
-// The global entry that shows `colour` for the frame's entry `index`: the
-// same entry where it holds that colour, the global black for black, else
-// the first that holds it; -1 where none does.
-int GifWriter::GlobalEntryFor(uint32_t colour, int index) const {
-  if (size_t(index) < global_.size() && global_[index] == colour) return index;
-  if (colour == 0 && globalBlack_ >= 0) return globalBlack_;
-  auto it = std::find(global_.begin(), global_.end(), colour);
-  return it == global_.end() ? -1 : int(it - global_.begin());
-}
-
-// An entry of the table (of `entries`, as written) that no changed pixel
-// uses, or -1.
-int GifWriter::TransparentEntry(const Colours& used, size_t entries) const {
-  int size = GifTableSize(int(entries));
-  for (int i = 0; i < size; ++i) {
-    if (!used[i]) return i;
+  int transparent = -1;
+  if (keep) {
+    if (p.table.size() == 256) return -1;
+    transparent = int(p.table.size());
+    p.table.push_back(0);
   }
-  return -1;
+  p.codeBits = TableBits(p.table.size());
+  for (int i = 0; i < 256; ++i) {
+    own_[i] = transparent;
+    if (size_t(i) >= table.size()) continue;
+    auto it = std::find(p.table.begin(), p.table.end() - keep, table[i]);
+    if (it != p.table.end() - keep) own_[i] = int(it - p.table.begin());
+  }
+  return transparent;
 }
 
 // The box's pixels, at the writer's size, become the pending frame: the
@@ -499,15 +568,23 @@ void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, co
   p.height = last(s.firstOfRow, box.y1, height_) - p.top + 1;
   p.transparent = transparent;
   p.pixels.resize(size_t(p.width) * p.height);
-  uint8_t kept[256];
-  for (int i = 0; i < 256; ++i) kept[i] = transparent >= 0 ? uint8_t(transparent) : uint8_t(i);
+  uint8_t kept[256], own[256];
+  for (int i = 0; i < 256; ++i) {
+    kept[i] = transparent >= 0 ? uint8_t(transparent) : remap[i];
+    own[i] = transparent >= 0 ? uint8_t(own_[i]) : remap[i];
+  }
+  // Where a kept pixel's own colour is in the table, the coder may store it
+  // in place of the transparent entry, where that makes a longer string.
+  p.alternative.resize(transparent >= 0 ? p.pixels.size() : 0);
   const int* column = &s.column[p.left];
   int previous = -1;
   for (int y = 0; y < p.height; ++y) {
     uint8_t* dst = &p.pixels[size_t(y) * p.width];
     int from = s.row[p.top + y];
+    uint8_t* alt = transparent >= 0 ? &p.alternative[size_t(y) * p.width] : nullptr;
     if (from == previous) {
       std::memcpy(dst, dst - p.width, p.width);  // a repeated row
+      if (alt != nullptr) std::memcpy(alt, alt - p.width, p.width);
       continue;
     }
     previous = from;
@@ -516,12 +593,21 @@ void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, co
       for (int x = 0; x < p.width; ++x) dst[x] = remap[src[column[x]]];
     } else if (!rowMarked_[from]) {
       for (int x = 0; x < p.width; ++x) dst[x] = kept[src[column[x]]];
+      if (alt != nullptr) {
+        for (int x = 0; x < p.width; ++x) alt[x] = own[src[column[x]]];
+      }
     } else {
       // Only a frame stored in part has its changed pixels marked.
       const uint8_t* mark = &marks_[size_t(from) * frame.width];
       for (int x = 0; x < p.width; ++x) {
         int c = column[x];
         dst[x] = mark[c] ? remap[src[c]] : kept[src[c]];
+      }
+      if (alt != nullptr) {
+        for (int x = 0; x < p.width; ++x) {
+          int c = column[x];
+          alt[x] = mark[c] ? remap[src[c]] : own[src[c]];
+        }
       }
     }
   }

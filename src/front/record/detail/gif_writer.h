@@ -27,7 +27,9 @@ namespace yex {
 struct GifFrame {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;
-  std::vector<uint32_t> table;  // empty: the global table
+  std::vector<uint32_t> table;       // empty: the global table
+  std::vector<uint8_t> alternative;  // what each pixel may be instead (its own colour where kept), or empty
+  int codeBits = 8;                  // bits of the smallest table that holds every entry stored
   int delay = 0;
   int transparent = -1;  // the index that keeps what is shown, or -1
 };
@@ -75,9 +77,8 @@ class GifWriter {
   Box WholeBox(const RecordedImage& frame, Colours& used);
   Box ChangedBox(const RecordedImage& frame, const RecordedImage& shown, Colours& used, long& changed);
   bool DistinctColours(const std::vector<uint32_t>& table);
-  const std::vector<uint32_t>& ChooseTable(const std::vector<uint32_t>& table, Colours& used, uint8_t* remap);
-  int GlobalEntryFor(uint32_t colour, int index) const;
-  int TransparentEntry(const Colours& used, size_t entries) const;
+  const std::array<int, 256>& GlobalEntries(const std::vector<uint32_t>& table);
+  int ChoosePalette(const std::vector<uint32_t>& table, const Colours& used, bool keep, uint8_t* remap);
   void Store(const RecordedImage& frame, const Box& box, bool whole, const uint8_t* remap, int transparent);
   void Flush();
   void WriteDone(size_t waiting);
@@ -86,10 +87,14 @@ class GifWriter {
 
   OutputFile& out_;
   int width_, height_;
-  std::vector<uint32_t> global_;
-  int globalBlack_ = -1;  // an entry of the global table that is black
-  RecordedImage shown_;   // what is shown: this, scaled to the writer's size
-  RecordedImage scaledFrame_, scaledShown_;
+  std::vector<uint32_t> globalTable_;  // the global table as written: each colour once, then black
+  size_t distinct_ = 0;                // how many colours it holds
+  int globalBits_ = 1;
+  std::vector<uint32_t> entriesOf_;  // the last table GlobalEntries looked up
+  std::array<int, 256> entries_{};
+  std::array<int, 256> own_{};  // the entry stored that shows each of the frame's, or the transparent one
+  RecordedImage shown_;         // what is shown: this, scaled to the writer's size
+  RecordedImage scaledFrame_, scaledShown_, padded_;
   std::map<std::pair<int, int>, Scaling> scalings_;
   std::vector<uint32_t> checkedTable_;  // the last table DistinctColours looked at
   bool checkedDistinct_ = false;
