@@ -201,6 +201,30 @@ class Lzw {
   Strings strings_;
 };
 
+// Kept pixels stored as their own colour where a run of them is all one
+// colour (it then joins the pixels of that colour around it), transparent
+// where a run holds several.
+void OwnColourRuns(uint8_t* pixels, uint8_t* alternative, size_t count, uint8_t transparent) {
+  for (size_t i = 0; i < count;) {
+    if (pixels[i] != transparent) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    uint8_t c = alternative[i];
+    bool one = c != transparent;
+    while (j < count && pixels[j] == transparent) {
+      one = one && alternative[j] == c;
+      ++j;
+    }
+    if (one) {
+      std::memset(pixels + i, c, j - i);
+      std::memset(alternative + i, transparent, j - i);
+    }
+    i = j;
+  }
+}
+
 // Packs frames into their bytes: the timing, the descriptor (with a local
 // table) and the compressed pixels, as giflib writes them.
 class FramePacker {
@@ -219,6 +243,9 @@ class FramePacker {
   FramePacker& operator=(const FramePacker&) = delete;
 
   std::vector<uint8_t> Pack(GifFrame& f) {
+    if (!f.alternative.empty()) {
+      OwnColourRuns(f.pixels.data(), f.alternative.data(), f.pixels.size(), uint8_t(f.transparent));
+    }
     std::vector<uint8_t> out;
     out.reserve(f.pixels.size() / 2 + 1024);
     PutTiming(f, out);
