@@ -440,8 +440,9 @@ TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
 // sub-block), a global table that holds each colour twice, a change that
 // uses every entry (none is left to be transparent), a fade (every entry
 // one colour), kept pixels in colours the frame's own table holds and
-// lacks, and kept pixels in entries beyond the few bits the changed ones
-// need. Our coder gives the same bytes on one thread as on three.
+// lacks, kept pixels in entries beyond the few bits the changed ones
+// need, and a table that fills with long strings and is kept to the end. Our coder gives the same bytes on one thread
+// as on three.
 TEST_F(RecorderTest, GifCodersDrawEveryFrame) {
   uint32_t seed = 1;
   auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
@@ -501,6 +502,11 @@ TEST_F(RecorderTest, GifCodersDrawEveryFrame) {
                    100,
                    grey,
                    {few, recoloured, changed(recoloured, 5, 250, 4), changed(recoloured, 4, 0, 16)}});
+  // Four colours in a run of growing repeats: the table fills where the
+  // strings are long, and is kept to the end.
+  yex::RecordedImage repeats = image(256, 160, 1, four);
+  for (size_t n = 0; n < repeats.pixels.size(); ++n) repeats.pixels[n] = uint8_t(n * n / 4096 % 4);
+  cases.push_back({"a full table kept", 256, 160, four, {repeats}});
   yex::RecordedImage wide = image(128, 64, 256, grey);
   cases.push_back({"kept in entries beyond the code size", 128, 64, grey, {wide, changed(wide, 2, 0, 4)}});
   for (const Case& c : cases) {

@@ -123,14 +123,23 @@ class CodeWriter {
 
 // The dictionary of the strings coded so far, each a code and a pixel
 // after it, looked up directly: 2 MB for pixels of 8 bits, a small part of
-// it for fewer (a frame in a few colours), and cleared entry by entry.
+// it for fewer (a frame in a few colours), and cleared entry by entry. The
+// strings that are one pixel over and over (the runs) are also kept by
+// length: each run's string is there for every length up to the longest, so
+// a run in the pixels is matched by counting it.
 class Strings {
  public:
-  Strings() : codes_(size_t(4096) << 8, 0) {}
+  Strings() : codes_(size_t(4096) << 8, 0), runCodes_(size_t(256) * 4097, 0) {}
   void Clear(int pixelBits) {
     bits_ = pixelBits;
     for (uint32_t at : added_) codes_[at] = 0;
     added_.clear();
+    for (int pixel = 0; pixel < (1 << bits_); ++pixel) {
+      runLength_[pixel] = 1;
+      runPixel_[pixel] = uint8_t(pixel);
+      longestRun_[pixel] = 1;
+      runCodes_[size_t(pixel) * 4097 + 1] = uint16_t(pixel);
+    }
   }
   int Find(int prefix, int pixel) const {
     int code = codes_[uint32_t(prefix) << bits_ | uint32_t(pixel)];
@@ -140,28 +149,41 @@ class Strings {
     uint32_t at = uint32_t(prefix) << bits_ | uint32_t(pixel);
     codes_[at] = uint16_t(code);
     added_.push_back(at);
+    int length = runLength_[prefix];
+    if (length != 0 && runPixel_[prefix] == pixel) {
+      runLength_[code] = uint16_t(length + 1);
+      runPixel_[code] = uint8_t(pixel);
+      longestRun_[pixel] = uint16_t(length + 1);
+      runCodes_[size_t(pixel) * 4097 + length + 1] = uint16_t(code);
+    } else {
+      runLength_[code] = 0;
+    }
   }
+  // How much longer the string `code` can grow by `pixel` as a run: how
+  // many pixels it is where it is a run of `pixel`, and how long the
+  // longest such run is; 0 and 0 where it is no run of it.
+  int RunLength(int code, int pixel) const {
+    return runLength_[code] != 0 && runPixel_[code] == pixel ? runLength_[code] : 0;
+  }
+  int LongestRun(int pixel) const { return longestRun_[pixel]; }
+  int RunCode(int pixel, int length) const { return runCodes_[size_t(pixel) * 4097 + length]; }
 
  private:
   int bits_ = 8;
   std::vector<uint16_t> codes_;
   std::vector<uint32_t> added_;
+  std::array<uint16_t, 4096> runLength_{};
+  std::array<uint8_t, 4096> runPixel_{};
+  std::array<uint16_t, 256> longestRun_{};
+  std::vector<uint16_t> runCodes_;
 };
 
-// The LZW coder: giflib's codes and widths, and its table cleared where
-// giflib clears it (once code 4095 would be next). Where a pixel may be
-// either of two entries (a kept pixel: transparent, or its own colour), the
-// string grows by whichever the dictionary has.
+// The LZW coder: the codes and widths giflib gives, but a full table is
+// kept while it serves (a deferred clear), as GIF decoders allow.
 class Lzw {
  public:
-  void Pack(const uint8_t* pixels, const uint8_t* alternative, size_t count, int codeBits, std::vector<uint8_t>& out) {
-    PackWith(strings_, pixels, alternative, count, std::max(codeBits, 2), out);
-  }
-
- private:
-  static constexpr int kLastCode = 4095;
-  static void PackWith(Strings& strings, const uint8_t* pixels, const uint8_t* alternative, size_t count, int bits0,
-                       std::vector<uint8_t>& out) {
+  void Pack(const uint8_t* pixels, size_t count, int codeBits, std::vector<uint8_t>& out) {
+    const int bits0 = std::max(codeBits, 2);
     const int clear = 1 << bits0, end = clear + 1;
     const uint8_t mask = uint8_t((1 << bits0) - 1);
     out.push_back(uint8_t(bits0));
@@ -169,60 +191,105 @@ class Lzw {
     int next = end + 1, bits = bits0 + 1, limit = 1 << bits;
     auto put = [&](int code) {
       codes.Put(code, bits);
-      if (next >= limit && code <= kLastCode) limit = 1 << ++bits;
+      if (next >= limit && bits < 12) limit = 1 << ++bits;
     };
     put(clear);
+    Strings& strings = strings_;
     strings.Clear(bits0);
     int current = pixels[0] & mask;
-    for (size_t i = 1; i < count; ++i) {
+    size_t start = 0;   // where the string being matched began
+    uint32_t runs = 0;  // the pixels a code stands for, a running mean in 16ths
+    for (size_t i = 1; i < count;) {
       int pixel = pixels[i] & mask;
-      int code = strings.Find(current, pixel);
-      if (code < 0 && alternative != nullptr && (alternative[i] & mask) != pixel) {
-        code = strings.Find(current, alternative[i] & mask);
+      int length = strings.RunLength(current, pixel);
+      if (length != 0 && strings.LongestRun(pixel) > length) {
+        size_t most = size_t(strings.LongestRun(pixel) - length), n = 0;
+        while (n < most && i + n < count && (pixels[i + n] & mask) == pixel) ++n;
+        current = strings.RunCode(pixel, length + int(n));
+        i += n;
+        continue;
       }
+      int code = strings.Find(current, pixel);
       if (code >= 0) {
         current = code;
+        ++i;
         continue;
       }
       put(current);
-      if (next >= kLastCode) {
+      uint32_t run = uint32_t(std::min<size_t>(i - start, 1 << 20)) << 4;
+      start = i;
+      runs = next == end + 1 ? run : runs - runs / 16 + run / 16;
+      if (next <= kLastCode) {
+        strings.Add(current, pixel, next++);
+      } else if ((count - i) * 16 > kRunsLeft * uint64_t(runs) || runs * uint32_t(bits0) < kShortRuns * 16) {
+        // The table is full. It is cleared where what is left would take
+        // many more codes (a new table learns what comes), or where its
+        // strings have grown short; near the end, or while they are long,
+        // it is kept.
         put(clear);
         next = end + 1, bits = bits0 + 1, limit = 1 << bits;
         strings.Clear(bits0);
-      } else {
-        strings.Add(current, pixel, next++);
       }
       current = pixel;
+      ++i;
     }
     put(current);
     put(end);
     codes.Finish();
   }
+
+ private:
+  static constexpr int kLastCode = 4095;
+  // When a full table is cleared: where more than this many mean strings'
+  // pixels are left, or where the mean string is shorter than this many
+  // pixels over the code size (measured on both effects' GIFs).
+  static constexpr uint64_t kRunsLeft = 1000;
+  static constexpr uint32_t kShortRuns = 12;
   Strings strings_;
 };
 
-// Kept pixels stored as their own colour where a run of them is all one
-// colour (it then joins the pixels of that colour around it), transparent
-// where a run holds several.
-void OwnColourRuns(uint8_t* pixels, uint8_t* alternative, size_t count, uint8_t transparent) {
+// The kept pixels (transparent) in their own colour (`own`, transparent
+// where the table has no entry for it) where a run of them is all one
+// colour: the run then joins the pixels of that colour around it, where a
+// run of several colours packs better transparent. All of them in their
+// own colour where that needs fewer bits a pixel. Returns the bits a pixel
+// then needs, or -1 where no pixel changed.
+int KeptAsOwnColour(uint8_t* pixels, const uint8_t* own, size_t count, uint8_t transparent) {
+  bool changed = false, severalLeft = false, allOwn = true;
+  int highest = 0, highestOwn = 0;
   for (size_t i = 0; i < count;) {
     if (pixels[i] != transparent) {
+      highest = std::max(highest, int(pixels[i]));
       ++i;
       continue;
     }
     size_t j = i;
-    uint8_t c = alternative[i];
-    bool one = c != transparent;
-    while (j < count && pixels[j] == transparent) {
-      one = one && alternative[j] == c;
-      ++j;
+    uint8_t c = own[i];
+    bool one = true;
+    for (; j < count && pixels[j] == transparent; ++j) {
+      one = one && own[j] == c;
+      allOwn = allOwn && own[j] != transparent;
+      highestOwn = std::max(highestOwn, int(own[j]));
     }
-    if (one) {
+    if (one && c != transparent) {
       std::memset(pixels + i, c, j - i);
-      std::memset(alternative + i, transparent, j - i);
+      highest = std::max(highest, int(c));
+      changed = true;
+    } else {
+      severalLeft = true;
     }
     i = j;
   }
+  if (severalLeft && allOwn &&
+      TableBits(size_t(std::max(highest, highestOwn)) + 1) <
+          TableBits(size_t(std::max<int>(highest, transparent)) + 1)) {
+    for (size_t i = 0; i < count; ++i) {
+      if (pixels[i] == transparent) pixels[i] = own[i];
+    }
+    return TableBits(size_t(std::max(highest, highestOwn)) + 1);
+  }
+  if (!changed) return -1;
+  return TableBits(size_t(severalLeft ? std::max<int>(highest, transparent) : highest) + 1);
 }
 
 // Packs frames into their bytes: the timing, the descriptor (with a local
@@ -243,13 +310,11 @@ class FramePacker {
   FramePacker& operator=(const FramePacker&) = delete;
 
   std::vector<uint8_t> Pack(GifFrame& f) {
-    if (!f.alternative.empty()) {
-      OwnColourRuns(f.pixels.data(), f.alternative.data(), f.pixels.size(), uint8_t(f.transparent));
-    }
     std::vector<uint8_t> out;
     out.reserve(f.pixels.size() / 2 + 1024);
     PutTiming(f, out);
     if (packing_ == GifPacking::Giflib) {
+      if (!f.own.empty()) KeptAsOwnColour(f.pixels.data(), f.own.data(), f.pixels.size(), uint8_t(f.transparent));
       PackByGiflib(f);
       out.insert(out.end(), buffer_.begin(), buffer_.end());
       buffer_.clear();
@@ -257,17 +322,30 @@ class FramePacker {
     }
     out.push_back(kDescriptor);
     for (int word : {f.left, f.top, f.width, f.height}) PutWord(word, out);
-    int bits = TableBits(f.table.size());
-    out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (bits - 1)));
+    int tableBits = TableBits(f.table.size());
+    out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (tableBits - 1)));
     if (!f.table.empty()) {
-      size_t entries = size_t(1) << bits;
+      size_t entries = size_t(1) << tableBits;
       for (size_t i = 0; i < entries; ++i) {
         uint32_t c = i < f.table.size() ? f.table[i] : 0;
         out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
       }
     }
-    const uint8_t* alternative = f.alternative.empty() ? nullptr : f.alternative.data();
-    lzw_.Pack(f.pixels.data(), alternative, f.pixels.size(), f.table.empty() ? f.codeBits : bits, out);
+    int bits = f.table.empty() ? f.codeBits : tableBits;
+    size_t head = out.size();
+    lzw_.Pack(f.pixels.data(), f.pixels.size(), bits, out);  // every kept pixel transparent
+    if (f.own.empty()) return out;
+    // And the kept pixels in their own colour where they can be: the smaller
+    // is written.
+    other_ = f.pixels;
+    int otherBits = KeptAsOwnColour(other_.data(), f.own.data(), other_.size(), uint8_t(f.transparent));
+    if (otherBits < 0) return out;  // the same pixels
+    otherPacked_.clear();
+    lzw_.Pack(other_.data(), other_.size(), f.table.empty() ? otherBits : tableBits, otherPacked_);
+    if (otherPacked_.size() < out.size() - head) {
+      out.resize(head);
+      out.insert(out.end(), otherPacked_.begin(), otherPacked_.end());
+    }
     return out;
   }
 
@@ -289,6 +367,7 @@ class FramePacker {
   }
   GifPacking packing_;
   Lzw lzw_;
+  std::vector<uint8_t> other_, otherPacked_;
   std::vector<uint8_t> buffer_;
   GifFileType* gif_ = nullptr;
 };
@@ -602,13 +681,13 @@ void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, co
   }
   // Where a kept pixel's own colour is in the table, the coder may store it
   // in place of the transparent entry, where that makes a longer string.
-  p.alternative.resize(transparent >= 0 ? p.pixels.size() : 0);
+  p.own.resize(transparent >= 0 ? p.pixels.size() : 0);
   const int* column = &s.column[p.left];
   int previous = -1;
   for (int y = 0; y < p.height; ++y) {
     uint8_t* dst = &p.pixels[size_t(y) * p.width];
     int from = s.row[p.top + y];
-    uint8_t* alt = transparent >= 0 ? &p.alternative[size_t(y) * p.width] : nullptr;
+    uint8_t* alt = transparent >= 0 ? &p.own[size_t(y) * p.width] : nullptr;
     if (from == previous) {
       std::memcpy(dst, dst - p.width, p.width);  // a repeated row
       if (alt != nullptr) std::memcpy(alt, alt - p.width, p.width);

@@ -27,9 +27,9 @@ namespace yex {
 struct GifFrame {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;
-  std::vector<uint32_t> table;       // empty: the global table
-  std::vector<uint8_t> alternative;  // what each pixel may be instead (its own colour where kept), or empty
-  int codeBits = 8;                  // bits of the smallest table that holds every entry stored
+  std::vector<uint32_t> table;  // empty: the global table
+  std::vector<uint8_t> own;     // where transparent: each pixel's own colour (transparent where none); or empty
+  int codeBits = 8;             // bits of the smallest table that holds every entry stored
   int delay = 0;
   int transparent = -1;  // the index that keeps what is shown, or -1
 };
