@@ -1,6 +1,7 @@
 #include "front/record/detail/gif_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <gif_lib.h>
@@ -248,6 +249,26 @@ class Lzw {
   Strings strings_;
 };
 
+// Eight pixels at a time: where the first of [i, count) that is not (or,
+// `equal` false, that is) `value` lies.
+size_t FirstNot(const uint8_t* pixels, size_t i, size_t count, uint8_t value, bool equal = true) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t ones = 0x0101010101010101u, pattern = ones * value;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, pixels + i, 8);
+      uint64_t differ = word ^ pattern;  // 0 in the bytes that are `value`
+      uint64_t found = equal ? differ : (differ - ones) & ~differ & (ones << 7);
+      if (found != 0) return i + size_t(std::countr_zero(found)) / 8;
+    }
+  }
+  while (i < count && (pixels[i] == value) == equal) ++i;
+  return i;
+}
+
+// The bits a pixel needs to hold entry `highest`.
+int BitsFor(int highest) { return std::max(1, int(std::bit_width(unsigned(highest)))); }
+
 // The kept pixels (transparent) in their own colour (`own`, transparent
 // where the table has no entry for it) where a run of them is all one
 // colour: the run then joins the pixels of that colour around it, where a
@@ -256,40 +277,34 @@ class Lzw {
 // then needs, or -1 where no pixel changed.
 int KeptAsOwnColour(uint8_t* pixels, const uint8_t* own, size_t count, uint8_t transparent) {
   bool changed = false, severalLeft = false, allOwn = true;
-  int highest = 0, highestOwn = 0;
+  unsigned drawn = 0, owned = 0;  // every bit the pixels drawn, and the own colours left, set
   for (size_t i = 0; i < count;) {
-    if (pixels[i] != transparent) {
-      highest = std::max(highest, int(pixels[i]));
-      ++i;
-      continue;
-    }
-    size_t j = i;
+    size_t j = FirstNot(pixels, i, count, transparent, false);
+    for (; i < j; ++i) drawn |= pixels[i];
+    if (i == count) break;
+    j = FirstNot(pixels, i, count, transparent);
     uint8_t c = own[i];
-    bool one = true;
-    for (; j < count && pixels[j] == transparent; ++j) {
-      one = one && own[j] == c;
-      allOwn = allOwn && own[j] != transparent;
-      highestOwn = std::max(highestOwn, int(own[j]));
-    }
-    if (one && c != transparent) {
+    if (c != transparent && FirstNot(own, i, j, c) == j) {
       std::memset(pixels + i, c, j - i);
-      highest = std::max(highest, int(c));
+      drawn |= c;
       changed = true;
     } else {
       severalLeft = true;
+      for (size_t k = i; k < j; ++k) {
+        allOwn = allOwn && own[k] != transparent;
+        owned |= own[k];
+      }
     }
     i = j;
   }
-  if (severalLeft && allOwn &&
-      TableBits(size_t(std::max(highest, highestOwn)) + 1) <
-          TableBits(size_t(std::max<int>(highest, transparent)) + 1)) {
+  if (severalLeft && allOwn && BitsFor(int(drawn | owned)) < BitsFor(int(drawn | transparent))) {
     for (size_t i = 0; i < count; ++i) {
       if (pixels[i] == transparent) pixels[i] = own[i];
     }
-    return TableBits(size_t(std::max(highest, highestOwn)) + 1);
+    return BitsFor(int(drawn | owned));
   }
   if (!changed) return -1;
-  return TableBits(size_t(severalLeft ? std::max<int>(highest, transparent) : highest) + 1);
+  return BitsFor(int(severalLeft ? drawn | transparent : drawn));
 }
 
 // Packs frames into their bytes: the timing, the descriptor (with a local

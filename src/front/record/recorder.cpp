@@ -129,7 +129,10 @@ class DryRun final : public ViewerSink {
       const uint8_t* now = frame.pixels + row;
       uint8_t* was = &shown_[row];
       if (std::memcmp(now, was, kFrameWidth) == 0) continue;
-      for (size_t x = 0; x < kFrameWidth; ++x) changed[now[x]] |= now[x] != was[x];
+      for (size_t x = 0; x < kFrameWidth; x += 8) {
+        if (std::memcmp(now + x, was + x, 8) == 0) continue;
+        for (size_t k = x; k < x + 8; ++k) changed[now[k]] |= now[k] != was[k];
+      }
       std::memcpy(was, now, kFrameWidth);
     }
     for (int i = 0; i < 256; ++i) {
