@@ -308,7 +308,7 @@ int KeptAsOwnColour(uint8_t* pixels, const uint8_t* own, size_t count, uint8_t t
 }
 
 // Packs frames into their bytes: the timing, the descriptor (with a local
-// table) and the compressed pixels, as giflib writes them.
+// table) and the compressed pixels.
 class FramePacker {
  public:
   FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global) : packing_(packing) {
@@ -389,8 +389,8 @@ class FramePacker {
 
 }  // namespace
 
-// Packers on helper threads, each with a giflib writer of its own, taking
-// the frames in turn.
+// Packers on helper threads, each with a coder (or a giflib writer) of its
+// own, taking the frames in turn.
 class GifEncoders {
  public:
   GifEncoders(GifPacking packing, int threads, int width, int height, const std::vector<uint32_t>& global,
@@ -620,7 +620,8 @@ const std::array<int, 256>& GifWriter::GlobalEntries(const std::vector<uint32_t>
 // entries that `used` names to the entries stored: the global table where it
 // holds every colour, else a table of the frame's own of just those colours,
 // each once. The code size is the fewest bits that hold every entry stored,
-// and the transparent entry (where `keep`) is the first that none is.
+// and the transparent entry (where `keep`) is the first that none is; own_
+// is where a kept pixel's colour is stored in these bits (else transparent).
 // Returns the transparent entry, or -1 (also where `keep` finds none left).
 int GifWriter::ChoosePalette(const std::vector<uint32_t>& table, const Colours& used, bool keep, uint8_t* remap) {
   GifFrame& p = pending_;

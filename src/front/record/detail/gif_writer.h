@@ -1,9 +1,12 @@
-// An animated GIF of indexed frames, written through giflib: each frame with
-// the colours in force, a local colour table only where they differ from the
-// global one, only the rectangle that changed, and identical frames merged
-// into one of longer delay. Frames are compared at the size they come in
-// and packed on helper threads; the bytes are the same whatever the number
-// of threads.
+// An animated GIF of indexed frames, its header written through giflib and
+// its pixels by a coder of our own: each frame with the colours in force
+// (the global table, each colour once, or a table of the frame's own of just
+// the colours it draws where the global one lacks one), only the rectangle
+// that changed, in the fewest bits its entries need, the pixels that kept
+// their colour transparent or in that colour (whichever packs smaller), and
+// identical frames merged into one of longer delay. Frames are compared at
+// the size they come in and packed on helper threads; the bytes are the
+// same whatever the number of threads.
 #ifndef YEX_FRONT_RECORD_DETAIL_GIF_WRITER_H
 #define YEX_FRONT_RECORD_DETAIL_GIF_WRITER_H
 
@@ -37,8 +40,9 @@ struct GifFrame {
 class GifEncoders;
 
 // How a frame's pixels are compressed: by our own coder, or by giflib's,
-// which gives the same bytes at several times the cost (kept to hold ours
-// to it).
+// kept to measure ours against: it packs each frame once (the kept pixels
+// in their own colour where they can be), with the table's code size, and
+// clears a full table at once, so its GIFs are larger; they show the same.
 enum class GifPacking { Own, Giflib };
 
 class GifWriter {
