@@ -18,7 +18,7 @@ run_packages=(cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev)
 
 test_packages=(clang clang-format
-  xvfb xauth tmux imagemagick ffmpeg inetutils-telnet
+  xvfb xauth tmux imagemagick ffmpeg gifsicle inetutils-telnet
   dosbox xdotool
   mingw-w64 g++-mingw-w64-x86-64 wine wine64
   xterm kitty libsixel-dev libchafa-dev gifsicle

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gif_lib.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -91,6 +92,96 @@ struct RawRun {
     return out;
   }
 };
+
+// A GIF as giflib reads it, each image drawn over what the ones before left
+// (as their disposal says): the screen after each image, 8-bit RGB, and how
+// long it is shown in hundredths.
+struct ComposedGif {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> screens;
+  std::vector<int> delays;
+  std::string error;  // what giflib could not read
+};
+
+ComposedGif ComposeGif(const std::string& path) {
+  ComposedGif out;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return {0, 0, {}, {}, GifErrorString(error)};
+  if (DGifSlurp(gif) != GIF_OK) {
+    out.error = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &error);
+    return out;
+  }
+  out.width = gif->SWidth, out.height = gif->SHeight;
+  std::vector<uint8_t> screen(size_t(out.width) * out.height * 3, 0), before;
+  for (int n = 0; n < gif->ImageCount; ++n) {
+    const SavedImage& image = gif->SavedImages[n];
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, n, &gcb);
+    const GifImageDesc& d = image.ImageDesc;
+    const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+    if (map == nullptr || d.Left + d.Width > out.width || d.Top + d.Height > out.height) {
+      out.error = "image " + std::to_string(n) + " has no colours or lies outside the screen";
+      break;
+    }
+    before = screen;
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        int index = image.RasterBits[size_t(y) * d.Width + x];
+        if (index == gcb.TransparentColor) continue;
+        if (index >= map->ColorCount) {
+          out.error = "image " + std::to_string(n) + " has an entry beyond its table";
+          break;
+        }
+        uint8_t* px = &screen[(size_t(d.Top + y) * out.width + d.Left + x) * 3];
+        px[0] = map->Colors[index].Red, px[1] = map->Colors[index].Green, px[2] = map->Colors[index].Blue;
+      }
+    }
+    out.screens.push_back(screen);
+    out.delays.push_back(gcb.DelayTime);
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = 0; y < d.Height; ++y) {
+        std::fill_n(&screen[(size_t(d.Top + y) * out.width + d.Left) * 3], size_t(d.Width) * 3, 0);
+      }
+    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+      screen = before;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return out;
+}
+
+// The screen an image shows as 8-bit RGB (black where a pixel is beyond its
+// table).
+std::vector<uint8_t> Rgb24Of(const yex::RecordedImage& f) {
+  std::vector<uint8_t> rgb;
+  for (uint8_t p : f.pixels) {
+    uint32_t c = p < f.table.size() ? f.table[p] : 0;
+    rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+  }
+  return rgb;
+}
+
+// Frames of 2/100 s each through a GifWriter, as giflib decodes the GIF:
+// the screen each frame shows (merged frames count as often as they were
+// given), or why not.
+std::string ShowsEachFrame(const std::string& gif, const std::vector<yex::RecordedImage>& frames) {
+  ComposedGif g = ComposeGif(gif);
+  if (!g.error.empty()) return g.error;
+  size_t image = 0;
+  int left = g.delays.empty() ? 0 : g.delays[0];
+  for (size_t f = 0; f < frames.size(); ++f, left -= 2) {
+    while (left <= 0 && ++image < g.screens.size()) left += g.delays[image];
+    if (image >= g.screens.size()) return "frame " + std::to_string(f) + " is not in the GIF";
+    yex::RecordedImage scaled;
+    yex::ScaleImage(frames[f], g.width, g.height, scaled);
+    if (g.screens[image] != Rgb24Of(scaled)) return "frame " + std::to_string(f) + " differs";
+  }
+  if (image + 1 != g.screens.size() || left != 0) return "the GIF is longer than its frames";
+  return "";
+}
 
 struct Streams {
   int code;
@@ -231,6 +322,41 @@ TEST_F(RecorderTest, GifShowsEachRetraceAtFiftyFramesASecond) {
   }
 }
 
+// Every pixel of every image, as giflib decodes and draws them, against
+// the raw records of the same run at each 1/50 s the image is shown: both
+// effects on the built-in picture, and the wave-lines on a picture of the
+// user's own (ImageMagick's rose, made into 16 colours).
+TEST_F(RecorderTest, GifDrawsEveryRetraceItSamples) {
+  ASSERT_EQ(Sh("convert rose: -resize 256x " + Path("rose.png")).code, 0);
+  for (const std::string& options : {kWave, kTrail, kWave + " --quantize --picture " + Path("rose.png")}) {
+    SCOPED_TRACE(options);
+    ASSERT_EQ(Record("--out " + Path("run.gif") + " --hold-text 1 " + options).code, 0);
+    RawRun raw = Raw(options);
+    ComposedGif g = ComposeGif(Path("run.gif"));
+    ASSERT_EQ(g.error, "");
+    ASSERT_EQ(g.width, 640);
+    ASSERT_EQ(g.height, 480);
+    ASSERT_FALSE(g.screens.empty());
+    size_t image = 0;
+    long until = g.delays[0], samples = 0, mismatches = 0;
+    for (long j = 0;; ++j) {
+      long k = 1 + long(uint64_t(j) * kTicksPerGifFrame / kTicksPerRetrace);
+      if (k > raw.frames()) break;
+      while (2 * j >= until && image + 1 < g.screens.size()) until += g.delays[++image];
+      ASSERT_LT(2 * j, until) << "the GIF ends before sample " << j;
+      const uint8_t* px = g.screens[image].data();
+      for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x, px += 3) {
+          if (Rgb{px[0], px[1], px[2]} != raw.At(k, x / 2, y * 5 / 12)) ++mismatches;
+        }
+      }
+      ++samples;
+    }
+    EXPECT_GT(samples, 50);
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 // For each image in a GIF, whether it carries a local colour table.
 std::vector<bool> LocalTables(const std::string& gif) {
   std::vector<bool> local;
@@ -304,14 +430,20 @@ TEST_F(RecorderTest, GifWriterStoresOnlyWhatChanged) {
   EXPECT_EQ(LocalTables(ReadFile(gif)), (std::vector<bool>{false, false, true, true}));
 }
 
-// Our own coder against giflib's, frame sets chosen for the coder's edges:
-// a single pixel, the smallest code size, one colour for a whole frame (the
-// strings grow one pixel at a time), noise in all 256 entries (the table
-// fills and is cleared again and again), a local table of its own, pixels
-// beyond a small table's entries (cut to its bits), and rows of every
-// length from 1 to 600 pixels, whose compressed lengths end on each place
-// of a 255-byte sub-block.
-TEST_F(RecorderTest, OwnGifCoderGivesGiflibsBytes) {
+// Our own coder and giflib's, frame sets chosen for the coders' edges, each
+// GIF decoded by giflib to every frame it was given: a single pixel, the
+// smallest code size, one colour for a whole frame (the strings grow one
+// pixel at a time), noise in all 256 entries (the table fills and is
+// cleared again and again), a local table of its own, pixels beyond a small
+// table's entries (cut to its bits), rows of every length from 1 to 600
+// pixels (whose compressed lengths end on each place of a 255-byte
+// sub-block), a global table that holds each colour twice, a change that
+// uses every entry (none is left to be transparent), a fade (every entry
+// one colour), kept pixels in colours the frame's own table holds and
+// lacks, kept pixels in entries beyond the few bits the changed ones
+// need, and a table that fills with long strings and is kept to the end. Our coder gives the same bytes on one thread
+// as on three.
+TEST_F(RecorderTest, GifCodersDrawEveryFrame) {
   uint32_t seed = 1;
   auto random = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   auto image = [&](int w, int h, int colours, std::vector<uint32_t> table) {
@@ -321,10 +453,24 @@ TEST_F(RecorderTest, OwnGifCoderGivesGiflibsBytes) {
     for (int n = 0; n < w * h; ++n) f.pixels.push_back(uint8_t(colours > 1 ? random() % colours : 0));
     return f;
   };
+  // `f` with about one pixel in `every` drawn in entries from..from+colours-1.
+  auto changed = [&](yex::RecordedImage f, int every, int from, int colours) {
+    for (uint8_t& p : f.pixels) {
+      if (random() % every == 0) p = uint8_t(from + random() % colours);
+    }
+    return f;
+  };
+  auto withTable = [](yex::RecordedImage f, std::vector<uint32_t> table) {
+    f.table = std::move(table);
+    return f;
+  };
   std::vector<uint32_t> grey, two = {0, 0xFFFFFF}, four = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
   for (int i = 0; i < 256; ++i) grey.push_back(uint32_t(i) * 0x010101u);
-  std::vector<uint32_t> red;
+  std::vector<uint32_t> red, twice, white(256, 0xFFFFFF), dim(256, 0x404040);
   for (int i = 0; i < 256; ++i) red.push_back(uint32_t(i) << 16);
+  for (int i = 0; i < 256; ++i) twice.push_back(uint32_t(i % 128) * 0x020202u);
+  std::vector<uint32_t> redAndGrey = red;  // grey where the first 16 entries are
+  std::copy_n(grey.begin(), 16, redAndGrey.begin());
   struct Case {
     std::string name;
     int width, height;
@@ -342,22 +488,46 @@ TEST_F(RecorderTest, OwnGifCoderGivesGiflibsBytes) {
   Case rows{"rows of every length", 600, 1, grey, {}};
   for (int w = 1; w <= 600; ++w) rows.frames.push_back(image(w, 1, 256, grey));
   cases.push_back(rows);
+  yex::RecordedImage doubled = image(320, 200, 256, twice);
+  cases.push_back({"each colour twice", 320, 200, twice, {doubled, changed(doubled, 3, 0, 256)}});
+  yex::RecordedImage all = image(256, 64, 256, grey), allChanged = all;
+  for (size_t n = 0; n < all.pixels.size(); ++n) allChanged.pixels[n] = uint8_t(n % 7 == 3 ? all.pixels[n] : n);
+  cases.push_back({"every entry changed", 256, 64, grey, {all, allChanged}});
+  yex::RecordedImage faded = image(160, 100, 256, white);
+  cases.push_back({"a fade", 160, 100, grey, {faded, withTable(faded, dim), withTable(faded, grey)}});
+  yex::RecordedImage few = image(200, 100, 16, grey);
+  yex::RecordedImage recoloured = changed(withTable(few, redAndGrey), 2, 200, 8);
+  cases.push_back({"kept in colours the table holds and lacks",
+                   200,
+                   100,
+                   grey,
+                   {few, recoloured, changed(recoloured, 5, 250, 4), changed(recoloured, 4, 0, 16)}});
+  // Four colours in a run of growing repeats: the table fills where the
+  // strings are long, and is kept to the end.
+  yex::RecordedImage repeats = image(256, 160, 1, four);
+  for (size_t n = 0; n < repeats.pixels.size(); ++n) repeats.pixels[n] = uint8_t(n * n / 4096 % 4);
+  cases.push_back({"a full table kept", 256, 160, four, {repeats}});
+  yex::RecordedImage wide = image(128, 64, 256, grey);
+  cases.push_back({"kept in entries beyond the code size", 128, 64, grey, {wide, changed(wide, 2, 0, 4)}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string bytes[2];
-    for (yex::GifPacking packing : {yex::GifPacking::Own, yex::GifPacking::Giflib}) {
+    std::string ownBytes;
+    for (auto [packing, threads] : {std::pair{yex::GifPacking::Own, 1}, std::pair{yex::GifPacking::Own, 3},
+                                    std::pair{yex::GifPacking::Giflib, 3}}) {
       std::string gif = Path("coder.gif");
       {
         yex::OutputFile out(gif);
-        yex::GifWriter writer(out, c.width, c.height, c.global, 3, packing);
+        yex::GifWriter writer(out, c.width, c.height, c.global, threads, packing);
         for (const yex::RecordedImage& f : c.frames) writer.AddFrame(f, 2);
         writer.Finish();
         out.Commit();
       }
-      bytes[packing == yex::GifPacking::Own] = ReadFile(gif);
+      EXPECT_EQ(ShowsEachFrame(gif, c.frames), "")
+          << (packing == yex::GifPacking::Own ? "ours" : "giflib's") << " on " << threads << " threads";
+      if (packing != yex::GifPacking::Own) continue;
+      if (threads == 1) ownBytes = ReadFile(gif);
+      else EXPECT_TRUE(ReadFile(gif) == ownBytes) << "the bytes differ with three threads";
     }
-    EXPECT_FALSE(bytes[0].empty());
-    EXPECT_TRUE(bytes[0] == bytes[1]) << bytes[0].size() << " bytes by giflib, " << bytes[1].size() << " by ours";
   }
 }
 

@@ -1,6 +1,7 @@
 #include "front/record/detail/gif_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <gif_lib.h>
@@ -121,13 +122,69 @@ class CodeWriter {
   int used_ = 0;
 };
 
-// giflib's compressor step for step (the same codes, the same widths, the
-// table cleared where giflib clears it: once code 4095 would be next), with
-// its dictionary in an open hash table of our own, looked up inline.
+// The dictionary of the strings coded so far, each a code and a pixel
+// after it, looked up directly: 2 MB for pixels of 8 bits, a small part of
+// it for fewer (a frame in a few colours), and cleared entry by entry. The
+// strings that are one pixel over and over (the runs) are also kept by
+// length: each run's string is there for every length up to the longest, so
+// a run in the pixels is matched by counting it.
+class Strings {
+ public:
+  Strings() : codes_(size_t(4096) << 8, 0), runCodes_(size_t(256) * 4097, 0) {}
+  void Clear(int pixelBits) {
+    bits_ = pixelBits;
+    for (uint32_t at : added_) codes_[at] = 0;
+    added_.clear();
+    for (int pixel = 0; pixel < (1 << bits_); ++pixel) {
+      runLength_[pixel] = 1;
+      runPixel_[pixel] = uint8_t(pixel);
+      longestRun_[pixel] = 1;
+      runCodes_[size_t(pixel) * 4097 + 1] = uint16_t(pixel);
+    }
+  }
+  int Find(int prefix, int pixel) const {
+    int code = codes_[uint32_t(prefix) << bits_ | uint32_t(pixel)];
+    return code != 0 ? code : -1;  // no string is code 0
+  }
+  void Add(int prefix, int pixel, int code) {
+    uint32_t at = uint32_t(prefix) << bits_ | uint32_t(pixel);
+    codes_[at] = uint16_t(code);
+    added_.push_back(at);
+    int length = runLength_[prefix];
+    if (length != 0 && runPixel_[prefix] == pixel) {
+      runLength_[code] = uint16_t(length + 1);
+      runPixel_[code] = uint8_t(pixel);
+      longestRun_[pixel] = uint16_t(length + 1);
+      runCodes_[size_t(pixel) * 4097 + length + 1] = uint16_t(code);
+    } else {
+      runLength_[code] = 0;
+    }
+  }
+  // How much longer the string `code` can grow by `pixel` as a run: how
+  // many pixels it is where it is a run of `pixel`, and how long the
+  // longest such run is; 0 and 0 where it is no run of it.
+  int RunLength(int code, int pixel) const {
+    return runLength_[code] != 0 && runPixel_[code] == pixel ? runLength_[code] : 0;
+  }
+  int LongestRun(int pixel) const { return longestRun_[pixel]; }
+  int RunCode(int pixel, int length) const { return runCodes_[size_t(pixel) * 4097 + length]; }
+
+ private:
+  int bits_ = 8;
+  std::vector<uint16_t> codes_;
+  std::vector<uint32_t> added_;
+  std::array<uint16_t, 4096> runLength_{};
+  std::array<uint8_t, 4096> runPixel_{};
+  std::array<uint16_t, 256> longestRun_{};
+  std::vector<uint16_t> runCodes_;
+};
+
+// The LZW coder: the codes and widths giflib gives, but a full table is
+// kept while it serves (a deferred clear), as GIF decoders allow.
 class Lzw {
  public:
-  void Pack(const uint8_t* pixels, size_t count, int tableBits, std::vector<uint8_t>& out) {
-    const int bits0 = std::max(tableBits, 2);
+  void Pack(const uint8_t* pixels, size_t count, int codeBits, std::vector<uint8_t>& out) {
+    const int bits0 = std::max(codeBits, 2);
     const int clear = 1 << bits0, end = clear + 1;
     const uint8_t mask = uint8_t((1 << bits0) - 1);
     out.push_back(uint8_t(bits0));
@@ -135,30 +192,47 @@ class Lzw {
     int next = end + 1, bits = bits0 + 1, limit = 1 << bits;
     auto put = [&](int code) {
       codes.Put(code, bits);
-      if (next >= limit && code <= kLastCode) limit = 1 << ++bits;
+      if (next >= limit && bits < 12) limit = 1 << ++bits;
     };
     put(clear);
-    Clear();
-    uint32_t* slots = slots_.data();
+    Strings& strings = strings_;
+    strings.Clear(bits0);
     int current = pixels[0] & mask;
-    for (size_t i = 1; i < count; ++i) {
+    size_t start = 0;   // where the string being matched began
+    uint32_t runs = 0;  // the pixels a code stands for, a running mean in 16ths
+    for (size_t i = 1; i < count;) {
       int pixel = pixels[i] & mask;
-      uint32_t key = uint32_t(current) << 8 | uint32_t(pixel);
-      uint32_t slot = (key * 0x9E3779B1u) >> (32 - kSlotBits);
-      while (slots[slot] != kEmpty && slots[slot] >> 12 != key) slot = (slot + 1) & kSlotMask;
-      if (slots[slot] != kEmpty) {
-        current = int(slots[slot] & kLastCode);
+      int length = strings.RunLength(current, pixel);
+      if (length != 0 && strings.LongestRun(pixel) > length) {
+        size_t most = size_t(strings.LongestRun(pixel) - length), n = 0;
+        while (n < most && i + n < count && (pixels[i + n] & mask) == pixel) ++n;
+        current = strings.RunCode(pixel, length + int(n));
+        i += n;
+        continue;
+      }
+      int code = strings.Find(current, pixel);
+      if (code >= 0) {
+        current = code;
+        ++i;
         continue;
       }
       put(current);
-      current = pixel;
-      if (next >= kLastCode) {
+      uint32_t run = uint32_t(std::min<size_t>(i - start, 1 << 20)) << 4;
+      start = i;
+      runs = next == end + 1 ? run : runs - runs / 16 + run / 16;
+      if (next <= kLastCode) {
+        strings.Add(current, pixel, next++);
+      } else if ((count - i) * 16 > kRunsLeft * uint64_t(runs) || runs * uint32_t(bits0) < kShortRuns * 16) {
+        // The table is full. It is cleared where what is left would take
+        // many more codes (a new table learns what comes), or where its
+        // strings have grown short; near the end, or while they are long,
+        // it is kept.
         put(clear);
         next = end + 1, bits = bits0 + 1, limit = 1 << bits;
-        Clear();
-      } else {
-        slots[slot] = key << 12 | uint32_t(next++);
+        strings.Clear(bits0);
       }
+      current = pixel;
+      ++i;
     }
     put(current);
     put(end);
@@ -167,21 +241,77 @@ class Lzw {
 
  private:
   static constexpr int kLastCode = 4095;
-  // A string (a prefix code and a pixel, 20 bits) and its code in each
-  // slot; at most 4094 of them, so the table is at most a quarter full.
-  static constexpr int kSlotBits = 14;
-  static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-  static constexpr uint32_t kEmpty = ~0u;  // no prefix is code 4095
-  void Clear() { slots_.assign(size_t(1) << kSlotBits, kEmpty); }
-  std::vector<uint32_t> slots_;
+  // When a full table is cleared: where more than this many mean strings'
+  // pixels are left, or where the mean string is shorter than this many
+  // pixels over the code size (measured on both effects' GIFs).
+  static constexpr uint64_t kRunsLeft = 1000;
+  static constexpr uint32_t kShortRuns = 12;
+  Strings strings_;
 };
 
+// Eight pixels at a time: where the first of [i, count) that is not (or,
+// `equal` false, that is) `value` lies.
+size_t FirstNot(const uint8_t* pixels, size_t i, size_t count, uint8_t value, bool equal = true) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t ones = 0x0101010101010101u, pattern = ones * value;
+    for (; i + 8 <= count; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, pixels + i, 8);
+      uint64_t differ = word ^ pattern;  // 0 in the bytes that are `value`
+      uint64_t found = equal ? differ : (differ - ones) & ~differ & (ones << 7);
+      if (found != 0) return i + size_t(std::countr_zero(found)) / 8;
+    }
+  }
+  while (i < count && (pixels[i] == value) == equal) ++i;
+  return i;
+}
+
+// The bits a pixel needs to hold entry `highest`.
+int BitsFor(int highest) { return std::max(1, int(std::bit_width(unsigned(highest)))); }
+
+// The kept pixels (transparent) in their own colour (`own`, transparent
+// where the table has no entry for it) where a run of them is all one
+// colour: the run then joins the pixels of that colour around it, where a
+// run of several colours packs better transparent. All of them in their
+// own colour where that needs fewer bits a pixel. Returns the bits a pixel
+// then needs, or -1 where no pixel changed.
+int KeptAsOwnColour(uint8_t* pixels, const uint8_t* own, size_t count, uint8_t transparent) {
+  bool changed = false, severalLeft = false, allOwn = true;
+  unsigned drawn = 0, owned = 0;  // every bit the pixels drawn, and the own colours left, set
+  for (size_t i = 0; i < count;) {
+    size_t j = FirstNot(pixels, i, count, transparent, false);
+    for (; i < j; ++i) drawn |= pixels[i];
+    if (i == count) break;
+    j = FirstNot(pixels, i, count, transparent);
+    uint8_t c = own[i];
+    if (c != transparent && FirstNot(own, i, j, c) == j) {
+      std::memset(pixels + i, c, j - i);
+      drawn |= c;
+      changed = true;
+    } else {
+      severalLeft = true;
+      for (size_t k = i; k < j; ++k) {
+        allOwn = allOwn && own[k] != transparent;
+        owned |= own[k];
+      }
+    }
+    i = j;
+  }
+  if (severalLeft && allOwn && BitsFor(int(drawn | owned)) < BitsFor(int(drawn | transparent))) {
+    for (size_t i = 0; i < count; ++i) {
+      if (pixels[i] == transparent) pixels[i] = own[i];
+    }
+    return BitsFor(int(drawn | owned));
+  }
+  if (!changed) return -1;
+  return BitsFor(int(severalLeft ? drawn | transparent : drawn));
+}
+
 // Packs frames into their bytes: the timing, the descriptor (with a local
-// table) and the compressed pixels, as giflib writes them.
+// table) and the compressed pixels.
 class FramePacker {
  public:
-  FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global)
-      : packing_(packing), globalBits_(TableBits(global.size())) {
+  FramePacker(GifPacking packing, int width, int height, const std::vector<uint32_t>& global) : packing_(packing) {
     if (packing_ == GifPacking::Giflib) {
       gif_ = OpenGif(buffer_, width, height, global);
       buffer_.clear();
@@ -199,6 +329,7 @@ class FramePacker {
     out.reserve(f.pixels.size() / 2 + 1024);
     PutTiming(f, out);
     if (packing_ == GifPacking::Giflib) {
+      if (!f.own.empty()) KeptAsOwnColour(f.pixels.data(), f.own.data(), f.pixels.size(), uint8_t(f.transparent));
       PackByGiflib(f);
       out.insert(out.end(), buffer_.begin(), buffer_.end());
       buffer_.clear();
@@ -206,16 +337,30 @@ class FramePacker {
     }
     out.push_back(kDescriptor);
     for (int word : {f.left, f.top, f.width, f.height}) PutWord(word, out);
-    int bits = f.table.empty() ? globalBits_ : TableBits(f.table.size());
-    out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (bits - 1)));
+    int tableBits = TableBits(f.table.size());
+    out.push_back(f.table.empty() ? 0 : uint8_t(0x80 | (tableBits - 1)));
     if (!f.table.empty()) {
-      size_t entries = size_t(1) << bits;
+      size_t entries = size_t(1) << tableBits;
       for (size_t i = 0; i < entries; ++i) {
         uint32_t c = i < f.table.size() ? f.table[i] : 0;
         out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
       }
     }
-    lzw_.Pack(f.pixels.data(), f.pixels.size(), bits, out);
+    int bits = f.table.empty() ? f.codeBits : tableBits;
+    size_t head = out.size();
+    lzw_.Pack(f.pixels.data(), f.pixels.size(), bits, out);  // every kept pixel transparent
+    if (f.own.empty()) return out;
+    // And the kept pixels in their own colour where they can be: the smaller
+    // is written.
+    other_ = f.pixels;
+    int otherBits = KeptAsOwnColour(other_.data(), f.own.data(), other_.size(), uint8_t(f.transparent));
+    if (otherBits < 0) return out;  // the same pixels
+    otherPacked_.clear();
+    lzw_.Pack(other_.data(), other_.size(), f.table.empty() ? otherBits : tableBits, otherPacked_);
+    if (otherPacked_.size() < out.size() - head) {
+      out.resize(head);
+      out.insert(out.end(), otherPacked_.begin(), otherPacked_.end());
+    }
     return out;
   }
 
@@ -236,16 +381,16 @@ class FramePacker {
     }
   }
   GifPacking packing_;
-  int globalBits_;
   Lzw lzw_;
+  std::vector<uint8_t> other_, otherPacked_;
   std::vector<uint8_t> buffer_;
   GifFileType* gif_ = nullptr;
 };
 
 }  // namespace
 
-// Packers on helper threads, each with a giflib writer of its own, taking
-// the frames in turn.
+// Packers on helper threads, each with a coder (or a giflib writer) of its
+// own, taking the frames in turn.
 class GifEncoders {
  public:
   GifEncoders(GifPacking packing, int threads, int width, int height, const std::vector<uint32_t>& global,
@@ -291,14 +436,20 @@ int GifTableSize(int entries) {
 
 GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<uint32_t>& global, int threads,
                      GifPacking packing)
-    : out_(out), width_(width), height_(height), global_(global), inFlight_(2 * size_t(std::max(threads, 1)) + 2) {
-  for (size_t i = 0; i < global_.size(); ++i) {
-    if (global_[i] == 0) {
-      globalBlack_ = int(i);
-      break;
+    : out_(out), width_(width), height_(height), inFlight_(2 * size_t(std::max(threads, 1)) + 2) {
+  // Each colour once: a table that holds one twice leaves entries free to
+  // be transparent and its pixels fewer bits.
+  for (uint32_t colour : global) {
+    if (globalTable_.size() < 256 &&
+        std::find(globalTable_.begin(), globalTable_.end(), colour) == globalTable_.end()) {
+      globalTable_.push_back(colour);
     }
   }
-  gif_ = OpenGif(buffer_, width_, height_, global_);
+  if (globalTable_.empty()) globalTable_.push_back(0);
+  distinct_ = globalTable_.size();
+  globalBits_ = TableBits(distinct_);
+  globalTable_.resize(size_t(1) << globalBits_, 0);
+  gif_ = OpenGif(buffer_, width_, height_, globalTable_);
   // Play for ever, as shared animations do.
   static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
   static const GifByteType kLoop[] = {1, 0, 0};
@@ -307,7 +458,8 @@ GifWriter::GifWriter(OutputFile& out, int width, int height, const std::vector<u
   Check(EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop), "loop extension");
   Check(EGifPutExtensionTrailer(gif_), "loop extension");
   Drain();
-  encoders_ = std::make_unique<GifEncoders>(packing, std::max(threads, 1), width_, height_, global_, inFlight_ + 2);
+  encoders_ = std::make_unique<GifEncoders>(packing, std::max(threads, 1), width_, height_, globalTable_,
+                                            inFlight_ + 2);
 }
 
 GifWriter::~GifWriter() {
@@ -325,7 +477,15 @@ void GifWriter::Drain() {
   buffer_.clear();
 }
 
-void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
+void GifWriter::AddFrame(const RecordedImage& given, int centiseconds) {
+  // A pixel beyond its table is black.
+  if (given.table.size() < 256) {
+    padded_.width = given.width, padded_.height = given.height;
+    padded_.pixels = given.pixels;
+    padded_.table = given.table;
+    padded_.table.resize(256, 0);
+  }
+  const RecordedImage& frame = given.table.size() < 256 ? padded_ : given;
   auto [now, was] = Compared(frame);
   Colours used{};
   long changed = 0;
@@ -337,12 +497,20 @@ void GifWriter::AddFrame(const RecordedImage& frame, int centiseconds) {
   Flush();
   bool whole = first_;
   first_ = false;
-  uint8_t remap[256];
-  const std::vector<uint32_t>& colours = ChooseTable(now->table, used, remap);
+  uint8_t remap[256] = {};
   long area = long(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
   // Pixels that keep their colour become transparent, so that what is
   // stored is only what changed; it packs far better.
-  int transparent = !whole && changed < area ? TransparentEntry(used, colours.size()) : -1;
+  bool keep = !whole && changed < area;
+  int transparent = ChoosePalette(now->table, used, keep, remap);
+  if (keep && transparent < 0) {
+    // No entry is left to be transparent: the kept pixels are stored too.
+    for (int y = box.y0; y <= box.y1; ++y) {
+      const uint8_t* row = &now->pixels[size_t(y) * now->width];
+      for (int x = box.x0; x <= box.x1; ++x) used[row[x]] = true;
+    }
+    ChoosePalette(now->table, used, false, remap);
+  }
   Store(*now, box, whole, remap, transparent);
   pending_.delay = centiseconds;
   shown_ = frame;
@@ -435,53 +603,76 @@ GifWriter::Box GifWriter::ChangedBox(const RecordedImage& frame, const RecordedI
   return box;
 }
 
-// The frame's own table only when the global one cannot show its pixels;
-// otherwise `remap` renumbers the changed pixels into the global table and
-// `used` then names global entries. Returns the table the pending frame is
-// drawn through.
-const std::vector<uint32_t>& GifWriter::ChooseTable(const std::vector<uint32_t>& table, Colours& used, uint8_t* remap) {
-  for (int i = 0; i < 256; ++i) remap[i] = uint8_t(i);
-  pending_.table.clear();
-  bool same = table.size() <= global_.size() && std::equal(table.begin(), table.end(), global_.begin());
-  if (same) return global_;
-  uint8_t entries[256];
+// Where each entry of the frame's table is in the global table as written,
+// or -1; kept for the last table looked up, as tables change seldom.
+const std::array<int, 256>& GifWriter::GlobalEntries(const std::vector<uint32_t>& table) {
+  if (table == entriesOf_ && !entriesOf_.empty()) return entries_;
+  entriesOf_ = table;
+  entries_.fill(-1);
+  for (size_t i = 0; i < table.size() && i < 256; ++i) {
+    auto it = std::find(globalTable_.begin(), globalTable_.begin() + long(distinct_), table[i]);
+    if (it != globalTable_.begin() + long(distinct_)) entries_[i] = int(it - globalTable_.begin());
+  }
+  return entries_;
+}
+
+// The colours the pending frame is drawn in, and `remap` from the frame's
+// entries that `used` names to the entries stored: the global table where it
+// holds every colour, else a table of the frame's own of just those colours,
+// each once. The code size is the fewest bits that hold every entry stored,
+// and the transparent entry (where `keep`) is the first that none is; own_
+// is where a kept pixel's colour is stored in these bits (else transparent).
+// Returns the transparent entry, or -1 (also where `keep` finds none left).
+int GifWriter::ChoosePalette(const std::vector<uint32_t>& table, const Colours& used, bool keep, uint8_t* remap) {
+  GifFrame& p = pending_;
+  p.table.clear();
+  const std::array<int, 256>& global = GlobalEntries(table);
+  Colours inGlobal{};
+  int highest = 0;
+  bool all = true;
   for (int i = 0; i < 256; ++i) {
     if (!used[i]) continue;
-    int entry = GlobalEntryFor(table[i], i);
-    if (entry < 0) {
-      pending_.table = table;
-      return pending_.table;
+    if (global[i] < 0) {
+      all = false;
+      break;
     }
-    entries[i] = uint8_t(entry);
+    remap[i] = uint8_t(global[i]);
+    inGlobal[global[i]] = true;
+    highest = std::max(highest, global[i]);
   }
-  Colours remapped{};
+  if (all) {
+    int transparent = -1;
+    if (keep) {
+      for (int i = 0; i < (1 << globalBits_) && transparent < 0; ++i) {
+        if (!inGlobal[i]) transparent = i;
+      }
+    }
+    if (!keep || transparent >= 0) {
+      p.codeBits = TableBits(size_t(std::max(highest, transparent)) + 1);
+      for (int i = 0; i < 256; ++i) own_[i] = global[i] >= 0 && global[i] < (1 << p.codeBits) ? global[i] : transparent;
+      return transparent;
+    }
+  }
   for (int i = 0; i < 256; ++i) {
     if (!used[i]) continue;
-    remapped[entries[i]] = true;
-    remap[i] = entries[i];
+    auto it = std::find(p.table.begin(), p.table.end(), table[i]);
+    remap[i] = uint8_t(it - p.table.begin());
+    if (it == p.table.end()) p.table.push_back(table[i]);
   }
-  used = remapped;
-  return global_;
-}
-
-// The global entry that shows `colour` for the frame's entry `index`: the
-// same entry where it holds that colour, the global black for black, else
-// the first that holds it; -1 where none does.
-int GifWriter::GlobalEntryFor(uint32_t colour, int index) const {
-  if (size_t(index) < global_.size() && global_[index] == colour) return index;
-  if (colour == 0 && globalBlack_ >= 0) return globalBlack_;
-  auto it = std::find(global_.begin(), global_.end(), colour);
-  return it == global_.end() ? -1 : int(it - global_.begin());
-}
-
-// An entry of the table (of `entries`, as written) that no changed pixel
-// uses, or -1.
-int GifWriter::TransparentEntry(const Colours& used, size_t entries) const {
-  int size = GifTableSize(int(entries));
-  for (int i = 0; i < size; ++i) {
-    if (!used[i]) return i;
+  int transparent = -1;
+  if (keep) {
+    if (p.table.size() == 256) return -1;
+    transparent = int(p.table.size());
+    p.table.push_back(0);
   }
-  return -1;
+  p.codeBits = TableBits(p.table.size());
+  for (int i = 0; i < 256; ++i) {
+    own_[i] = transparent;
+    if (size_t(i) >= table.size()) continue;
+    auto it = std::find(p.table.begin(), p.table.end() - keep, table[i]);
+    if (it != p.table.end() - keep) own_[i] = int(it - p.table.begin());
+  }
+  return transparent;
 }
 
 // The box's pixels, at the writer's size, become the pending frame: the
@@ -499,15 +690,23 @@ void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, co
   p.height = last(s.firstOfRow, box.y1, height_) - p.top + 1;
   p.transparent = transparent;
   p.pixels.resize(size_t(p.width) * p.height);
-  uint8_t kept[256];
-  for (int i = 0; i < 256; ++i) kept[i] = transparent >= 0 ? uint8_t(transparent) : uint8_t(i);
+  uint8_t kept[256], own[256];
+  for (int i = 0; i < 256; ++i) {
+    kept[i] = transparent >= 0 ? uint8_t(transparent) : remap[i];
+    own[i] = transparent >= 0 ? uint8_t(own_[i]) : remap[i];
+  }
+  // Where a kept pixel's own colour is in the table, the coder may store it
+  // in place of the transparent entry, where that makes a longer string.
+  p.own.resize(transparent >= 0 ? p.pixels.size() : 0);
   const int* column = &s.column[p.left];
   int previous = -1;
   for (int y = 0; y < p.height; ++y) {
     uint8_t* dst = &p.pixels[size_t(y) * p.width];
     int from = s.row[p.top + y];
+    uint8_t* alt = transparent >= 0 ? &p.own[size_t(y) * p.width] : nullptr;
     if (from == previous) {
       std::memcpy(dst, dst - p.width, p.width);  // a repeated row
+      if (alt != nullptr) std::memcpy(alt, alt - p.width, p.width);
       continue;
     }
     previous = from;
@@ -516,12 +715,21 @@ void GifWriter::Store(const RecordedImage& frame, const Box& box, bool whole, co
       for (int x = 0; x < p.width; ++x) dst[x] = remap[src[column[x]]];
     } else if (!rowMarked_[from]) {
       for (int x = 0; x < p.width; ++x) dst[x] = kept[src[column[x]]];
+      if (alt != nullptr) {
+        for (int x = 0; x < p.width; ++x) alt[x] = own[src[column[x]]];
+      }
     } else {
       // Only a frame stored in part has its changed pixels marked.
       const uint8_t* mark = &marks_[size_t(from) * frame.width];
       for (int x = 0; x < p.width; ++x) {
         int c = column[x];
         dst[x] = mark[c] ? remap[src[c]] : kept[src[c]];
+      }
+      if (alt != nullptr) {
+        for (int x = 0; x < p.width; ++x) {
+          int c = column[x];
+          alt[x] = mark[c] ? remap[src[c]] : own[src[c]];
+        }
       }
     }
   }

@@ -59,7 +59,10 @@ std::string Extension(const std::string& path) {
 // Counts the retraces of a run, and tallies the colour tables its GIF frames
 // would show, so that the GIF's global table is the one used most. A table
 // is made only where the palette (or the blanking) changed since the last
-// frame tallied; the pixels are not looked at.
+// frame tallied. Its colours come in the order pixels first changed to them
+// (those never changed to last): a GIF frame's pixels are stored in as few
+// bits as its highest entry needs, and the colours a run draws early and
+// often get the low entries.
 class DryRun final : public ViewerSink {
  public:
   explicit DryRun(bool tallyGif) : tally_(tallyGif) {}
@@ -68,12 +71,13 @@ class DryRun final : public ViewerSink {
     if (last_ != nullptr && frame.blanked == lastBlanked_ &&
         std::memcmp(frame.palette, lastPalette_, kPaletteBytes) == 0) {
       ++last_->count;
-      return;
+    } else {
+      lastBlanked_ = frame.blanked;
+      std::memcpy(lastPalette_, frame.palette, kPaletteBytes);
+      GraphicsTable(frame, table_);
+      last_ = &Count(table_);
     }
-    lastBlanked_ = frame.blanked;
-    std::memcpy(lastPalette_, frame.palette, kPaletteBytes);
-    GraphicsTable(frame, table_);
-    last_ = &Count(table_);
+    TallyChanges(frame);
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     if (!Sampled(k)) return;
@@ -95,7 +99,11 @@ class DryRun final : public ViewerSink {
         bestOrder = use.order;
       }
     }
-    return best ? *best : std::vector<uint32_t>(256, 0);
+    if (best == nullptr) return std::vector<uint32_t>(256, 0);
+    std::vector<uint32_t> table = *best;
+    std::stable_sort(table.begin(), table.end(),
+                     [&](uint32_t a, uint32_t b) { return FirstChange(a) < FirstChange(b); });
+    return table;
   }
 
  private:
@@ -108,6 +116,33 @@ class DryRun final : public ViewerSink {
     ++nextSample_;
     return true;
   }
+  static constexpr size_t kFrameWidth = 320, kFramePixels = kFrameBytes;
+  // Which colours pixels changed to from one sampled frame to the next.
+  void TallyChanges(const FrameView& frame) {
+    if (frame.blanked) return;
+    if (shown_.empty()) {
+      shown_.assign(frame.pixels, frame.pixels + kFramePixels);
+      return;
+    }
+    bool changed[256] = {};
+    for (size_t row = 0; row < kFramePixels; row += kFrameWidth) {
+      const uint8_t* now = frame.pixels + row;
+      uint8_t* was = &shown_[row];
+      if (std::memcmp(now, was, kFrameWidth) == 0) continue;
+      for (size_t x = 0; x < kFrameWidth; x += 8) {
+        if (std::memcmp(now + x, was + x, 8) == 0) continue;
+        for (size_t k = x; k < x + 8; ++k) changed[now[k]] |= now[k] != was[k];
+      }
+      std::memcpy(was, now, kFrameWidth);
+    }
+    for (int i = 0; i < 256; ++i) {
+      if (changed[i]) firstChange_.try_emplace(table_[i], nextSample_);
+    }
+  }
+  uint64_t FirstChange(uint32_t colour) const {
+    auto it = firstChange_.find(colour);
+    return it == firstChange_.end() ? UINT64_MAX : it->second;
+  }
   Use& Count(const std::vector<uint32_t>& table) {
     auto [it, fresh] = tables_.try_emplace(table);
     if (fresh) it->second.order = long(tables_.size());
@@ -118,7 +153,9 @@ class DryRun final : public ViewerSink {
   uint64_t nextSample_ = 0;
   std::vector<uint32_t> table_, textTable_;
   std::map<std::vector<uint32_t>, Use> tables_;
-  Use* last_ = nullptr;  // the tally of the last graphics frame's table
+  Use* last_ = nullptr;                       // the tally of the last graphics frame's table
+  std::vector<uint8_t> shown_;                // the last sampled frame's pixels
+  std::map<uint32_t, uint64_t> firstChange_;  // the first sample that changed pixels to each colour
   uint8_t lastPalette_[kPaletteBytes];
   bool lastBlanked_ = false;
 };

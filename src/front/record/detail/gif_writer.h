@@ -1,9 +1,12 @@
-// An animated GIF of indexed frames, written through giflib: each frame with
-// the colours in force, a local colour table only where they differ from the
-// global one, only the rectangle that changed, and identical frames merged
-// into one of longer delay. Frames are compared at the size they come in
-// and packed on helper threads; the bytes are the same whatever the number
-// of threads.
+// An animated GIF of indexed frames, its header written through giflib and
+// its pixels by a coder of our own: each frame with the colours in force
+// (the global table, each colour once, or a table of the frame's own of just
+// the colours it draws where the global one lacks one), only the rectangle
+// that changed, in the fewest bits its entries need, the pixels that kept
+// their colour transparent or in that colour (whichever packs smaller), and
+// identical frames merged into one of longer delay. Frames are compared at
+// the size they come in and packed on helper threads; the bytes are the
+// same whatever the number of threads.
 #ifndef YEX_FRONT_RECORD_DETAIL_GIF_WRITER_H
 #define YEX_FRONT_RECORD_DETAIL_GIF_WRITER_H
 
@@ -28,6 +31,8 @@ struct GifFrame {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint8_t> pixels;
   std::vector<uint32_t> table;  // empty: the global table
+  std::vector<uint8_t> own;     // where transparent: each pixel's own colour (transparent where none); or empty
+  int codeBits = 8;             // bits of the smallest table that holds every entry stored
   int delay = 0;
   int transparent = -1;  // the index that keeps what is shown, or -1
 };
@@ -35,8 +40,9 @@ struct GifFrame {
 class GifEncoders;
 
 // How a frame's pixels are compressed: by our own coder, or by giflib's,
-// which gives the same bytes at several times the cost (kept to hold ours
-// to it).
+// kept to measure ours against: it packs each frame once (the kept pixels
+// in their own colour where they can be), with the table's code size, and
+// clears a full table at once, so its GIFs are larger; they show the same.
 enum class GifPacking { Own, Giflib };
 
 class GifWriter {
@@ -75,9 +81,8 @@ class GifWriter {
   Box WholeBox(const RecordedImage& frame, Colours& used);
   Box ChangedBox(const RecordedImage& frame, const RecordedImage& shown, Colours& used, long& changed);
   bool DistinctColours(const std::vector<uint32_t>& table);
-  const std::vector<uint32_t>& ChooseTable(const std::vector<uint32_t>& table, Colours& used, uint8_t* remap);
-  int GlobalEntryFor(uint32_t colour, int index) const;
-  int TransparentEntry(const Colours& used, size_t entries) const;
+  const std::array<int, 256>& GlobalEntries(const std::vector<uint32_t>& table);
+  int ChoosePalette(const std::vector<uint32_t>& table, const Colours& used, bool keep, uint8_t* remap);
   void Store(const RecordedImage& frame, const Box& box, bool whole, const uint8_t* remap, int transparent);
   void Flush();
   void WriteDone(size_t waiting);
@@ -86,10 +91,14 @@ class GifWriter {
 
   OutputFile& out_;
   int width_, height_;
-  std::vector<uint32_t> global_;
-  int globalBlack_ = -1;  // an entry of the global table that is black
-  RecordedImage shown_;   // what is shown: this, scaled to the writer's size
-  RecordedImage scaledFrame_, scaledShown_;
+  std::vector<uint32_t> globalTable_;  // the global table as written: each colour once, then black
+  size_t distinct_ = 0;                // how many colours it holds
+  int globalBits_ = 1;
+  std::vector<uint32_t> entriesOf_;  // the last table GlobalEntries looked up
+  std::array<int, 256> entries_{};
+  std::array<int, 256> own_{};  // the entry stored that shows each of the frame's, or the transparent one
+  RecordedImage shown_;         // what is shown: this, scaled to the writer's size
+  RecordedImage scaledFrame_, scaledShown_, padded_;
   std::map<std::pair<int, int>, Scaling> scalings_;
   std::vector<uint32_t> checkedTable_;  // the last table DistinctColours looked at
   bool checkedDistinct_ = false;
