@@ -169,8 +169,12 @@ xdotool mousemove 1590 1190 2>/dev/null || true
 wait_file "$work/err" 400 || { fail "nothing said: $(tail -3 "$work/terminal.err")"; exit 1; }
 cat "$work/err"
 
-# The mode: the last thing a --verbose line says it is drawn with.
-chose=$(sed -n 's/^yexintro: .*: //p' "$work/err" | grep -oE '^(kitty graphics|sixel|half blocks)' | tail -1)
+# The mode: what the last --verbose line that names one says it is drawn
+# with, at its start ("sixel, in opaque bands, as ...") or after its last
+# colon ("...: half blocks").
+modes='kitty graphics|sixel|half blocks'
+chose=$(sed -n 's/^yexintro: //p' "$work/err" |
+  sed -nE "s/^($modes)([ ,].*)?\$/\1/p; t; s/.*: ($modes)\$/\1/p" | tail -1)
 echo "auto chose: ${chose:-nothing}; the table says: $want"
 [ "$chose" = "$want" ] || fail "auto chose '${chose:-nothing}', the table says '$want'"
 
