@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -33,6 +34,11 @@ std::string FileText(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+std::string TestedProgram(const char* built) {
+  const char* tested = std::getenv("YEX_TESTED_PROGRAM");
+  return tested != nullptr && *tested != '\0' ? tested : built;
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
