@@ -6,7 +6,9 @@
 # round trip; the door over 127.0.0.1 with the telnet test's caller (this
 # build's yex_door_live_tests, the ARM program as the door); the terminal
 # front end in tmux (yex_terminal_tests, the ARM program in the pane); and,
-# with --unit, the preset's unit tests under qemu (ctest --preset ARCH).
+# with --unit, the preset's unit tests under qemu (ctest --preset ARCH: all
+# but the two death tests, which gtest runs by starting the test program
+# again, as the kernel here may not).
 # Usage: arm_qemu.sh ARCH SOURCE_DIR HOST_BUILD_DIR OUT [--unit]
 # Exits 77 (skipped) where qemu-user-static, the cross compiler or the
 # architecture's libraries are not installed (scripts/arm-deps.sh).
@@ -42,14 +44,10 @@ fi
 echo "built the $arch preset in $(($(date +%s) - started)) s"
 build=$src/build/$arch
 
-# The ARM programs as this machine runs them: through qemu, which finds the
-# loader and the libraries in their multiarch folders.
-mkdir -p bin
-for p in yexintro yex-sc5; do
-  printf '#!/bin/sh\nexec %s %s "$@"\n' "$qemu" "$build/$p" >"bin/$p"
-  chmod +x "bin/$p"
-done
-arm=$out/bin/yexintro arm_sc5=$out/bin/yex-sc5
+# The ARM programs as this machine runs them: the build's wrappers, which
+# start them through qemu (it finds the loader and the libraries in their
+# multiarch folders).
+arm=$build/qemu/yexintro arm_sc5=$build/qemu/yex-sc5
 
 failures=0
 check() {  # what, then the command that must succeed

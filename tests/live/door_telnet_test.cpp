@@ -36,6 +36,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/textscreen.h"
+#include "environment.h"
 #include "tmux_pane.h"
 
 extern char** environ;

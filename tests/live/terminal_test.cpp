@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "environment.h"
 #include "tmux_pane.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -34,11 +33,6 @@ std::string FileText(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
-}
-
-std::string TestedProgram(const char* built) {
-  const char* tested = std::getenv("YEX_TESTED_PROGRAM");
-  return tested != nullptr && *tested != '\0' ? tested : built;
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -18,10 +18,6 @@ std::string Quote(const std::string& s);
 // The whole file, or "" when it cannot be read.
 std::string FileText(const std::string& path);
 
-// The yexintro the live tests run: `built`, this build's, or the one that
-// YEX_TESTED_PROGRAM names (tests/live/arm_qemu.sh: an ARM build under qemu).
-std::string TestedProgram(const char* built);
-
 // Polls `done` every 50 ms until it holds or `timeout` has passed; whether
 // it held.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(15));
