@@ -12,6 +12,7 @@ build=$1
 version=$2
 out=$3
 arch=${4:-$(dpkg --print-architecture)}
+[ -f "$build/CMakeCache.txt" ] || { echo "SKIPPED: $build is not a build folder (a cross build's test makes it)"; exit 77; }
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
