@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets this Debian machine up for the arm64 and armhf presets: Debian's cross
-# compilers, qemu-user-static to run what they build, and the libraries the
-# default preset looks for in each architecture's own -dev packages,
-# installed beside this machine's (dpkg --add-architecture).
+# Sets this Debian machine up for the arm64 and armhf presets: Debian's
+# cross compilers, qemu-user-static to run what they build (and arch-test,
+# with which mmdebstrap makes a clean system of another architecture), and
+# the libraries the default preset looks for, in each architecture's own
+# -dev packages installed beside this machine's (dpkg --add-architecture).
 #   arm-deps.sh [ARCH...]     arm64 armhf when none is named
 # The -dev packages of two architectures share their files' version: apt
 # may raise this machine's own packages to the version the mirror serves
@@ -12,10 +13,18 @@
 # presets then do not configure, and its tests are skipped.
 set -euo pipefail
 
+# Debian serves these cross compilers for amd64: an ARM board builds its
+# own programs with the default preset instead (docs/install.md).
+host=$(dpkg --print-architecture 2>/dev/null || echo unknown)
+if [ "$host" != amd64 ]; then
+  echo "arm-deps.sh: the ARM cross builds are made on an amd64 Debian, and this is $host: nothing to install" >&2
+  exit 0
+fi
+
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=(arm64 armhf)
 declare -A triple=([arm64]=aarch64-linux-gnu [armhf]=arm-linux-gnueabihf)
-tools=(qemu-user-static)
+tools=(qemu-user-static arch-test)
 for arch in "${arches[@]}"; do
   [ -n "${triple[$arch]:-}" ] || { echo "arm-deps.sh: '$arch' is neither arm64 nor armhf" >&2; exit 2; }
   tools+=("g++-${triple[$arch]}")
