@@ -31,9 +31,10 @@ host=$host_build/yexintro sc5=$host_build/yex-sc5
 rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
-# The unit tests are built only where they are run.
+# What is proved and packaged, and the unit tests where they are run (the
+# other test programs are this machine's).
 targets=(--target yexintro yex-sc5 yex_man yex_icons)
-[ "$unit" = --unit ] && targets=()
+[ "$unit" = --unit ] && targets+=(yex_unit_tests yex_door_tests)
 started=$(date +%s)
 if ! (cd "$src" && cmake --preset "$arch" && cmake --build --preset "$arch" -j "$jobs" "${targets[@]}") \
     >build.log 2>&1; then
