@@ -10,8 +10,8 @@
 # qemu-user-static (foreign_arch.sh), as an ARM board builds from source:
 # g++ makes no 16-bit code there, so `make` says there is no DOS program
 # until the build is configured again with YEX_DOS_EXE naming DOS_EXE (an
-# x86 build's), which `make` then writes byte for byte. Not in CI: the
-# compiler under qemu takes the better part of an hour.
+# x86 build's), which `make` then fills. Not in CI: it takes about ten
+# minutes, the compiler running under qemu.
 #   run_deps.sh SOURCE_DIR WORKDIR [ARCH DOS_EXE]
 set -euo pipefail
 src=$1
