@@ -21,6 +21,9 @@ set(PKG_CONFIG_EXECUTABLE ${YEX_CROSS_TRIPLE}-pkg-config CACHE FILEPATH "pkg-con
 find_program(YEX_QEMU_PROGRAM ${YEX_QEMU})
 if(YEX_QEMU_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${YEX_QEMU_PROGRAM}" CACHE STRING "Runs ${YEX_DEB_ARCH} programs here")
+else()
+  # The build lists each test program's tests by running it.
+  set(YEX_BUILD_TESTS OFF CACHE BOOL "Build the tests (${YEX_QEMU} is not installed to run them)")
 endif()
 
 # The Debian architecture, for dpkg-buildflags' flags and the package's
