@@ -57,12 +57,16 @@ install(FILES "${YEX_PACKAGING_OUT}/org.yexintro.YexIntro.metainfo.xml"
 
 # The icon, drawn from the built-in picture by yex-sc5 and ImageMagick.
 # Debian's own name first: a convert earlier on the PATH may be something else.
+# A cross build runs its yex-sc5 through the emulator (cmake/debian-cross.cmake).
 find_program(YEX_CONVERT NAMES convert-im6.q16 magick convert)
-if(YEX_CONVERT)
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(WARNING "No emulator runs this cross build's yex-sc5: the menu entry will be installed without its icon")
+elseif(YEX_CONVERT)
   set(icon_stamp "${YEX_PACKAGING_OUT}/icons.stamp")
   add_custom_command(
     OUTPUT "${icon_stamp}"
     COMMAND ${CMAKE_COMMAND} -DYEX_SC5=$<TARGET_FILE:yex-sc5> -DPICTURE=${YEX_PICTURE}
+            "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
             -DCONVERT=${YEX_CONVERT} -DOUT=${YEX_PACKAGING_OUT}/icons -P "${YEX_PACKAGING_DIR}/icons.cmake"
     COMMAND ${CMAKE_COMMAND} -E touch "${icon_stamp}"
     DEPENDS yex-sc5 "${YEX_PICTURE}" "${YEX_PACKAGING_DIR}/icons.cmake"

@@ -12,6 +12,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR "DEB")
 
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
+# A cross build's package is for the architecture it was built for
+# (yexintro_VERSION_arm64.deb); otherwise CPack asks dpkg for this machine's.
+if(CMAKE_CROSSCOMPILING AND YEX_DEB_ARCH)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${YEX_DEB_ARCH}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION "misc")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -3,11 +3,12 @@
 # each pixel 1.2 times as high as wide as on a VGA monitor, centred on the
 # picture's black. At 32 pixels and below only "YEX" stays legible, so the
 # small ones show only that row.
-#   cmake -DYEX_SC5=... -DPICTURE=... -DCONVERT=... -DOUT=DIR -P icons.cmake
+#   cmake -DYEX_SC5=... -DPICTURE=... -DCONVERT=... -DOUT=DIR [-DEMULATOR=...] -P icons.cmake
+# EMULATOR runs a cross build's yex-sc5 here (qemu-user-static).
 set(sizes 16 22 24 32 48 64 128 256)
 set(screen "${OUT}/screen.png")
 file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND "${YEX_SC5}" render "${PICTURE}" "${screen}" --scale 1 RESULT_VARIABLE rc)
+execute_process(COMMAND ${EMULATOR} "${YEX_SC5}" render "${PICTURE}" "${screen}" --scale 1 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "yex-sc5 render failed (${rc})")
 endif()

@@ -28,8 +28,9 @@ fuzz_seconds=${YEX_FUZZ_SECONDS:-60}
 step() { printf '\n=== %s\n' "$*" >&2; }
 
 # The package tests (the install tree, the .deb, the clean system) check
-# what is installed, not how it was compiled: scripts/test.sh runs them once.
-not_again=(-LE package)
+# what is installed, not how it was compiled, and the ARM tests their own
+# builds: scripts/test.sh runs them once.
+not_again=(-LE 'package|arm')
 # The live, web and Windows tests drive the programs in windows, terminals,
 # DOSBox, Chromium and Wine, as the default and ASan suites already have;
 # another compiler's build of the same code is held to the unit and program

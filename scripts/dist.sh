@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Makes the release set in dist/, every file named with the version from
 # CMakeLists.txt's project():
-#   yexintro_VERSION_ARCH.deb       the Debian package (CPack; see packaging/)
+#   yexintro_VERSION_amd64.deb      the Debian package (CPack; see packaging/)
+#   yexintro_VERSION_arm64.deb, yexintro_VERSION_armhf.deb
+#                                   the same for ARM (a Raspberry Pi), cross-built
+#                                   with the arm64 and armhf presets
 #   yexintro-VERSION-dos.zip        YEXINTRO.EXE, dosbox.conf, README.TXT
 #   yexintro-VERSION-windows-x86_64.zip
 #                                   yexintro.exe, yex-sc5.exe, README.TXT and
@@ -44,6 +47,17 @@ build web
 build default
 (cd build/default && cpack -G DEB -B "$stage/deb" >/dev/null)
 cp "$stage"/deb/yexintro_"$version"_*.deb "$dist/"
+
+step "the Debian packages for ARM"
+# Cross-built here (scripts/arm-deps.sh, which install-deps.sh runs, sets
+# them up); they carry the same site, and the DOS program built by this
+# machine's g++.
+for arch in arm64 armhf; do
+  cmake --preset "$arch" >/dev/null
+  cmake --build --preset "$arch" -j "$jobs" --target yexintro yex-sc5 yex_man yex_icons
+  (cd "build/$arch" && cpack -G DEB -B "$stage/deb-$arch" >/dev/null)
+  cp "$stage/deb-$arch/yexintro_${version}_$arch.deb" "$dist/"
+done
 
 step "the DOS program"
 build dos

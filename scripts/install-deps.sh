@@ -7,7 +7,9 @@
 #                          MinGW, DOSBox, the terminals of docs/terminal.md's
 #                          table (xterm, kitty, mlterm, Konsole, foot in
 #                          weston, st, urxvt), lintian, mmdebstrap, luit...
-#                          (scripts/test.sh, checks.sh, dist.sh)
+#                          (scripts/test.sh, checks.sh, dist.sh), and the
+#                          arm64 and armhf cross builds with their :arm64
+#                          and :armhf libraries (scripts/arm-deps.sh)
 set -euo pipefail
 
 # The compiler (its -m16 makes the DOS program `make` embeds; no multilib
@@ -39,6 +41,9 @@ case "${1:-all}" in
     # The door's telnet test shows code page 437 through luit 2.0, taken out
     # of its package (see the script).
     "$(dirname "$0")/install-luit.sh"
+    # The ARM cross compilers, qemu-user-static and the other architectures'
+    # libraries, which that script installs beside this machine's.
+    "$(dirname "$0")/arm-deps.sh"
     ;;
   *) echo "install-deps.sh: '$1' is neither 'run' nor left out (everything)" >&2; exit 2 ;;
 esac

@@ -36,6 +36,7 @@
 #include "pc/machine.h"
 #include "pc/options.h"
 #include "pc/textscreen.h"
+#include "environment.h"
 #include "tmux_pane.h"
 
 extern char** environ;
@@ -49,6 +50,7 @@ using yextest::Quote;
 using yextest::Shell;
 using yextest::WaitFor;
 std::string ReadFile(const std::string& path) { return yextest::FileText(path); }
+const std::string kYexintro = yextest::TestedProgram(YEX_BINARY);
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -227,7 +229,7 @@ class Board {
                                            << baud << "\r\nYEX test board 1.0\r\n"
                                            << node << "\r\nTest Caller\r\ntester\r\n100\r\n60\r\n1\r\n"
                                            << node << "\r\n";
-    std::vector<std::string> args = {YEX_BINARY, "door", nodeDir + "/door32.sys"};
+    std::vector<std::string> args = {kYexintro, "door", nodeDir + "/door32.sys"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -274,7 +276,7 @@ DoorEnd WaitDoor(pid_t pid, std::chrono::milliseconds timeout = 30s) {
 // dump tool: 64,000 indices and 768 levels.
 std::string PictureFrame() {
   std::string path = std::string(::testing::TempDir()) + "yex-door-picture-" + std::to_string(getpid());
-  Shell(std::string(YEX_BINARY) + " dump --effect wave --frames 1 --blue 10 --out " + Quote(path));
+  Shell(kYexintro + " dump --effect wave --frames 1 --blue 10 --out " + Quote(path));
   std::string frame = ReadFile(path);
   std::remove(path.c_str());
   return frame;

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "environment.h"
 #include "tmux_pane.h"
 
 namespace {
@@ -33,6 +34,7 @@ using yextest::Quote;
 using yextest::Shell;
 using yextest::WaitFor;
 std::string ReadFile(const std::string& path) { return yextest::FileText(path); }
+const std::string kYexintro = yextest::TestedProgram(YEX_BINARY);
 
 // A colour as tmux reports it: the default, an RGB colour or a 256-colour
 // palette entry.
@@ -154,7 +156,7 @@ class Pane : public yextest::TmuxPane {
   // before it on the command line; its exit code lands in a file.
   void Start(const std::string& args, const std::string& env = "", const std::string& before = "clear") {
     std::remove((dir() + "/rc").c_str());
-    Send(before + "; " + env + " " + YEX_BINARY + " --terminal " + args + "; echo $? > " + dir() + "/rc");
+    Send(before + "; " + env + " " + kYexintro + " --terminal " + args + "; echo $? > " + dir() + "/rc");
   }
   int ExitCode(std::chrono::milliseconds timeout = 20s) {
     std::string path = dir() + "/rc";
@@ -174,7 +176,10 @@ class Pane : public yextest::TmuxPane {
       std::string state;
       int ppid = 0;
       ss >> state >> ppid;
-      if (std::to_string(ppid) == shell && stat.find("(yexintro)") != std::string::npos) found = std::atoi(e->d_name);
+      // Under qemu-user (an ARM build, tests/live/arm_qemu.sh) the process
+      // is the emulator's.
+      bool intro = stat.find("(yexintro)") != std::string::npos || stat.find("(qemu-") != std::string::npos;
+      if (std::to_string(ppid) == shell && intro) found = std::atoi(e->d_name);
     }
     closedir(d);
     return found;
@@ -228,7 +233,7 @@ struct Picture {
 
 Picture LoadPicture() {
   std::string path = std::string(::testing::TempDir()) + "yex-terminal-picture-" + std::to_string(getpid());
-  Shell(std::string(YEX_BINARY) + " dump --effect wave --frames 1 --blue 0 --out " + path);
+  Shell(kYexintro + " dump --effect wave --frames 1 --blue 0 --out " + path);
   Picture p{ReadFile(path)};
   std::remove(path.c_str());
   return p;
@@ -634,7 +639,7 @@ TEST(Terminal, ADumbTerminalSaysToRecord) {
     Pane pane(80, 25, "truecolor");
     std::string output = pane.Record();
     std::string err = pane.dir() + "/stderr";
-    pane.Send("TERM=dumb " + std::string(YEX_BINARY) + args + " 2>" + err + "; echo $? > " + pane.dir() + "/rc");
+    pane.Send("TERM=dumb " + kYexintro + args + " 2>" + err + "; echo $? > " + pane.dir() + "/rc");
     EXPECT_EQ(pane.ExitCode(), 2) << args;
     std::string message = ReadFile(err);
     EXPECT_NE(message.find("TERM=dumb"), std::string::npos) << message;
@@ -693,8 +698,7 @@ TEST(Terminal, WithoutATerminalSaysToRecord) {
   std::string err = std::string(::testing::TempDir()) + "yex-terminal-stderr-" + std::to_string(getpid());
   for (const char* args : {" --terminal", ""}) {
     int status = std::system(
-        ("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(YEX_BINARY) + args + " </dev/null >/dev/null 2>" + err)
-            .c_str());
+        ("env -u DISPLAY -u WAYLAND_DISPLAY " + kYexintro + args + " </dev/null >/dev/null 2>" + err).c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2) << args;
     std::string message = ReadFile(err);
     EXPECT_NE(message.find("yexintro record"), std::string::npos) << message;

@@ -11,12 +11,16 @@
 #   yexintro, no display, no terminal  one message, exit 2
 # Skips (77) where it cannot run: not root, no mmdebstrap, no Debian 12
 # mirror in this machine's apt sources, or that mirror not reachable.
-#   clean_system.sh DEB BUILD_YEXINTRO VERSION WORKDIR
+# With ARCH (arm64, armhf) the system is of that architecture, run under
+# qemu-user-static (foreign_arch.sh), and BUILD_YEXINTRO may be this
+# machine's program: the GIF is the same on every architecture.
+#   clean_system.sh DEB BUILD_YEXINTRO VERSION WORKDIR [ARCH]
 set -euo pipefail
 deb=$1
 build_yexintro=$2
 version=$3
 work=$4
+arch=${5:-}
 
 # shellcheck source=bookworm_sources.sh
 . "$(dirname "$0")/bookworm_sources.sh"
@@ -60,7 +64,15 @@ CHECKS
 
 log="$work/mmdebstrap.log"
 started=$(date +%s)
-if ! mmdebstrap --variant=apt --mode=root --quiet \
+strap=()
+if [ -n "$arch" ] && [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  strap=("$(dirname "$0")/foreign_arch.sh" "$arch")
+  "${strap[@]}" true || exit $?  # skipped, saying why
+  strap+=(mmdebstrap "--arch=$arch")
+else
+  strap=(mmdebstrap)
+fi
+if ! "${strap[@]}" --variant=apt --mode=root --quiet \
     --include=man-db \
     --customize-hook="copy-in '$work/$deb_name' /tmp" \
     --customize-hook="copy-in '$work/checks.sh' /tmp" \
@@ -76,4 +88,4 @@ fi
 grep -E '^(clean system|yexintro )' "$log" || true
 
 cmp "$work/build.gif" "$work/installed.gif" || { echo "clean system: the installed program's GIF differs from the build tree's"; exit 1; }
-echo "clean system: the GIF is byte for byte the build tree's ($(stat -c %s "$work/build.gif") bytes); $(( $(date +%s) - started )) s"
+echo "clean system${arch:+ ($arch)}: the GIF is byte for byte the build tree's ($(stat -c %s "$work/build.gif") bytes); $(( $(date +%s) - started )) s"

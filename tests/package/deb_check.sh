@@ -4,12 +4,15 @@
 # programs link (found by dpkg-shlibdeps), suggesting ffmpeg and nothing
 # else, carrying the web site for `yexintro make`, its programs built with
 # Debian's hardening flags, and passing lintian without errors or warnings
-# (nor its notes on hardening).
-#   deb_check.sh BUILD_DIR VERSION OUTDIR
+# (nor its notes on hardening). ARCH is that of a cross build (the arm64
+# and armhf presets); this machine's when left out.
+#   deb_check.sh BUILD_DIR VERSION OUTDIR [ARCH]
 set -euo pipefail
 build=$1
 version=$2
 out=$3
+arch=${4:-$(dpkg --print-architecture)}
+[ -f "$build/CMakeCache.txt" ] || { echo "SKIPPED: $build is not a build folder (a cross build's test makes it)"; exit 77; }
 for tool in cpack dpkg-deb dpkg-shlibdeps lintian; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
@@ -25,7 +28,6 @@ fi
 rm -rf "$out"
 mkdir -p "$out"
 (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
-arch=$(dpkg --print-architecture)
 deb="$out/yexintro_${version}_${arch}.deb"
 [ -f "$deb" ] || { echo "deb: no $deb; CPack made: $(ls "$out")"; exit 1; }
 
@@ -62,8 +64,14 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work"
+declare -A machine=([amd64]="X86-64" [arm64]="AArch64" [armhf]="ARM")
 for p in yexintro yex-sc5; do
   elf=$work/usr/bin/$p
+  # Built for the package's architecture (a cross build's for ARM).
+  if [ -n "${machine[$arch]:-}" ]; then
+    readelf -hW "$elf" | grep -qE "Machine: .*${machine[$arch]}\$" ||
+      fail "/usr/bin/$p is not built for $arch: $(readelf -hW "$elf" | grep Machine)"
+  fi
   readelf -S "$elf" | grep -q '\.debug_info' && fail "/usr/bin/$p is not stripped"
   # Hardened as dpkg-buildflags' hardening=+all builds: relocations read-only
   # and bound at start, the checking variants of the C library's functions.

@@ -40,6 +40,14 @@ class Environment {
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
+// The yexintro a test starts: `built`, this build's, or the one that
+// YEX_TESTED_PROGRAM names (tests/live/arm_qemu.sh: a wrapper that runs an
+// ARM build under qemu, where the kernel cannot start it itself).
+inline std::string TestedProgram(const char* built) {
+  const char* tested = std::getenv("YEX_TESTED_PROGRAM");
+  return tested != nullptr && *tested != '\0' ? tested : built;
+}
+
 }  // namespace yextest
 
 #endif

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "door_terminal.h"
+#include "environment.h"
 #include "test_support.h"
 
 extern char** environ;
@@ -30,6 +31,8 @@ extern char** environ;
 namespace {
 
 using namespace std::chrono_literals;
+
+const std::string kYexintro = yextest::TestedProgram(YEX_BINARY);
 
 struct BadCase {
   const char* name;
@@ -48,7 +51,7 @@ TEST_P(DoorCommandTest, SaysWhatIsWrongOnceAndExits2) {
   mkdir(dir.c_str(), 0700);
   std::string drop = dir + "/door32.sys";
   if (!c.dropFile.empty()) std::ofstream(drop) << c.dropFile;
-  std::vector<std::string> args = {YEX_BINARY};
+  std::vector<std::string> args = {kYexintro};
   for (const std::string& a : c.args) args.push_back(a == "DROP" ? drop : a == "DIR" ? dir : a);
   yextest::ProcessResult r = yextest::RunProcess(args);
   std::remove(drop.c_str());
@@ -77,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(DoorStdioTest, ACallerOnStandardInputAndOutput) {
-  yextest::PipeRun run = yextest::RunDoorOnPipes(YEX_BINARY, {"--effect", "wave", "--palette", "off", "--pause", "0"},
+  yextest::PipeRun run = yextest::RunDoorOnPipes(kYexintro, {"--effect", "wave", "--palette", "off", "--pause", "0"},
                                                  2.0, false);
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -113,7 +116,7 @@ pid_t StartDoorOnTerminal(int master, int slave, int ignoredSig) {
   posix_spawn_file_actions_init(&actions);
   for (int fd : {0, 1, 2}) posix_spawn_file_actions_adddup2(&actions, slave, fd);
   posix_spawn_file_actions_addclose(&actions, master);
-  std::vector<std::string> args = {YEX_BINARY, "door", "--effect", "trail", "--palette", "off", "--pause", "0"};
+  std::vector<std::string> args = {kYexintro, "door", "--effect", "trail", "--palette", "off", "--pause", "0"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -225,7 +228,7 @@ TEST_P(DoorTerminalOutputTest, GoesOutAsItIsWritten) {
   std::string dir = testing::TempDir() + "yex-door-output-" + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   std::string drop = dir + "/door32.sys";
-  std::vector<std::string> args = {YEX_BINARY, "door"};
+  std::vector<std::string> args = {kYexintro, "door"};
   if (c.how == OutputCase::SerialHandle) {
     std::ofstream(drop) << "1\r\n" << slave << "\r\n0\r\n";
     args.push_back(drop);
@@ -323,7 +326,7 @@ SocketDoor StartDoorOnSocket(const std::string& dropFile, const std::vector<std:
   std::string text = dropFile;
   for (size_t at; (at = text.find("FD")) != std::string::npos;) text.replace(at, 2, std::to_string(fds[0]));
   std::ofstream(drop) << text;
-  std::vector<std::string> args = {YEX_BINARY, "door", drop};
+  std::vector<std::string> args = {kYexintro, "door", drop};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -443,8 +446,8 @@ TEST_P(DoorStdioHandleTest, IsTheCallersLine) {
   posix_spawn_file_actions_adddup2(&actions, door, 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   for (int fd : {door, caller, err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> args = {YEX_BINARY, "door",      drop,  "--verbose", "--effect",
-                                   "wave",     "--palette", "off", "--pause",   "0"};
+  std::vector<std::string> args = {kYexintro, "door",      drop,  "--verbose", "--effect",
+                                   "wave",    "--palette", "off", "--pause",   "0"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

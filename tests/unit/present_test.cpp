@@ -75,4 +75,15 @@ TEST(Present, EveryPathGivesTheTableColours) {
   }
 }
 
+// Away from x86 (an ARM board) the plain C++ path is the only one, and the
+// one taken.
+TEST(Present, OffX86OnlyThePlainPathIsTaken) {
+#if defined(__x86_64__) || defined(__i386__)
+  GTEST_SKIP() << "an x86 processor: its own paths are held above";
+#else
+  EXPECT_EQ(yex::PresentPaths(), std::vector<yex::PresentPath>{yex::PresentPath::Plain});
+  EXPECT_EQ(yex::ChosenPresentPath(), yex::PresentPath::Plain);
+#endif
+}
+
 }  // namespace

@@ -75,7 +75,7 @@ int Make(const IntroOptions& intro, const MakeOptions& options, const UserPictur
   if (options.noSite && !options.site.empty()) throw UsageError("--site and --no-site do not go together");
   if (BuiltDosProgramSize == 0) {
     throw UsageError("this build of yexintro has no DOS program to make INTRO.EXE from (g++ could not make "
-                     "16-bit code where it was built, or YEX_EMBED_DOS was off)");
+                     "16-bit code where it was built and no YEX_DOS_EXE named one, or YEX_EMBED_DOS was off)");
   }
   Site site;
   if (!options.noSite) site = ReadSite(FindSite(options.site));
