@@ -57,7 +57,7 @@ static inline void IncrementBlockAt(int16_t x, int16_t y, ScreenBuffer display) 
 // every point passes its test, so the same points are taken from the block's
 // corner: each is then a fixed distance from it, which lets the compiler
 // add to several neighbours at once.
-void IncrementTrailBlock() {
+static inline void IncrementBlockByPoints() {
   ScreenBuffer display = DisplayMemory;
   int16_t x = BlockX, y = BlockY;
   if (x >= 0 && x <= (int16_t)(ScreenWidth - 28) && y >= 0 && y <= (int16_t)(ScreenHeight - 24)) {
@@ -66,6 +66,42 @@ void IncrementTrailBlock() {
     IncrementBlockAt(x, y, display);
   }
 }
+
+#if defined(YEX_FREESTANDING)
+
+void IncrementTrailBlock() { IncrementBlockByPoints(); }
+
+#else
+
+void IncrementTrailBlockByPoints() { IncrementBlockByPoints(); }
+
+// Elsewhere a block wholly on the screen is 24 rows of 28 bytes, the middle
+// four of each gaining 2: two 16-byte adds a row, both read before either
+// is written, the second's first four bytes written over the first's with
+// the same sums.
+typedef uint8_t SixteenBytes __attribute__((vector_size(16)));
+
+void IncrementTrailBlock() {
+  int16_t x = BlockX, y = BlockY;
+  if (x < 0 || x > (int16_t)(ScreenWidth - 28) || y < 0 || y > (int16_t)(ScreenHeight - 24)) {
+    IncrementBlockByPoints();
+    return;
+  }
+  const SixteenBytes left = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2};
+  const SixteenBytes right = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  uint8_t* row = DisplayMemory + PixelAddress(x, y);
+  for (uint16_t r = 0; r < 24; ++r, row += ScreenWidth) {
+    SixteenBytes a, b;
+    __builtin_memcpy(&a, row, 16);
+    __builtin_memcpy(&b, row + 12, 16);
+    a += left;
+    b += right;
+    __builtin_memcpy(row, &a, 16);
+    __builtin_memcpy(row + 12, &b, 16);
+  }
+}
+
+#endif
 
 void TrailFrame() {
   AdvanceTrailPath();

@@ -186,6 +186,30 @@ TEST(Trail, EveryPlaceOfTheBlockGainsWhatItsPointsGain) {
   });
 }
 
+// The block a row at a time, as the host adds it, gives the display the
+// PC's point-by-point increments give, at every place of a whole cycle of
+// the path (the block on the screen and past its edges).
+TEST(Trail, RowsOfTheBlockGiveWhatItsPointsGiveOverACycle) {
+  yextest::RunInGraphics([] {
+    std::vector<uint8_t> start(ScreenBytes);
+    for (int i = 0; i < ScreenBytes; ++i) start[size_t(i)] = uint8_t(i * 7 + i / 320);
+    auto run = [&](void (*increment)()) {
+      std::vector<uint8_t> shown;
+      std::memcpy(DisplayMemory, start.data(), ScreenBytes);
+      ModulationAngle = 0;
+      PathAngle = 0;
+      for (int n = 1; n <= 15000; ++n) {
+        AdvanceTrailPath();
+        increment();
+        if (n % 500 == 0) shown.insert(shown.end(), DisplayMemory, DisplayMemory + 65536);
+      }
+      return shown;
+    };
+    const std::vector<uint8_t> byPoints = run(IncrementTrailBlockByPoints);
+    EXPECT_TRUE(run(IncrementTrailBlock) == byPoints);
+  });
+}
+
 TEST(Trail, TakesTwoMillisecondsAFrame) {
   yextest::RunInGraphics([] {
     uint64_t before = yex::Machine::Current().Now();
