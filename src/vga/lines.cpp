@@ -70,11 +70,24 @@ typedef uint8_t SixteenBytes __attribute__((vector_size(16)));
 typedef uint8_t EightBytes __attribute__((vector_size(8)));
 typedef uint8_t FourBytes __attribute__((vector_size(4)));
 
-template <typename Bytes>
-static inline void PaintBehind(uint8_t* p, uint8_t colour) {
-  Bytes v;
+static inline void PaintSixteen(uint8_t* p, uint8_t colour) {
+  SixteenBytes v;
   __builtin_memcpy(&v, p, sizeof v);
-  v |= (Bytes)(v == 0) & colour;
+  v |= (SixteenBytes)(v == 0) & colour;
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+static inline void PaintEight(uint8_t* p, uint8_t colour) {
+  EightBytes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  v |= (EightBytes)(v == 0) & colour;
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
+static inline void PaintFour(uint8_t* p, uint8_t colour) {
+  FourBytes v;
+  __builtin_memcpy(&v, p, sizeof v);
+  v |= (FourBytes)(v == 0) & colour;
   __builtin_memcpy(p, &v, sizeof v);
 }
 
@@ -90,14 +103,14 @@ static inline void PaintRun(ScreenBuffer target, uint16_t first, uint32_t count,
   }
   uint8_t* p = target + first;
   if (count >= 16) {
-    for (uint32_t i = 0; i + 16 < count; i += 16) PaintBehind<SixteenBytes>(p + i, colour);
-    PaintBehind<SixteenBytes>(p + count - 16, colour);
+    for (uint32_t i = 0; i + 16 < count; i += 16) PaintSixteen(p + i, colour);
+    PaintSixteen(p + count - 16, colour);
   } else if (count >= 8) {
-    PaintBehind<EightBytes>(p, colour);
-    PaintBehind<EightBytes>(p + count - 8, colour);
+    PaintEight(p, colour);
+    PaintEight(p + count - 8, colour);
   } else if (count >= 4) {
-    PaintBehind<FourBytes>(p, colour);
-    PaintBehind<FourBytes>(p + count - 4, colour);
+    PaintFour(p, colour);
+    PaintFour(p + count - 4, colour);
   } else {
     for (uint32_t i = 0; i < count; ++i) {
       if (p[i] == 0) p[i] = colour;
