@@ -75,22 +75,28 @@ void IncrementTrailBlock() { IncrementBlockByPoints(); }
 
 void IncrementTrailBlockByPoints() { IncrementBlockByPoints(); }
 
-// Elsewhere a block wholly on the screen is 24 rows of 28 bytes, the middle
-// four of each gaining 2: two 16-byte adds a row, both read before either
-// is written, the second's first four bytes written over the first's with
-// the same sums.
+// Elsewhere the block is 24 rows of 28 bytes, the middle four of each
+// gaining 2: two 16-byte adds a row, both read before either is written, the
+// second's first four bytes written over the first's with the same sums.
+// Where the block lies across the screen's width, a row above the top (to
+// row -4) or below the bottom (to row 203) falls wholly past the 64,000
+// bytes without wrapping round, and changes nothing: only the rows on the
+// screen are added to. The path keeps the block there; anywhere else it
+// goes point by point.
 typedef uint8_t SixteenBytes __attribute__((vector_size(16)));
 
 void IncrementTrailBlock() {
   int16_t x = BlockX, y = BlockY;
-  if (x < 0 || x > (int16_t)(ScreenWidth - 28) || y < 0 || y > (int16_t)(ScreenHeight - 24)) {
+  if (x < 0 || x > (int16_t)(ScreenWidth - 28) || y < -4 || y > (int16_t)(ScreenHeight - 20)) {
     IncrementBlockByPoints();
     return;
   }
   const SixteenBytes left = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2};
   const SixteenBytes right = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-  uint8_t* row = DisplayMemory + PixelAddress(x, y);
-  for (uint16_t r = 0; r < 24; ++r, row += ScreenWidth) {
+  int16_t top = y < 0 ? (int16_t)-y : 0;
+  int16_t bottom = y > (int16_t)(ScreenHeight - 24) ? (int16_t)(ScreenHeight - y) : 24;
+  uint8_t* row = DisplayMemory + PixelAddress(x, (int16_t)(y + top));
+  for (int16_t r = top; r < bottom; ++r, row += ScreenWidth) {
     SixteenBytes a, b;
     __builtin_memcpy(&a, row, 16);
     __builtin_memcpy(&b, row + 12, 16);
