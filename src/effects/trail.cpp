@@ -57,7 +57,7 @@ static inline void IncrementBlockAt(int16_t x, int16_t y, ScreenBuffer display) 
 // every point passes its test, so the same points are taken from the block's
 // corner: each is then a fixed distance from it, which lets the compiler
 // add to several neighbours at once.
-void IncrementTrailBlock() {
+static inline void IncrementBlockByPoints() {
   ScreenBuffer display = DisplayMemory;
   int16_t x = BlockX, y = BlockY;
   if (x >= 0 && x <= (int16_t)(ScreenWidth - 28) && y >= 0 && y <= (int16_t)(ScreenHeight - 24)) {
@@ -66,6 +66,48 @@ void IncrementTrailBlock() {
     IncrementBlockAt(x, y, display);
   }
 }
+
+#if defined(YEX_FREESTANDING)
+
+void IncrementTrailBlock() { IncrementBlockByPoints(); }
+
+#else
+
+void IncrementTrailBlockByPoints() { IncrementBlockByPoints(); }
+
+// Elsewhere the block is 24 rows of 28 bytes, the middle four of each
+// gaining 2: two 16-byte adds a row, both read before either is written, the
+// second's first four bytes written over the first's with the same sums.
+// Where the block lies across the screen's width, a row above the top (to
+// row -4) or below the bottom (to row 203) falls wholly past the 64,000
+// bytes without wrapping round, and changes nothing: only the rows on the
+// screen are added to. The path keeps the block there; anywhere else it
+// goes point by point.
+typedef uint8_t SixteenBytes __attribute__((vector_size(16)));
+
+void IncrementTrailBlock() {
+  int16_t x = BlockX, y = BlockY;
+  if (x < 0 || x > (int16_t)(ScreenWidth - 28) || y < -4 || y > (int16_t)(ScreenHeight - 20)) {
+    IncrementBlockByPoints();
+    return;
+  }
+  const SixteenBytes left = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2};
+  const SixteenBytes right = {2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  int16_t top = y < 0 ? (int16_t)-y : 0;
+  int16_t bottom = y > (int16_t)(ScreenHeight - 24) ? (int16_t)(ScreenHeight - y) : 24;
+  uint8_t* row = DisplayMemory + PixelAddress(x, (int16_t)(y + top));
+  for (int16_t r = top; r < bottom; ++r, row += ScreenWidth) {
+    SixteenBytes a, b;
+    __builtin_memcpy(&a, row, 16);
+    __builtin_memcpy(&b, row + 12, 16);
+    a += left;
+    b += right;
+    __builtin_memcpy(row, &a, 16);
+    __builtin_memcpy(row + 12, &b, 16);
+  }
+}
+
+#endif
 
 void TrailFrame() {
   AdvanceTrailPath();

@@ -19,5 +19,10 @@ void AdvanceTrailPath();
 // The increments under the block where the path put it (the last step,
 // after the wait), for benchmarks and tools.
 void IncrementTrailBlock();
+#if !defined(YEX_FREESTANDING)
+// The same point by point, as the PC adds them, beside the faster way the
+// other builds take: for the tests that compare the two.
+void IncrementTrailBlockByPoints();
+#endif
 
 #endif

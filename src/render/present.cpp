@@ -190,6 +190,25 @@ void ExpandPairs(const uint8_t* __restrict pixels, const uint64_t* __restrict pa
   }
 }
 
+#if YEX_PRESENT_X86
+
+// The same, each eight pixels' four pairs put side by side in two 16-byte
+// halves and stored as one 32-byte write, not four 8-byte ones.
+__attribute__((target("avx2"))) void ExpandPairsAvx2(const uint8_t* __restrict pixels, const uint64_t* __restrict pairs,
+                                                     uint32_t* __restrict argb) {
+  auto pair = [pairs](uint64_t index) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + index)); };
+  for (int i = 0; i < kFrameBytes; i += 8) {
+    uint64_t indices;
+    std::memcpy(&indices, pixels + i, 8);
+    __m128i low = _mm_unpacklo_epi64(pair(indices & 0xFFFF), pair(indices >> 16 & 0xFFFF));
+    __m128i high = _mm_unpacklo_epi64(pair(indices >> 32 & 0xFFFF), pair(indices >> 48));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(argb + i),
+                        _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1));
+  }
+}
+
+#endif
+
 bool Supported(PresentPath path) {
   switch (path) {
     case PresentPath::Plain: return true;
@@ -246,6 +265,9 @@ void PresentFrameWith(PresentPath path, const FrameView& frame, uint32_t* argb) 
   // AVX-512 VBMI looks 64 up at once, faster than the pairs.
   if (path != PresentPath::Avx512Vbmi) {
     if (const uint64_t* pairs = PairsFor(lut)) {
+#if YEX_PRESENT_X86
+      if (path == PresentPath::Avx2) return ExpandPairsAvx2(frame.pixels, pairs, argb);
+#endif
       ExpandPairs(frame.pixels, pairs, argb);
       return;
     }

@@ -28,6 +28,7 @@ inline int32_t TruncReal(double v) { return (int32_t)v; }
 
 // Nearest integer, halves away from zero. v - t is exact for every value the
 // program rounds, so the comparison with 0.5 decides ties exactly.
+#if defined(YEX_FREESTANDING)
 inline int16_t RoundReal(double v) {
   int32_t t = (int32_t)v;
   double f = v - (double)t;
@@ -35,5 +36,15 @@ inline int16_t RoundReal(double v) {
   else if (f <= -0.5) t -= 1;
   return (int16_t)t;
 }
+#else
+// Elsewhere the two comparisons are added in rather than branched on: which
+// way a sine's fraction falls cannot be foretold, and a branch guessed wrong
+// costs more than both.
+inline int16_t RoundReal(double v) {
+  int32_t t = (int32_t)v;
+  double f = v - (double)t;
+  return (int16_t)(t + (int32_t)(f >= 0.5) - (int32_t)(f <= -0.5));
+}
+#endif
 
 #endif

@@ -9,5 +9,10 @@
 
 int16_t Sign(double v);
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, ScreenBuffer target);
+#if !defined(YEX_FREESTANDING)
+// The same a point at a time, as the PC draws it, beside the faster way the
+// other builds take: for the tests that compare the two.
+void DrawLineByPoints(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour, ScreenBuffer target);
+#endif
 
 #endif

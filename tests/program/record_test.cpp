@@ -689,6 +689,38 @@ TEST_F(RecorderTest, Rgb24IsOneFramePerRawRecord) {
   EXPECT_EQ(big.size(), size_t(35) * 960 * 600 * 3);
 }
 
+// Packed RGB at any size is the image scaled as ScaleImage scales it, each
+// index through the table: whole multiples of the size (the videos' 640x400,
+// the raw frames' --scale) and the rest, a full table and a short one.
+TEST(ToRgb24, IsTheScaledImageThroughItsTable) {
+  auto image = [](int width, int height, int entries) {
+    yex::RecordedImage im;
+    im.width = width;
+    im.height = height;
+    for (int i = 0; i < entries; ++i) im.table.push_back(uint32_t(i) * 0x010305u ^ 0x00A05Au);
+    for (int i = 0; i < width * height; ++i) im.pixels.push_back(uint8_t((i * 7 + i / width * 3) % entries));
+    return im;
+  };
+  const struct {
+    yex::RecordedImage im;
+    int width, height;
+  } cases[] = {{image(320, 200, 256), 320, 200}, {image(320, 200, 256), 640, 400},
+               {image(320, 200, 256), 960, 600}, {image(320, 200, 256), 640, 480},
+               {image(320, 200, 256), 640, 200}, {image(640, 400, 5), 640, 400},
+               {image(800, 600, 9), 640, 480},   {image(1, 1, 2), 2, 3}};
+  for (const auto& c : cases) {
+    yex::RecordedImage scaled;
+    yex::ScaleImage(c.im, c.width, c.height, scaled);
+    std::vector<uint8_t> expected;
+    for (uint8_t i : scaled.pixels) {
+      for (int shift : {16, 8, 0}) expected.push_back(uint8_t(scaled.table[i] >> shift));
+    }
+    std::vector<uint8_t> rgb;
+    yex::ToRgb24(c.im, c.width, c.height, rgb);
+    EXPECT_TRUE(rgb == expected) << c.im.width << "x" << c.im.height << " to " << c.width << "x" << c.height;
+  }
+}
+
 // Videos at the retrace rate, 640x400 shown at 4:3; the Matroska one is
 // lossless, so its colours are exact.
 TEST_F(RecorderTest, Videos) {

@@ -29,6 +29,37 @@ TrailState TrailAfter(int frames) {
   return {ModulationAngle, PathAngle, AmplitudeShift, BlockX, BlockY};
 }
 
+// Nearest, halves away from zero, over the ties, the values beside them and
+// every value the trail's path rounds in a cycle.
+TEST(RoundReal, GivesTheNearestWithHalvesAwayFromZero) {
+  const struct {
+    double v;
+    int16_t rounded;
+  } cases[] = {{0.0, 0},
+               {0.5, 1},
+               {-0.5, -1},
+               {1.5, 2},
+               {-2.5, -3},
+               {2.4999, 2},
+               {-2.4999, -2},
+               {0.49999999999999994, 0},
+               {-0.49999999999999994, 0},
+               {236.5, 237},
+               {-107.14, -107},
+               {32767.4, 32767}};
+  for (const auto& c : cases) EXPECT_EQ(RoundReal(c.v), c.rounded) << c.v;
+  for (int step = -4000; step <= 4000; ++step) {
+    const double v = step / 8.0;
+    ASSERT_EQ(RoundReal(v), int16_t(std::round(v))) << v;
+  }
+  for (int angle = 0; angle < 30000; ++angle) {
+    for (double v :
+         {3.0 * std::sin(angle / 175.0), std::sin(angle / 35.0) * 137.0 + 148.0, std::cos(angle / 46.0) * 92.0 + 88.0,
+          30.0 * std::sin(angle / 40.0) + 20.0 * std::sin(angle / 20.0)})
+      ASSERT_EQ(RoundReal(v), int16_t(std::round(v))) << v;
+  }
+}
+
 TEST(Trail, PathAtTheFramesThatMatter) {
   struct Case {
     int frame;
@@ -183,6 +214,30 @@ TEST(Trail, EveryPlaceOfTheBlockGainsWhatItsPointsGain) {
       EXPECT_EQ(std::count(behind, behind + 65536 - ScreenBytes, 0), 65536 - ScreenBytes)
           << corner.x << "," << corner.y;
     }
+  });
+}
+
+// The block a row at a time, as the host adds it, gives the display the
+// PC's point-by-point increments give, at every place of a whole cycle of
+// the path (the block on the screen and past its edges).
+TEST(Trail, RowsOfTheBlockGiveWhatItsPointsGiveOverACycle) {
+  yextest::RunInGraphics([] {
+    std::vector<uint8_t> start(ScreenBytes);
+    for (int i = 0; i < ScreenBytes; ++i) start[size_t(i)] = uint8_t(i * 7 + i / 320);
+    auto run = [&](void (*increment)()) {
+      std::vector<uint8_t> shown;
+      std::memcpy(DisplayMemory, start.data(), ScreenBytes);
+      ModulationAngle = 0;
+      PathAngle = 0;
+      for (int n = 1; n <= 15000; ++n) {
+        AdvanceTrailPath();
+        increment();
+        if (n % 500 == 0) shown.insert(shown.end(), DisplayMemory, DisplayMemory + 65536);
+      }
+      return shown;
+    };
+    const std::vector<uint8_t> byPoints = run(IncrementTrailBlockByPoints);
+    EXPECT_TRUE(run(IncrementTrailBlock) == byPoints);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "front/record/detail/images.h"
 
+#include <array>
 #include <csetjmp>
 #include <cstring>
 #include <map>
@@ -64,11 +65,65 @@ void ScaleImage(const RecordedImage& in, int width, int height, RecordedImage& o
   }
 }
 
-void ToRgb24(const RecordedImage& image, std::vector<uint8_t>& rgb) {
-  rgb.resize(image.pixels.size() * 3);
+void ToRgb24(const RecordedImage& image, std::vector<uint8_t>& rgb) { ToRgb24(image, image.width, image.height, rgb); }
+
+namespace {
+
+// One row of `width` source pixels, each `n` wide, as packed RGB: each
+// pixel's n copies are one entry of `wide`, written as one store of the
+// entry's whole word, which the next pixel's store overlaps where the word
+// is longer than its bytes; the row's last pixel writes its bytes alone.
+template <typename Word, int n>
+void WidenRow(const uint8_t* source, int width, const Word* wide, uint8_t* out) {
+  constexpr int bytes = 3 * n;
+  static_assert(sizeof(Word) >= bytes);
+  for (int x = 0; x + 1 < width; ++x, out += bytes) std::memcpy(out, &wide[source[x]], sizeof(Word));
+  if (width > 0) std::memcpy(out, &wide[source[width - 1]], bytes);
+}
+
+// Each entry's n pixels in memory order (R, G, B, R, G, B, ...) in a word.
+template <typename Word, int n>
+std::array<Word, 256> WideTable(const std::vector<uint32_t>& table) {
+  std::array<Word, 256> wide{};
+  for (size_t i = 0; i < table.size() && i < 256; ++i) {
+    uint8_t bytes[sizeof(Word)] = {};
+    for (int k = 0; k < n; ++k) {
+      bytes[3 * k] = uint8_t(table[i] >> 16);
+      bytes[3 * k + 1] = uint8_t(table[i] >> 8);
+      bytes[3 * k + 2] = uint8_t(table[i]);
+    }
+    std::memcpy(&wide[i], bytes, sizeof(Word));
+  }
+  return wide;
+}
+
+template <typename Word, int n>
+void WidenRows(const RecordedImage& image, int rowCopies, uint8_t* out) {
+  const std::array<Word, 256> wide = WideTable<Word, n>(image.table);
+  const size_t row = size_t(image.width) * 3 * n;
+  for (int y = 0; y < image.height; ++y) {
+    WidenRow<Word, n>(&image.pixels[size_t(y) * image.width], image.width, wide.data(), out);
+    for (int c = 1; c < rowCopies; ++c) std::memcpy(out + c * row, out, row);
+    out += rowCopies * row;
+  }
+}
+
+}  // namespace
+
+void ToRgb24(const RecordedImage& image, int width, int height, std::vector<uint8_t>& rgb) {
+  rgb.resize(size_t(width) * height * 3);
+  // Whole multiples of the image's size, as every recording asks: each
+  // pixel widened through a table, each row repeated.
+  if (image.width > 0 && image.height > 0 && width % image.width == 0 && height % image.height == 0) {
+    const int across = width / image.width, down = height / image.height;
+    if (across == 1) return WidenRows<uint32_t, 1>(image, down, rgb.data());
+    if (across == 2) return WidenRows<uint64_t, 2>(image, down, rgb.data());
+  }
+  RecordedImage scaled;
+  ScaleImage(image, width, height, scaled);
   uint8_t* p = rgb.data();
-  for (uint8_t i : image.pixels) {
-    uint32_t c = image.table[i];
+  for (uint8_t i : scaled.pixels) {
+    uint32_t c = scaled.table[i];
     *p++ = uint8_t(c >> 16);
     *p++ = uint8_t(c >> 8);
     *p++ = uint8_t(c);

@@ -191,16 +191,14 @@ class VideoSink final : public ViewerSink {
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
-    ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
-    ToRgb24(scaled_, rgb_);
+    ToRgb24(image_, kVideoWidth, kVideoHeight, rgb_);
     video_.Write(rgb_.data(), rgb_.size());
   }
   void OnText(uint64_t k, const TextPicture& text) override {
     progress_.Update(k);
     if (textRgb_.empty()) {
       TextImage(text, image_);
-      ScaleImage(image_, kVideoWidth, kVideoHeight, scaled_);
-      ToRgb24(scaled_, textRgb_);
+      ToRgb24(image_, kVideoWidth, kVideoHeight, textRgb_);
     }
     video_.Write(textRgb_.data(), textRgb_.size());
   }
@@ -208,7 +206,7 @@ class VideoSink final : public ViewerSink {
  private:
   ByteQueue& video_;
   Progress& progress_;
-  RecordedImage image_, scaled_;
+  RecordedImage image_;
   std::vector<uint8_t> rgb_, textRgb_;
 };
 
@@ -218,12 +216,7 @@ class Rgb24Sink final : public ViewerSink {
   void OnGraphics(uint64_t k, const FrameView& frame) override {
     progress_.Update(k);
     GraphicsImage(frame, image_);
-    if (scale_ == 1) {
-      ToRgb24(image_, rgb_);
-    } else {
-      ScaleImage(image_, 320 * scale_, 200 * scale_, scaled_);
-      ToRgb24(scaled_, rgb_);
-    }
+    ToRgb24(image_, 320 * scale_, 200 * scale_, rgb_);
     out_.Write(rgb_.data(), rgb_.size());
   }
 
@@ -231,7 +224,7 @@ class Rgb24Sink final : public ViewerSink {
   ByteQueue& out_;
   int scale_;
   Progress& progress_;
-  RecordedImage image_, scaled_;
+  RecordedImage image_;
   std::vector<uint8_t> rgb_;
 };
 

@@ -32,6 +32,9 @@ void ScaleImage(const RecordedImage& in, int width, int height, RecordedImage& o
 
 // Packed 8-bit RGB, three bytes a pixel.
 void ToRgb24(const RecordedImage& image, std::vector<uint8_t>& rgb);
+// The same scaled to width x height as ScaleImage scales, in one pass where
+// the size is a whole multiple of the image's.
+void ToRgb24(const RecordedImage& image, int width, int height, std::vector<uint8_t>& rgb);
 
 // An indexed PNG with the table as its palette. `aspect43` records that the
 // image is meant to be shown at 4:3 (pixels 5 wide for 6 high, as a VGA
