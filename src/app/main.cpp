@@ -175,7 +175,6 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   for (const char* name : {"--quantize", "--terminal", "--terminal-fps", "--terminal-graphics"}) {
     app.get_option(name)->group("");
   }
-  door->group("");
 #endif
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;
