@@ -171,10 +171,8 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   CLI::App* door = yex::AddDoorCommand(app, c.door);
   CLI::App* make = yex::AddMakeCommand(app, c.make);
 #ifdef _WIN32
-  // Not on Windows yet: given, they say so; --help does not offer them.
-  for (const char* name : {"--quantize", "--terminal", "--terminal-fps", "--terminal-graphics"}) {
-    app.get_option(name)->group("");
-  }
+  // Not on Windows yet: given, it says so; --help does not offer it.
+  app.get_option("--quantize")->group("");
 #endif
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;

@@ -111,7 +111,8 @@ check "Ctrl-Break in the run: 255" code_is 255 win record --break-at 1 --format 
 check "a picture that is not there: 2" code_is 2 win --picture missing.png record --out rec/missing.gif
 check "  one line that says so" grep -q "^yexintro: .*missing.png" last.err
 check "a folder that cannot be written: 1" code_is 1 win record --out 'Z:\no\such\folder\x.gif'
-check "the terminal is not there yet: 2" code_is 2 win --terminal
+check "--terminal with standard output not a console: 2" code_is 2 win --terminal
+check "  one line that says so" test "$(grep -c 'needs standard input and output to be' last.err)" = 1
 check "no ffmpeg.exe on the PATH: 1, one line" code_is 1 win record --out rec/x.mp4
 check "  (no rec/x.mp4)" test ! -e rec/x.mp4
 # What is at the target decides: a table of exit codes, what is checked, and
@@ -317,6 +318,47 @@ check "door, local: standard output gets the Linux door's screen" \
 check "door: a drop file's handle that is no socket is refused in one line: 2" \
   bash -c "printf '2\r\n4\r\n0\r\n' > door/bad.sys && wine '$exe' door '$(winepath -w door/bad.sys)' >/dev/null 2>door/bad.err; [ \$? = 2 ] && grep -q '^yexintro: .*handle 4 is not' door/bad.err && [ \$(wc -l < door/bad.err) = 1 ]"
 
+# --- the terminal in a console -------------------------------------------------
+# --terminal in Wine's console in a tmux pane. Wine's console acts on the
+# escape sequences and hands tmux their colours and characters, but counts
+# their bytes as columns where it wraps a row, so the picture's cells land
+# out of place there (a real console does not: docs/WINDOWS.md). What Wine
+# shows right is checked: the frames in 24-bit colour and half blocks, a
+# resize taken in the run, a key to the information screen, Ctrl+C as
+# Ctrl-Break, and the console's modes and code pages as they were after.
+x86_64-w64-mingw32-gcc-posix -O2 -o bin/console_modes.exe "$here/console_modes.c"
+tpane() { tmux -L "yex-windows-term-$$" "$@"; }
+pane_has() { tpane capture-pane -p -e -J -S -200 | grep -aq -- "$1"; }
+until_pane() {  # what, then up to 40 seconds for it
+  for _ in $(seq 160); do pane_has "$1" && return 0; sleep 0.25; done
+  return 1
+}
+frames_shown() { until_pane $'\e\[38;2;' && until_pane '▀'; }
+modes=$(winepath -w bin/console_modes.exe) wexe=$(winepath -w "$exe")
+before=$(winepath -w "$out/modes-before.txt") after=$(winepath -w "$out/modes-after.txt")
+tpane -f /dev/null new-session -d -x 100 -y 30 \
+  "wine cmd /c '$modes $before & $wexe --terminal --effect wave & $modes $after'; echo console-done; sleep 600"
+check "--terminal: the frames in 24-bit colour and half blocks" frames_shown
+tpane resize-window -x 120 -y 40 2>/dev/null || tpane resize-pane -x 120 -y 40
+sleep 1
+tpane send-keys x
+check "  a resize, then a key: the information screen" until_pane 'MSX-Emulator'
+check "  and the run ends" until_pane console-done
+check "  the console's modes and code pages as they were ($(cat modes-before.txt 2>/dev/null))" \
+  bash -c '[ -s modes-before.txt ] && cmp -s modes-before.txt modes-after.txt'
+tpane kill-server 2>/dev/null || true
+# A server of its own: the last one may still be going.
+tpane() { tmux -L "yex-windows-break-$$" "$@"; }
+tpane -f /dev/null new-session -d -x 100 -y 30 "wine '$exe' --terminal --effect trail; echo terminal-exit=\$?; sleep 600"
+if frames_shown; then
+  tpane send-keys C-c
+  check "--terminal: Ctrl+C is Ctrl-Break, exit 255" until_pane 'terminal-exit=255'
+else
+  echo "FAILED: --terminal showed no frames for Ctrl+C:"; tpane capture-pane -p -J | grep -v '^$' | head -5
+  failures=$((failures + 1))
+fi
+tpane kill-server 2>/dev/null || true
+
 # --- make and --help ---------------------------------------------------------
 printf 'YEX BBS\r\nCall us\r\n' > make-info.txt
 "$host" make --no-site --picture "$src/assets/intro.sc5" --info make-info.txt --out host-made >/dev/null
@@ -326,9 +368,9 @@ check "make writes the Linux program's folder, byte for byte" diff -r host-made 
 win --help > help.txt
 win record --help > record-help.txt
 wine "$tool" from-png --help > sc5-help.txt
-check "--help offers no --quantize or --terminal" \
-  bash -c '! grep -E -- "--quantize|--terminal" help.txt record-help.txt sc5-help.txt'
-check "  but make and door" bash -c "grep -qE '^ +make ' help.txt && grep -qE '^ +door ' help.txt"
+check "--help offers no --quantize" bash -c '! grep -E -- "--quantize" help.txt record-help.txt sc5-help.txt'
+check "  but make, door and --terminal" \
+  bash -c "grep -qE '^ +make ' help.txt && grep -qE '^ +door ' help.txt && grep -q -- '--terminal ' help.txt"
 
 # --- yex-sc5 ----------------------------------------------------------------
 "$sc5" to-png "$src/assets/intro.sc5" host-asset.png
