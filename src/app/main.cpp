@@ -170,10 +170,6 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   CLI::App* dump = yex::AddDumpCommand(app, c.dump);
   CLI::App* door = yex::AddDoorCommand(app, c.door);
   CLI::App* make = yex::AddMakeCommand(app, c.make);
-#ifdef _WIN32
-  // Not on Windows yet: given, it says so; --help does not offer it.
-  app.get_option("--quantize")->group("");
-#endif
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;
   try {

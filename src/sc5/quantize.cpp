@@ -1,6 +1,8 @@
 #include "sc5/quantize.h"
 
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 #include <libimagequant.h>
 
 #include <cmath>
@@ -24,7 +26,13 @@ constexpr int kColours = 16;
 // a different order of floating-point additions may choose other colours:
 // one thread makes the result the machine's no longer. Looked up at run
 // time, since the library may be built without OpenMP (then it has no
-// threads to pin).
+// threads to pin; the Windows build's is).
+#if defined(_WIN32)
+struct OneOpenMpThread {
+  OneOpenMpThread() {}
+  ~OneOpenMpThread() {}
+};
+#else
 class OneOpenMpThread {
  public:
   OneOpenMpThread()
@@ -47,6 +55,7 @@ class OneOpenMpThread {
   GetFn get_;
   int saved_ = 1;
 };
+#endif
 
 struct LiqDelete {
   void operator()(liq_attr* p) const { liq_attr_destroy(p); }
@@ -194,8 +203,12 @@ double RmsError(const std::vector<uint8_t>& rgba, const IndexedImage& image) {
   return image.pixels.empty() ? 0 : std::sqrt(sum / double(3 * image.pixels.size()));
 }
 
+// Printed, not joined: MinGW's GCC 12 warns of an overlap in the joins
+// that is not there.
 std::string RgbText(const Rgb8& c) {
-  return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+  char text[16];
+  std::snprintf(text, sizeof text, "(%u,%u,%u)", unsigned(c[0]), unsigned(c[1]), unsigned(c[2]));
+  return text;
 }
 
 std::string WhatWasMade(const RgbaImage& given, const IndexedImage& made, const Levels& levels, double error,

@@ -4,8 +4,8 @@
 # effect byte for byte, files replaced whole, exit codes, a user's picture
 # and information screen, the window on a virtual X display (its picture
 # pixel for pixel against a PNG still, the text screen, a key, Ctrl+C) and
-# the SC5 tool's round trip, `make` against the Linux program's folder, and
-# --help offering nothing that is not there; the door, started by a board
+# the SC5 tool's round trip, --quantize, `make` against the Linux program's
+# folder, and --help offering what is there; the door, started by a board
 # of the test's own for a caller on this side, against the Linux door's
 # same run. One Wine prefix for the run, in OUT.
 # Usage: windows_run.sh SOURCE_DIR HOST_YEXINTRO HOST_YEX_SC5 OUT DOOR_CALLER
@@ -82,6 +82,17 @@ for picture in user.sc5 user.png; do
   win record --picture $picture --info info.txt --effect wave --seed 3 --format raw --out rec/user.raw >/dev/null
   check "--picture $picture and --info give the Linux program's records" same host-user.raw rec/user.raw
 done
+
+# --quantize: ImageMagick's photograph of a rose made into 16 colours by
+# the libimagequant cross-built from Debian's source, as Debian's own does
+# for the Linux program.
+convert rose: -resize 256x rose.png
+"$host" --quantize --picture rose.png record --effect wave --seed 1 --format raw --out host-rose.raw >/dev/null
+win --quantize --picture rose.png record --effect wave --seed 1 --format raw --out rec/rose.raw >/dev/null
+check "--quantize of a photograph gives the Linux program's records" same host-rose.raw rec/rose.raw
+"$sc5" from-png rose.png host-rose.sc5 --quantize
+wine "$tool" from-png rose.png rec/rose.sc5 --quantize
+check "yex-sc5 from-png --quantize writes the Linux tool's SC5" same host-rose.sc5 rec/rose.sc5
 
 # Videos: a stand-in ffmpeg.exe on the PATH writes the arguments it got and
 # the bytes of frames that came; the Linux program's stand-in does the same
@@ -368,9 +379,9 @@ check "make writes the Linux program's folder, byte for byte" diff -r host-made 
 win --help > help.txt
 win record --help > record-help.txt
 wine "$tool" from-png --help > sc5-help.txt
-check "--help offers no --quantize" bash -c '! grep -E -- "--quantize" help.txt record-help.txt sc5-help.txt'
-check "  but make, door and --terminal" \
-  bash -c "grep -qE '^ +make ' help.txt && grep -qE '^ +door ' help.txt && grep -q -- '--terminal ' help.txt"
+check "--help offers make, door, --terminal and --quantize" \
+  bash -c "grep -qE '^ +make ' help.txt && grep -qE '^ +door ' help.txt && grep -q -- '--terminal ' help.txt &&
+    grep -q -- '--quantize' help.txt && grep -q -- '--quantize' record-help.txt && grep -q -- '--quantize' sc5-help.txt"
 
 # --- yex-sc5 ----------------------------------------------------------------
 "$sc5" to-png "$src/assets/intro.sc5" host-asset.png
