@@ -338,7 +338,8 @@ check "door: a drop file's handle that is no socket is refused in one line: 2" \
 # resize taken in the run, a key to the information screen, Ctrl+C as
 # Ctrl-Break, and the console's modes and code pages as they were after.
 x86_64-w64-mingw32-gcc-posix -O2 -o bin/console_modes.exe "$here/console_modes.c"
-tpane() { tmux -L "yex-windows-term-$$" "$@"; }
+tsock="yex-windows-term-$$"
+tpane() { tmux -L "$tsock" "$@"; }
 pane_has() { tpane capture-pane -p -e -J -S -200 | grep -aq -- "$1"; }
 until_pane() {  # what, then up to 40 seconds for it
   for _ in $(seq 160); do pane_has "$1" && return 0; sleep 0.25; done
@@ -359,7 +360,7 @@ check "  the console's modes and code pages as they were ($(cat modes-before.txt
   bash -c '[ -s modes-before.txt ] && cmp -s modes-before.txt modes-after.txt'
 tpane kill-server 2>/dev/null || true
 # A server of its own: the last one may still be going.
-tpane() { tmux -L "yex-windows-break-$$" "$@"; }
+tsock="yex-windows-break-$$"
 tpane -f /dev/null new-session -d -x 100 -y 30 "wine '$exe' --terminal --effect trail; echo terminal-exit=\$?; sleep 600"
 if frames_shown; then
   tpane send-keys C-c
