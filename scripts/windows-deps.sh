@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the libraries the Windows program links in (zlib, libpng,
-# giflib, SDL2) from Debian's own source packages, as static libraries in
+# giflib, libimagequant, SDL2) from Debian's own source packages, as static libraries in
 # DEST/prefix. Once per build tree: DEST/prefix/.stamp says it is done.
 # Usage: windows-deps.sh DEST TOOLCHAIN_FILE
 set -euo pipefail
@@ -8,7 +8,7 @@ dest=$1 toolchain=$2
 here=$(cd "$(dirname "$0")" && pwd)
 prefix="$dest/prefix"
 stamp="$prefix/.stamp"
-version=1  # raised when what is built here changes
+version=2  # raised when what is built here changes
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then exit 0; fi
 
 triple=x86_64-w64-mingw32
@@ -23,7 +23,7 @@ mkdir -p "$prefix/include" "$prefix/lib" "$dest/build" "$dest/src"
 
 # One after the other: they share the private apt state.
 declare -A src
-for p in zlib libpng1.6 giflib libsdl2; do
+for p in zlib libpng1.6 giflib libimagequant libsdl2; do
   src[$p]=$("$here/debian-source.sh" "$p" "$dest/src")
 done
 
@@ -55,6 +55,14 @@ static_library gif "$gif" "" dgif_lib.c egif_lib.c gifalloc.c gif_err.c gif_font
   openbsd-reallocarray.c quantize.c
 cp "$gif/gif_lib.h" "$prefix/include/"
 
+# libimagequant with the flags Debian's amd64 build gives it (its configure
+# with SSE), but for OpenMP: one thread, which --quantize asks of Debian's
+# too, so that both choose the same colours.
+iq=${src[libimagequant]}
+static_library imagequant "$iq" "-std=c99 -O3 -DNDEBUG -DUSE_SSE=1 -msse -mfpmath=sse" pam.c mediancut.c blur.c \
+  mempool.c kmeans.c nearest.c libimagequant.c
+cp "$iq/libimagequant.h" "$prefix/include/"
+
 # SDL2: the video, events and timers the window needs, and nothing else.
 off=(AUDIO JOYSTICK HAPTIC HIDAPI POWER SENSOR LOCALE MISC OPENGLES VULKAN TEST SHARED DIRECTX XINPUT
   WASAPI DISKAUDIO DUMMYAUDIO SYSTEM_ICONV CCACHE)
@@ -74,6 +82,6 @@ cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
 
 # What is linked in, and under which licences: for the zip.
 mkdir -p "$prefix/licences"
-for p in zlib libpng1.6 giflib libsdl2; do cp "${src[$p]}/debian/copyright" "$prefix/licences/$p.txt"; done
+for p in zlib libpng1.6 giflib libimagequant libsdl2; do cp "${src[$p]}/debian/copyright" "$prefix/licences/$p.txt"; done
 cp /usr/share/doc/libcli11-dev/copyright "$prefix/licences/cli11.txt"
 echo "$version" > "$stamp"

@@ -150,13 +150,7 @@ int main(int argc, char** argv) {
   CLI::Option* verboseFlag = fromPng->add_flag("--verbose", verbose, "Say what --quantize made of the PNG")
                                  ->needs(quantizeFlag)
                                  ->option_text(" ");
-#ifdef _WIN32
-  // Not on Windows yet: given, it says so; --help does not offer it.
-  quantizeFlag->group("");
-  verboseFlag->group("");
-#else
   (void)verboseFlag;
-#endif
 
   CLI::App* toPng = app.add_subcommand("to-png", "SC5 to indexed PNG (256x212, 16 colours)");
   toPng->add_option("in", in, "SC5 file")->check(cli::FileName())->required();

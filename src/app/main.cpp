@@ -171,11 +171,17 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
   CLI::App* door = yex::AddDoorCommand(app, c.door);
   CLI::App* make = yex::AddMakeCommand(app, c.make);
 #ifdef _WIN32
-  // Not on Windows yet: given, they say so; --help does not offer them.
-  for (const char* name : {"--quantize", "--terminal", "--terminal-fps", "--terminal-graphics"}) {
-    app.get_option(name)->group("");
-  }
-  door->group("");
+  // What the terminal and the door are on Windows.
+  app.get_option("--terminal")
+      ->description("Show the intro in this console (Windows Terminal, the Windows 10 and 11 console: half blocks "
+                    "in 24-bit colour through its VT mode), even where a window could open");
+  app.get_option("--terminal-graphics")
+      ->description("Draw the frames in the console with half blocks (blocks; auto, the default, is blocks): "
+                    "kitty and sixel are not there on Windows yet");
+  door->footer("On Windows, line 2 of a DOOR32.SYS with connection type 2 is the caller's Winsock socket handle, "
+               "which the board has made inheritable; the door leaves it open for the board. Connection type 0 "
+               "(or a handle of -1) is the console or standard input and output; type 1, a serial line's handle, "
+               "is not taken.");
 #endif
 
   if (std::optional<int> code = cli::Parse(app, cli::SubcommandFirst(app, cli::Arguments(argc, argv)))) return *code;

@@ -1,6 +1,6 @@
 #include "sc5/quantize.h"
 
-#ifndef __EMSCRIPTEN__
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
 #include <dlfcn.h>
 #endif
 #include <libimagequant.h>
@@ -26,8 +26,9 @@ constexpr int kColours = 16;
 // a different order of floating-point additions may choose other colours:
 // one thread makes the result the machine's no longer. Looked up at run
 // time, since the library may be built without OpenMP (then it has no
-// threads to pin). The web build's is (scripts/web-libs.sh).
-#ifdef __EMSCRIPTEN__
+// threads to pin). The web build's and the Windows build's are
+// (scripts/web-libs.sh, scripts/windows-deps.sh).
+#if defined(__EMSCRIPTEN__) || defined(_WIN32)
 class OneOpenMpThread {
  public:
   OneOpenMpThread() {}
@@ -203,8 +204,12 @@ double RmsError(const std::vector<uint8_t>& rgba, const IndexedImage& image) {
   return image.pixels.empty() ? 0 : std::sqrt(sum / double(3 * image.pixels.size()));
 }
 
+// Printed, not joined: MinGW's GCC 12 warns of an overlap in the joins
+// that is not there.
 std::string RgbText(const Rgb8& c) {
-  return "(" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]) + ")";
+  char text[16];
+  std::snprintf(text, sizeof text, "(%u,%u,%u)", unsigned(c[0]), unsigned(c[1]), unsigned(c[2]));
+  return text;
 }
 
 std::string WhatWasMade(const RgbaImage& given, const IndexedImage& made, const Levels& levels, double error,

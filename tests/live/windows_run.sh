@@ -4,18 +4,20 @@
 # effect byte for byte, files replaced whole, exit codes, a user's picture
 # and information screen, the window on a virtual X display (its picture
 # pixel for pixel against a PNG still, the text screen, a key, Ctrl+C) and
-# the SC5 tool's round trip, `make` against the Linux program's folder, and
-# --help offering nothing that is not there. One Wine prefix for the run, in OUT.
-# Usage: windows_run.sh SOURCE_DIR HOST_YEXINTRO HOST_YEX_SC5 OUT
+# the SC5 tool's round trip, --quantize, `make` against the Linux program's
+# folder, and --help offering what is there; the door, started by a board
+# of the test's own for a caller on this side, against the Linux door's
+# same run. One Wine prefix for the run, in OUT.
+# Usage: windows_run.sh SOURCE_DIR HOST_YEXINTRO HOST_YEX_SC5 OUT DOOR_CALLER
 # Exits 77 (skipped) only when Wine, the cross compiler or an X tool is missing.
 set -uo pipefail
-for tool in wine x86_64-w64-mingw32-g++-posix Xvfb xdotool import convert python3 tmux; do
+for tool in wine x86_64-w64-mingw32-g++-posix cc Xvfb xdotool import convert python3 tmux; do
   command -v $tool >/dev/null || { echo "$tool is not installed (scripts/install-deps.sh): skipped"; exit 77; }
 done
 if [ -z "${YEX_IN_XVFB:-}" ]; then
   exec env YEX_IN_XVFB=1 "$(dirname "$0")/xvfb.sh" 1024x768x24 "$0" "$@"
 fi
-src=$(realpath "$1") host=$(realpath "$2") sc5=$(realpath "$3") out=$(realpath -m "$4")
+src=$(realpath "$1") host=$(realpath "$2") sc5=$(realpath "$3") out=$(realpath -m "$4") caller=$(realpath "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
@@ -81,6 +83,17 @@ for picture in user.sc5 user.png; do
   check "--picture $picture and --info give the Linux program's records" same host-user.raw rec/user.raw
 done
 
+# --quantize: ImageMagick's photograph of a rose made into 16 colours by
+# the libimagequant cross-built from Debian's source, as Debian's own does
+# for the Linux program.
+convert rose: -resize 256x rose.png
+"$host" --quantize --picture rose.png record --effect wave --seed 1 --format raw --out host-rose.raw >/dev/null
+win --quantize --picture rose.png record --effect wave --seed 1 --format raw --out rec/rose.raw >/dev/null
+check "--quantize of a photograph gives the Linux program's records" same host-rose.raw rec/rose.raw
+"$sc5" from-png rose.png host-rose.sc5 --quantize
+wine "$tool" from-png rose.png rec/rose.sc5 --quantize
+check "yex-sc5 from-png --quantize writes the Linux tool's SC5" same host-rose.sc5 rec/rose.sc5
+
 # Videos: a stand-in ffmpeg.exe on the PATH writes the arguments it got and
 # the bytes of frames that came; the Linux program's stand-in does the same
 # through the descriptor it is given. Both must have had the same; the
@@ -109,7 +122,8 @@ check "Ctrl-Break in the run: 255" code_is 255 win record --break-at 1 --format 
 check "a picture that is not there: 2" code_is 2 win --picture missing.png record --out rec/missing.gif
 check "  one line that says so" grep -q "^yexintro: .*missing.png" last.err
 check "a folder that cannot be written: 1" code_is 1 win record --out 'Z:\no\such\folder\x.gif'
-check "the terminal is not there yet: 2" code_is 2 win --terminal
+check "--terminal with standard output not a console: 2" code_is 2 win --terminal
+check "  one line that says so" test "$(grep -c 'needs standard input and output to be' last.err)" = 1
 check "no ffmpeg.exe on the PATH: 1, one line" code_is 1 win record --out rec/x.mp4
 check "  (no rec/x.mp4)" test ! -e rec/x.mp4
 # What is at the target decides: a table of exit codes, what is checked, and
@@ -248,6 +262,115 @@ else
 fi
 pane kill-server 2>/dev/null || true
 
+# --- the door ----------------------------------------------------------------
+# door_board.exe plays a Windows board: it listens on 127.0.0.1, accepts the
+# caller (yex-door-caller, on this side), makes the socket inheritable,
+# writes door32.sys with its handle, starts yexintro.exe door with it
+# inherited, waits, and writes a line of its own on the socket the door
+# left open. The same board built for Linux starts the Linux door for the
+# same caller's plan. The door runs on the real clock, so frames come as
+# the machine's time allows: what must match is every byte up to the
+# first frame and from the information screen on (the board's line and
+# its exit code with them), and the cells, colours and cursor the model
+# BBS terminal shows at the end.
+x86_64-w64-mingw32-gcc-posix -O2 -o bin/door_board.exe "$here/door_board.c" -lws2_32
+cc -O2 -o linux-bin/door_board "$here/door_board.c"
+door_run() {  # name, system (linux or windows), the caller's plan, then the door's options
+  local name=$1 system=$2 plan=$3 dir="$out/door/$1-$2"
+  shift 3
+  rm -rf "$dir" && mkdir -p "$dir"
+  if [ "$system" = linux ]; then
+    (linux-bin/door_board "$dir/port" "$dir" "$host" "$@" >"$dir/board.out" 2>"$dir/board.err"
+     echo $? >"$dir/code"; date +%s.%N >"$dir/ended") &
+  else
+    (wine bin/door_board.exe "$(winepath -w "$dir/port")" "$(winepath -w "$dir")" "$(winepath -w "$exe")" "$@" \
+       >"$dir/board.out" 2>"$dir/board.err"
+     echo $? >"$dir/code"; date +%s.%N >"$dir/ended") &
+  fi
+  local board=$!
+  # shellcheck disable=SC2086 # the plan is words
+  timeout 150 "$caller" call "$dir/port" "$dir/got" $plan >"$dir/caller.out"
+  wait $board
+}
+door_code() { cat "$out/door/$1/code" 2>/dev/null; }
+door_same() {  # name: the Windows door's run is the Linux door's
+  "$caller" compare "$out/door/$1-linux/got" "$out/door/$1-windows/got" &&
+    [ "$(door_code "$1-linux")" = "$(door_code "$1-windows")" ] &&
+    "$caller" ends "$out/door/$1-windows/got" "door ended with $(door_code "$1-windows").\r\n"
+}
+while IFS='|' read -r name code what plan options; do
+  # shellcheck disable=SC2086 # the options are words
+  for system in linux windows; do door_run "$name" $system "$plan" $options; done
+  check "door, $what: what the caller got is the Linux door's, and the board's line after it" door_same "$name"
+  check "  and the door ended with $code ($(door_code "$name-windows"))" test "$(door_code "$name-windows")" = "$code"
+done <<'EOT'
+whole|0|a key in the effect|--key-at 4|--effect wave --seed 1 --pause 0
+pause|0|the screen up until a second key|--key-at 3 --key-after-screen 1|--effect trail --seed 2
+garbage|0|1000 bytes of garbage in the effect|--garbage-at 2|--effect wave --seed 3 --pause 0
+idle|0|no key: the end after --idle|--rate-from 100|--effect trail --seed 4 --idle 3 --pause 0
+EOT
+door_run hangup windows "--hang-up-at 3" --effect trail --seed 5
+check "door: a caller who hangs up ends it with 1 ($(door_code hangup-windows))" test "$(door_code hangup-windows)" = 1
+hung=$(sed -n 's/^hung up at //p' door/hangup-windows/caller.out)
+check "  within 3 seconds under Wine ($hung to $(cat door/hangup-windows/ended))" \
+  awk -v a="$hung" -v b="$(cat door/hangup-windows/ended)" 'BEGIN { exit !(a != "" && b - a < 3) }'
+door_run baud windows "--key-at 6 --rate-from 2" --effect wave --seed 6 --baud 9600 --pause 0
+rate=$(sed -n 's/^bytes a second: //p' door/baud-windows/caller.out)
+check "door: --baud 9600 holds the line to 960 bytes a second (${rate:-none})" \
+  awk -v r="$rate" 'BEGIN { exit !(r != "" && r > 600 && r <= 1000) }'
+# Connection type 0 (local): the caller on standard input and output, as
+# on Linux; here a pipe that types a key, and a file.
+printf '0\r\n0\r\n0\r\nYEX test board 1.0\r\n' > door/local.sys
+(sleep 4; printf x; sleep 12) | "$host" door door/local.sys --effect wave --seed 7 --pause 0 > door/local-linux.out
+(sleep 4; printf x; sleep 12) | win door "$(winepath -w door/local.sys)" --effect wave --seed 7 --pause 0 \
+  > door/local-windows.out 2>door/local-windows.err
+check "door, local: standard output gets the Linux door's screen" \
+  "$caller" compare door/local-linux.out door/local-windows.out
+check "door: a drop file's handle that is no socket is refused in one line: 2" \
+  bash -c "printf '2\r\n4\r\n0\r\n' > door/bad.sys && wine '$exe' door '$(winepath -w door/bad.sys)' >/dev/null 2>door/bad.err; [ \$? = 2 ] && grep -q '^yexintro: .*handle 4 is not' door/bad.err && [ \$(wc -l < door/bad.err) = 1 ]"
+
+# --- the terminal in a console -------------------------------------------------
+# --terminal in Wine's console in a tmux pane. Wine's console acts on the
+# escape sequences and hands tmux their colours and characters, but counts
+# their bytes as columns where it wraps a row, so the picture's cells land
+# out of place there (a real console does not: docs/WINDOWS.md). What Wine
+# shows right is checked: the frames in 24-bit colour and half blocks, a
+# resize taken in the run, a key to the information screen, Ctrl+C as
+# Ctrl-Break, and the console's modes and code pages as they were after.
+x86_64-w64-mingw32-gcc-posix -O2 -o bin/console_modes.exe "$here/console_modes.c"
+tsock="yex-windows-term-$$"
+tpane() { tmux -L "$tsock" "$@"; }
+pane_has() { tpane capture-pane -p -e -J -S -200 | grep -aq -- "$1"; }
+until_pane() {  # what, then up to 40 seconds for it
+  for _ in $(seq 160); do pane_has "$1" && return 0; sleep 0.25; done
+  return 1
+}
+frames_shown() { until_pane $'\e\[38;2;' && until_pane '▀'; }
+modes=$(winepath -w bin/console_modes.exe) wexe=$(winepath -w "$exe")
+before=$(winepath -w "$out/modes-before.txt") after=$(winepath -w "$out/modes-after.txt")
+tpane -f /dev/null new-session -d -x 100 -y 30 \
+  "wine cmd /c '$modes $before & $wexe --terminal --effect wave & $modes $after'; echo console-done; sleep 600"
+check "--terminal: the frames in 24-bit colour and half blocks" frames_shown
+tpane resize-window -x 120 -y 40 2>/dev/null || tpane resize-pane -x 120 -y 40
+sleep 1
+tpane send-keys x
+check "  a resize, then a key: the information screen" until_pane 'MSX-Emulator'
+check "  and the run ends" until_pane console-done
+check "  the console's modes and code pages as they were ($(cat modes-before.txt 2>/dev/null))" \
+  bash -c '[ -s modes-before.txt ] && cmp -s modes-before.txt modes-after.txt'
+tpane kill-server 2>/dev/null || true
+# A server of its own: the last one may still be going.
+tsock="yex-windows-break-$$"
+tpane -f /dev/null new-session -d -x 100 -y 30 "wine '$exe' --terminal --effect trail; echo terminal-exit=\$?; sleep 600"
+if frames_shown; then
+  tpane send-keys C-c
+  check "--terminal: Ctrl+C is Ctrl-Break, exit 255" until_pane 'terminal-exit=255'
+else
+  echo "FAILED: --terminal showed no frames for Ctrl+C:"; tpane capture-pane -p -J | grep -v '^$' | head -5
+  failures=$((failures + 1))
+fi
+tpane kill-server 2>/dev/null || true
+
 # --- make and --help ---------------------------------------------------------
 printf 'YEX BBS\r\nCall us\r\n' > make-info.txt
 "$host" make --no-site --picture "$src/assets/intro.sc5" --info make-info.txt --out host-made >/dev/null
@@ -257,9 +380,9 @@ check "make writes the Linux program's folder, byte for byte" diff -r host-made 
 win --help > help.txt
 win record --help > record-help.txt
 wine "$tool" from-png --help > sc5-help.txt
-check "--help offers no --quantize, --terminal or door" \
-  bash -c '! grep -E -- "--quantize|--terminal|^ +door " help.txt record-help.txt sc5-help.txt'
-check "  but make" grep -qE '^ +make ' help.txt
+check "--help offers make, door, --terminal and --quantize" \
+  bash -c "grep -qE '^ +make ' help.txt && grep -qE '^ +door ' help.txt && grep -q -- '--terminal ' help.txt &&
+    grep -q -- '--quantize' help.txt && grep -q -- '--quantize' record-help.txt && grep -q -- '--quantize' sc5-help.txt"
 
 # --- yex-sc5 ----------------------------------------------------------------
 "$sc5" to-png "$src/assets/intro.sc5" host-asset.png

@@ -12,6 +12,30 @@
 
 namespace yex {
 
+namespace {
+
+#if defined(_WIN32)
+// Windows tells of a console's Ctrl+C, close and logoff on a thread of its
+// own, and the catcher has no descriptor to poll: its action wakes the
+// session through a pair of sockets instead.
+int g_stopWake = -1;
+void WakeStop(int) { door::WakeUp(g_stopWake); }
+
+struct StopPair {
+  int fds[2] = {-1, -1};
+  StopPair() {
+    door::MakeWakePair(fds);
+    g_stopWake = fds[1];
+  }
+  ~StopPair() {
+    g_stopWake = -1;
+    door::CloseWakePair(fds);
+  }
+};
+#endif
+
+}  // namespace
+
 int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
   // A caller who hangs up is seen as a failed write, not a signal.
   sig::Ignoring pipe(SIGPIPE);
@@ -19,7 +43,14 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
   // when the caller's line drops. The session hears of it through the
   // catcher's pipe and gives the caller's screen back before the door ends
   // (those ignored at the start, as under nohup, stay ignored).
+#if defined(_WIN32)
+  StopPair stop;
+  sig::Catcher ending({SIGTERM, SIGINT, SIGQUIT, SIGHUP}, {WakeStop});
+  const int stopFd = stop.fds[0];
+#else
   sig::Catcher ending({SIGTERM, SIGINT, SIGQUIT, SIGHUP});
+  const int stopFd = ending.fd();
+#endif
   door::SessionSetup setup;
   std::unique_ptr<door::Line> line;
   try {
@@ -58,7 +89,8 @@ int RunDoor(const IntroOptions& intro, const DoorOptions& options) {
   setup.idleSeconds = options.idleSeconds;
   setup.pauseSeconds = options.pauseSeconds;
   setup.hardExit = true;
-  setup.stopFd = ending.fd();
+  setup.stopFd = stopFd;
+  line->SetCharset(setup.utf8);
   const door::SessionReport report = door::RunSession(*line, intro, setup);
   line.reset();  // the descriptors' modes and flags back first
   int sig = 0;

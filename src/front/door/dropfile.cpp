@@ -15,6 +15,13 @@ namespace {
 
 // A drop file is a few hundred bytes; anything much larger is not one.
 constexpr size_t kMaxBytes = 64 * 1024;
+// A file descriptor on Linux; a handle's value, a multiple of 4 below
+// 2^24, on Windows.
+#if defined(_WIN32)
+constexpr long kMaxHandle = 1L << 24;
+#else
+constexpr long kMaxHandle = 1'000'000;
+#endif
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -88,7 +95,7 @@ DropFile ParseDoor32(std::string_view text) {
   }
   d.link = Link(link);
   long handle = Number(lines[1], 2, "handle");
-  if (d.link != Link::Local && (handle < -1 || handle > 1'000'000)) {
+  if (d.link != Link::Local && (handle < -1 || handle > kMaxHandle)) {
     throw DropFileError("line 2 (handle) is " + std::to_string(handle) + ", which is no file descriptor");
   }
   d.handle = int(handle);

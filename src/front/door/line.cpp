@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "signals/catcher.h"
 
@@ -150,6 +152,34 @@ long Line::Write(const char* data, size_t size) {
   if (n >= 0) return long(n);
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   return -1;
+}
+
+void Line::SetCharset(bool) {}
+
+void MakeWakePair(int fds[2]) {
+  if (pipe(fds) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  for (int i = 0; i < 2; ++i) {
+    fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+    fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+  }
+}
+
+void WakeUp(int writeFd) {
+  char b = 1;
+  (void)!write(writeFd, &b, 1);
+}
+
+void DrainWake(int readFd) {
+  char drain[64];
+  while (read(readFd, drain, sizeof drain) > 0) {
+  }
+}
+
+void CloseWakePair(int fds[2]) {
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i] >= 0) close(fds[i]);
+    fds[i] = -1;
+  }
 }
 
 size_t Line::Unsent() const {

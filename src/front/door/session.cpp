@@ -1,8 +1,10 @@
 #include "front/door/detail/session.h"
 
-#include <fcntl.h>
-#include <poll.h>
+#if defined(_WIN32)
+#include <stdlib.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -75,11 +77,7 @@ class Session final : public FrameSink, public TextSink {
         text_(setup.utf8),
         pacer_(setup.baud),
         keys_(setup.utf8) {
-    if (pipe(wake_) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-    for (int fd : wake_) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    MakeWakePair(wake_);
   }
   ~Session() override {
     {
@@ -91,8 +89,7 @@ class Session final : public FrameSink, public TextSink {
     Wake();
     wait_.IntroAway();
     if (thread_.joinable()) thread_.join();
-    close(wake_[0]);
-    close(wake_[1]);
+    CloseWakePair(wake_);
   }
 
   void Start() {
@@ -168,10 +165,7 @@ class Session final : public FrameSink, public TextSink {
   }
 
  private:
-  void Wake() {
-    char b = 1;
-    (void)!write(wake_[1], &b, 1);
-  }
+  void Wake() { WakeUp(wake_[1]); }
   // Seconds on the Machine's clock since the session began.
   double Now() const { return double(clock_.Now() - startTick_) / double(kTicksPerSecond); }
   uint64_t TickAt(double seconds) const {
@@ -357,7 +351,10 @@ bool Session::Poll(double now) {
   // error or a failed write.
   short inEvents = short(wantInput ? POLLIN : 0);
   short outEvents = short(wire_.empty() ? 0 : POLLOUT);
-  pollfd fds[4] = {{wake_[0], POLLIN, 0}, {line_.readFd(), inEvents, 0}, {line_.writeFd(), outEvents, 0}, {}};
+  pollfd fds[4] = {WaitEntry(wake_[0], POLLIN),
+                   WaitEntry(line_.readFd(), inEvents),
+                   WaitEntry(line_.writeFd(), outEvents),
+                   {}};
   nfds_t count = 3;
   if (line_.writeFd() == line_.readFd()) {
     fds[1].events = short(fds[1].events | outEvents);
@@ -365,18 +362,14 @@ bool Session::Poll(double now) {
   }
   const nfds_t lineFds = count;
   const bool watchStop = setup_.stopFd >= 0 && !stopping_;
-  if (watchStop) fds[count++] = {setup_.stopFd, POLLIN, 0};
+  if (watchStop) fds[count++] = WaitEntry(setup_.stopFd, POLLIN);
   int ready = wait_.Wait(clock_, fds, count, TickAt(now + Timeout(now)));
   if (ready < 0) {
     if (errno == EINTR) return true;
     Gone();
     return false;
   }
-  if (fds[0].revents & POLLIN) {
-    char drain[64];
-    while (read(wake_[0], drain, sizeof drain) > 0) {
-    }
-  }
+  if (fds[0].revents & POLLIN) DrainWake(wake_[0]);
   for (nfds_t i = 1; i < lineFds; ++i) {
     if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
       Gone();

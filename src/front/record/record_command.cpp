@@ -10,12 +10,7 @@ namespace yex {
 
 namespace {
 
-// Windows has no --quantize yet: its help does not name it.
-#ifdef _WIN32
-constexpr const char* kQuantizeOption = "";
-#else
 constexpr const char* kQuantizeOption = "--quantize, ";
-#endif
 
 // "raw|gif|...", as --help shows the choices.
 std::string FormatList() {

@@ -1,24 +1,308 @@
-// Windows: the console does not show the intro yet (its keys, its size and
-// its modes want a host of their own). Asked for, it says so.
-#include <cstdio>
+// The intro in a Windows console (Windows Terminal, the Windows 10 and 11
+// console): the frame as half blocks in 24-bit colour through the
+// console's VT mode, in UTF-8, the information screen left on the main
+// screen. Keys come as the terminal's sequences (the console's VT input);
+// Ctrl+C and Ctrl+Break are the console's event, the PC's Ctrl-Break; the
+// window's size is watched, as there is no resize signal. The modes and
+// code pages are given back however the run ends: its end, an exception,
+// the console's close, a crash. A console that refuses the VT mode gets one
+// line.
+#include <windows.h>
 
-#include "front/terminal/detail/capabilities.h"
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "front/terminal/detail/keys.h"
+#include "front/terminal/detail/renderer.h"
+#include "front/terminal/detail/screen.h"
+#include "front/terminal/detail/signals.h"
+#include "front/terminal/detail/tty.h"
+#include "front/terminal/detail/tty_windows.h"
 #include "front/terminal/terminal_host.h"
+#include "pc/latest_frame.h"
+#include "pc/machine.h"
+#include "render/ansi_text.h"
 
 namespace yex {
 
 namespace term {
 
-std::string TerminalUnfit() { return "the intro cannot be shown in a console on Windows yet"; }
+// What the console can show is asked when the run starts (its VT mode).
+std::string TerminalUnfit() { return ""; }
 
 }  // namespace term
 
-// The console's answer comes from TerminalUnfit, not from here.
-bool TerminalAvailable() { return true; }
+bool TerminalAvailable() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}
 
-int RunTerminal(const IntroOptions&, const TerminalOptions&) {
-  std::fprintf(stderr, "yexintro: %s; use 'yexintro record' to make a recording\n", term::TerminalUnfit().c_str());
-  return 2;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often the console's size and events are looked at when nothing else
+// wakes the thread.
+constexpr DWORD kWatchMs = 50;
+constexpr std::chrono::milliseconds kEscapeWait{40};
+
+// The console's side of a run, on a thread of its own: frames drawn as they
+// come, the first key, Ctrl+C and the console's other events, and its size.
+class ConsoleSession final : public FrameSink {
+ public:
+  ConsoleSession(Machine& machine, const TerminalOptions& options, const term::SignalScope& signals)
+      : machine_(machine),
+        wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+        in_(GetStdHandle(STD_INPUT_HANDLE)),
+        frames_([this] { SetEvent(wake_); }, FramePacer(options.maxFps)),
+        screen_(term::MakeBlockRenderer(term::Palette::TrueColor, term::Glyphs::HalfBlocks)),
+        signals_(signals),
+        shape_(term::TerminalSize()) {}
+  ~ConsoleSession() override {
+    Stop();
+    CloseHandle(wake_);
+  }
+
+  void Start() {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  void Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    SetEvent(wake_);
+    thread_.join();
+  }
+
+  std::mutex& output() { return screen_.lock(); }
+
+  void RethrowFailure() {
+    std::exception_ptr failure;
+    {
+      std::lock_guard lock(failureLock_);
+      failure.swap(failure_);
+    }
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  void OnRetrace(uint64_t k, const FrameView& frame) override {
+    RethrowFailure();
+    frames_.OnRetrace(k, frame);
+  }
+
+  void OnModeChange(bool graphics) override {
+    RethrowFailure();
+    frames_.OnModeChange(graphics);
+    screen_.SetGraphics(graphics);
+  }
+
+ private:
+  void Loop() {
+    try {
+      while (!stop_) {
+        WaitAndServe();
+        heldBack_ = frames_.Take(current_) && !screen_.Draw(current_->View());
+        if (heldBack_) frames_.Repeat(*current_);
+      }
+    } catch (...) {
+      {
+        std::lock_guard out(screen_.lock());
+        term::RestoreTerminal();
+      }
+      std::lock_guard lock(failureLock_);
+      failure_ = std::current_exception();
+    }
+  }
+
+  void WaitAndServe() {
+    DWORD timeout = kWatchMs;
+    if (heldBack_) timeout = std::min<DWORD>(timeout, DWORD(std::max(0, screen_.RetryMs())));
+    const Clock::time_point now = Clock::now();
+    if (decoder_.Pending()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(escapeDeadline_ - now).count();
+      timeout = std::min<DWORD>(timeout, DWORD(std::max<long long>(0, left)));
+    }
+    HANDLE handles[2] = {wake_, in_};
+    WaitForMultipleObjects(keysWanted_ ? 2 : 1, handles, FALSE, timeout);
+    ServeSignals();
+    if (keysWanted_) ReadKeys();
+    if (keysWanted_ && decoder_.Pending() && Clock::now() >= escapeDeadline_) Post(decoder_.Timeout());
+    const term::TerminalShape shape = term::TerminalSize();
+    if (shape.columns != shape_.columns || shape.rows != shape_.rows) {
+      shape_ = shape;
+      screen_.Fit();
+      frames_.Repeat(*current_);
+    }
+  }
+
+  void ServeSignals() {
+    int sig;
+    while (signals_.Next(&sig)) {
+      if (sig == SIGINT) {
+        // Ctrl+C is the PC's Ctrl-Break.
+        machine_.PostBreak();
+        keysWanted_ = false;
+      }
+      if (term::EndsTheProgram(sig)) screen_.DieOf(sig);
+    }
+  }
+
+  // The console's input records: key presses as the characters of the
+  // terminal's sequences (UTF-16, into UTF-8 for the decoder); the rest
+  // (focus, size, mouse) passed over.
+  void ReadKeys() {
+    DWORD waiting = 0;
+    while (keysWanted_ && GetNumberOfConsoleInputEvents(in_, &waiting) && waiting > 0) {
+      INPUT_RECORD records[64];
+      DWORD n = 0;
+      if (!ReadConsoleInputW(in_, records, std::min<DWORD>(waiting, 64), &n) || n == 0) return;
+      for (DWORD i = 0; i < n && keysWanted_; ++i) {
+        const INPUT_RECORD& r = records[i];
+        if (r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown) continue;
+        const wchar_t c = r.Event.KeyEvent.uChar.UnicodeChar;
+        if (c == 0) continue;
+        char bytes[8];
+        const int size = WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+        for (int b = 0; b < size && keysWanted_; ++b) Post(decoder_.Feed(uint8_t(bytes[b])));
+        escapeDeadline_ = Clock::now() + kEscapeWait;
+      }
+    }
+  }
+
+  void Post(std::optional<uint16_t> keystroke) {
+    if (!keystroke) return;
+    machine_.PostKey(*keystroke);
+    keysWanted_ = false;
+  }
+
+  Machine& machine_;
+  HANDLE wake_, in_;
+  std::atomic<bool> stop_{false};
+  LatestFrameSink frames_;
+  std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
+  term::TerminalScreen screen_;
+  const term::SignalScope& signals_;
+  term::KeyDecoder decoder_;
+  bool keysWanted_ = true;
+  Clock::time_point escapeDeadline_{};
+  term::TerminalShape shape_;
+  bool heldBack_ = false;
+  std::thread thread_;
+
+  std::mutex failureLock_;
+  std::exception_ptr failure_;
+};
+
+class LockedTextSink final : public TextSink {
+ public:
+  LockedTextSink(TextSink& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
+  void OnTextMode(uint8_t columns, uint8_t rows) override {
+    std::lock_guard lock(mutex_);
+    inner_.OnTextMode(columns, rows);
+  }
+  void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
+    std::lock_guard lock(mutex_);
+    inner_.OnConsole(op, ch, attribute);
+  }
+  void OnExit(int code) override {
+    std::lock_guard lock(mutex_);
+    inner_.OnExit(code);
+  }
+
+ private:
+  TextSink& inner_;
+  std::mutex& mutex_;
+};
+
+// A crash gives the console back before it takes its course.
+LONG WINAPI GiveBackOnCrash(EXCEPTION_POINTERS*) {
+  term::RestoreTerminal(true);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The console's modes, and given back however the run ends.
+class ConsoleModes {
+ public:
+  ConsoleModes() : previous_(SetUnhandledExceptionFilter(GiveBackOnCrash)) {}
+  ~ConsoleModes() {
+    term::RestoreTerminal();
+    SetUnhandledExceptionFilter(previous_);
+  }
+  ConsoleModes(const ConsoleModes&) = delete;
+  ConsoleModes& operator=(const ConsoleModes&) = delete;
+
+ private:
+  LPTOP_LEVEL_EXCEPTION_FILTER previous_;
+};
+
+MachineConfig ConfigForConsole(const IntroOptions& intro) {
+  term::TerminalShape shape = term::TerminalSize();
+  MachineConfig config = ConfigFor(intro);
+  config.textColumns = uint8_t(std::clamp(shape.columns, 80, 255));
+  config.textRows = uint8_t(std::clamp(shape.rows, 1, 255));
+  return config;
+}
+
+int RunInConsole(Machine& machine, const TerminalOptions& options) {
+  term::SignalScope signals;  // first, to go last
+  ConsoleModes modes;
+  ConsoleSession session(machine, options, signals);
+  // The console takes UTF-8 now: the information screen's characters as
+  // they are.
+  const char* noColor = std::getenv("NO_COLOR");
+  AnsiTextWriter text(stdout, noColor != nullptr && noColor[0] != '\0' ? ColorMode::None : ColorMode::TrueColor,
+                      TextChars::Utf8);
+  LockedTextSink lockedText(text, session.output());
+  // Buffered, the C runtime hands the console whole writes, as WriteFile
+  // does (Wine's console drops the escapes' ESC from its unbuffered
+  // writes); the writer flushes at every line end.
+  static char buffer[1 << 16];
+  std::fflush(stdout);
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  machine.AddFrameSink(&session);
+  machine.AddTextSink(&lockedText);
+  session.Start();
+  int code = machine.Run();
+  session.Stop();
+  std::fflush(stdout);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  session.RethrowFailure();
+  return code;
+}
+
+}  // namespace
+
+int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
+  if (terminal.graphics == term::GraphicsMode::Sixel || terminal.graphics == term::GraphicsMode::Kitty) {
+    std::fprintf(stderr, "yexintro: --terminal-graphics %s is not available in a Windows console yet; use blocks\n",
+                 terminal.graphics == term::GraphicsMode::Sixel ? "sixel" : "kitty");
+    return 2;
+  }
+  if (!term::SaveTerminal(0, 1)) {
+    std::fprintf(stderr, "yexintro: --terminal needs standard input and output to be a console\n");
+    return 2;
+  }
+  if (!term::EnterConsoleModes()) {
+    std::fprintf(stderr, "yexintro: this console takes no escape sequences (its VT mode cannot be set); "
+                         "use 'yexintro record' to make a recording\n");
+    return 2;
+  }
+  Machine machine(MakeRealClock(), ConfigForConsole(intro));
+  machine.captureStdout = true;
+  int code = RunInConsole(machine, terminal);
+  if (!machine.StdoutCapture().empty()) {
+    std::fputs(machine.StdoutCapture().c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return code;
 }
 
 }  // namespace yex

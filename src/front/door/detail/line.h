@@ -6,6 +6,14 @@
 // pseudo-terminal) gives keys one at a time, unechoed, and a terminal the
 // door writes to takes its bytes as they are (no CR added before LF); all
 // of that is given back however the door ends.
+//
+// On Windows (line_windows.cpp) the handle is a Winsock socket, and the
+// door never changes its mode: it sends and receives only when select()
+// says the socket is ready. Standard input and output that are not sockets
+// (a console, pipes) are carried by a thread each to and from a pair of
+// loopback sockets, so that the session waits on sockets alone; a console
+// keeps its keys unechoed and one at a time, and takes escape sequences, in
+// the door's code page, all given back at the end.
 #ifndef YEX_FRONT_DOOR_DETAIL_LINE_H
 #define YEX_FRONT_DOOR_DETAIL_LINE_H
 
@@ -51,18 +59,39 @@ class Line {
   // Bytes written: 0 when the line takes none now; -1 when the caller is gone.
   long Write(const char* data, size_t size);
   // Bytes written that the system has not sent yet (a socket's queue); 0
-  // where that is not known.
+  // where that is not known (on Windows).
   size_t Unsent() const;
+  // The caller's characters, for a console the door writes to (Windows:
+  // its code page, 437 or UTF-8); elsewhere the terminal's are its own.
+  void SetCharset(bool utf8);
 
  private:
   Line(int readFd, int writeFd, bool socket) : readFd_(readFd), writeFd_(writeFd), socket_(socket) {}
   void TakeOver(bool rawMode);
   int readFd_, writeFd_;
   bool socket_;
+#if defined(_WIN32)
+  // Standard input and output carried to and from sockets; the input's
+  // thread may outlive the line, and holds it to the process's end.
+  struct Bridge;
+  Bridge* bridge_ = nullptr;
+#else
   // Once it changes something: a crash gives it back before it ends the
   // door.
   std::optional<sig::OnCrash> crash_;
+#endif
 };
+
+// A pair of descriptors the line's thread waits on beside the line, for
+// another thread to wake it: a pipe, or on Windows two loopback sockets
+// (what its wait takes). Both non-blocking, and neither inherited. Throws
+// std::runtime_error when it cannot be made.
+void MakeWakePair(int fds[2]);
+// One byte into the pair's write end (safe from any thread, and on POSIX
+// in a signal handler); all that came out of its read end.
+void WakeUp(int writeFd);
+void DrainWake(int readFd);
+void CloseWakePair(int fds[2]);
 
 // What the door changed on the descriptors it shares with the board given
 // back; safe in a signal handler, and to call twice.

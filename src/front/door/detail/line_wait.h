@@ -1,12 +1,17 @@
 // The session's waits on the caller's line, on the Machine's clock: until a
 // tick, or until one of the descriptors is ready. The real clock's is
-// poll() with the time left; another clock gives its own, so that the
-// session's deadlines (pacing, the baud rate, the idle limits) fall on its
-// time and not the wall's.
+// poll() with the time left (on Windows, select() on the sockets, which is
+// all the line and its wakes are there); another clock gives its own, so
+// that the session's deadlines (pacing, the baud rate, the idle limits)
+// fall on its time and not the wall's.
 #ifndef YEX_FRONT_DOOR_DETAIL_LINE_WAIT_H
 #define YEX_FRONT_DOOR_DETAIL_LINE_WAIT_H
 
+#if defined(_WIN32)
+#include <winsock2.h>  // its pollfd, POLLIN and POLLOUT
+#else
 #include <poll.h>
+#endif
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +19,19 @@
 #include "pc/machine.h"
 
 namespace yex::door {
+
+#if defined(_WIN32)
+using nfds_t = unsigned long;
+#endif
+
+// A descriptor to wait on: a pollfd whatever its fd's type (a SOCKET on
+// Windows).
+inline pollfd WaitEntry(int fd, short events) {
+  pollfd p{};
+  p.fd = decltype(p.fd)(fd);
+  p.events = events;
+  return p;
+}
 
 class LineWait {
  public:
@@ -33,8 +51,8 @@ class LineWait {
   virtual void LineDone() {}
 };
 
-// poll() for the time from the clock's now to `until`, in whole
-// milliseconds rounded up.
+// poll() (select() on Windows) for the time from the clock's now to
+// `until`, in whole milliseconds rounded up.
 std::unique_ptr<LineWait> MakePollWait();
 
 }  // namespace yex::door
