@@ -24,7 +24,8 @@
 //   yex-pixels-check probe
 //       Run in the terminal: asks it whether the cursor is shown (DECRQM
 //       25), xterm's private colour registers mode (DECRQM 1070) and whether
-//       it still holds the kitty image; prints "cursor=N private=N image=..."
+//       it still holds the kitty image; prints "cursor=N private=N image=...".
+//       A placement it makes is left, at the cursor.
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -401,7 +402,8 @@ int Probe() {
   // A placement of the intro's image: kitty answers ENOENT when it is gone.
   const std::string image = Ask("\x1b_Ga=p,i=1497716785,p=77,q=0\x1b\\");
   const char* state = image.empty() ? "none" : image.find("ENOENT") != std::string::npos ? "absent" : "present";
-  if (std::strcmp(state, "present") == 0) Ask("\x1b_Ga=d,d=i,i=1497716785,p=77,q=2\x1b\\");
+  // A placement made is left, for a shot to show what it shows (deleting
+  // it would let Konsole go of the data it keeps after the intro's delete).
   tcsetattr(g_tty, TCSANOW, &saved);
   close(g_tty);
   std::printf("cursor=%d private=%d image=%s\n", cursor, priv, state);

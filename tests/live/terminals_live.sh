@@ -9,7 +9,9 @@
 #     2 levels; for half blocks, 4:3 within 3% (whole cells) and its blocks
 #     of 10x10 VGA pixels within 16 levels;
 #   - after the run: nothing on the screen after `clear`, no kitty image left
-#     (where the terminal has them), the cursor shown, `stty -g` as before.
+#     (where the terminal has them: the image answered absent; in a terminal
+#     that keeps a deleted image's data, a placement of it after the run
+#     shows nothing), the cursor shown, `stty -g` as before.
 # A row whose terminal is not installed, or cannot start here, is skipped
 # (77) with the reason; one that starts and draws wrongly fails.
 #
@@ -48,7 +50,14 @@ stty -g > stty-before
 "$2" --terminal --verbose --effect trail --seed 1 2> err
 echo $? > rc
 stty -g > stty-after
+# The screen the run leaves is shot before the probe and after it: an image
+# still answered for is placed where the cursor is, and left there till
+# then (Konsole lets go of it at `clear`).
+echo > ended
+for _ in $(seq 200); do [ -e shot-before ] && break; sleep 0.05; done
 "$3" probe > probe-after
+echo > probed
+for _ in $(seq 200); do [ -e shot-after ] && break; sleep 0.05; done
 clear
 echo > cleared
 sleep 120
@@ -65,6 +74,7 @@ need() { command -v "$1" >/dev/null || skip "$1 is not installed (scripts/instal
 version=""
 window_pid=""  # the process whose window the shots are of
 window_name=""  # or the window's class, where it names no process
+keeps_deleted=0 # the terminal keeps a deleted kitty image's data
 crop_top=0      # rows of the window above the terminal
 start() {
   case $row in
@@ -95,6 +105,10 @@ start() {
         > "$work/home/.local/share/konsole/yex.profile"
       # Its tool bar (32 rows), which no option turns off, is cut off the shots.
       crop_top=32
+      # Konsole 22.12 keeps a kitty image's data after it is deleted with
+      # it (a=d,d=I), and answers a placement by its id: what the intro
+      # leaves there must show nothing.
+      keeps_deleted=1
       "${env[@]}" QT_QPA_PLATFORM=xcb konsole --nofork --profile yex --hide-menubar --hide-tabbar -p TerminalColumns=120 \
         -p TerminalRows=40 -e "${run[@]}" > "$work/terminal.err" 2>&1 &
       ;;
@@ -219,6 +233,25 @@ for i in 0 1; do
 done
 
 wait_file "$work/rc" 300 || fail "did not end"
+# The image: gone; or, where the terminal keeps a deleted one's data, its
+# placement by its id after the run changes nothing on the screen.
+if [ $keeps_deleted = 1 ] && wait_file "$work/ended"; then
+  sleep 0.3
+  shot "$work/ended.png"
+fi
+touch "$work/shot-before"
+if wait_file "$work/probed" && grep -q 'image=present' "$work/probe-after"; then
+  if [ $keeps_deleted = 1 ]; then
+    sleep 0.3
+    shot "$work/placed.png"
+    echo "-- the image, kept by the terminal, placed after the run:"
+    "$check" differ "$work/ended.png" "$work/placed.png"
+    [ $? = 1 ] || fail "the intro's picture shows again where its image is placed after the run"
+  else
+    fail "the image is left: $(cat "$work/probe-after")"
+  fi
+fi
+touch "$work/shot-after"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
 wait_file "$work/cleared" || fail "the shell did not go on"
 sleep 0.3
@@ -233,7 +266,6 @@ if grep -q 'cursor=[12] ' "$work/probe-after"; then
 else
   "$check" cursor "$work/cleared.png" || fail "no cursor is seen after the run"
 fi
-grep -q 'image=present' "$work/probe-after" && fail "the image is left: $(cat "$work/probe-after")"
 
 [ $failed = 0 ] && echo "$row: all checks passed"
 exit $failed
