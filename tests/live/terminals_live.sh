@@ -21,7 +21,10 @@ set -uo pipefail
 
 # The table's rows: | `name` | terminal | version | drawn with | checked |
 rows() { sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' "$1"; }
-drawn_with() { awk -F'|' -v row="$2" '{ gsub(/[ `]/, "", $2) } $2 == row { print $5 }' "$1" | grep -oE 'kitty graphics|sixel|half blocks' | head -1; }
+# Its "drawn with": the mode, and the form where it names one.
+modes='kitty graphics|sixel|half blocks'
+forms='opaque bands|transparent bands|edited in place|replaced whole'
+drawn_with() { awk -F'|' -v row="$2" '{ gsub(/[ `]/, "", $2) } $2 == row { print $5 }' "$1"; }
 if [ "${1:-}" = --rows ]; then rows "$2"; exit 0; fi
 
 if [ -z "${YEX_IN_XVFB:-}" ]; then
@@ -29,7 +32,9 @@ if [ -z "${YEX_IN_XVFB:-}" ]; then
   exec env YEX_IN_XVFB=1 "$(dirname "$0")/xvfb.sh" 1600x1200x24 "$0" "$@"
 fi
 bin=$(realpath "$1") check=$(realpath "$2") table=$(realpath "$3") work=$(realpath -m "$4/$5") row=$5
-want=$(drawn_with "$table" "$row")
+cell=$(drawn_with "$table" "$row")
+want=$(grep -oE "$modes" <<< "$cell" | head -1)
+want_form=$(grep -oE "$forms" <<< "$cell" | head -1)
 [ -n "$want" ] || { echo "FAIL: $row: no row of $table says what it is drawn with"; exit 1; }
 skip() { echo "SKIPPED: $row: $*"; exit 77; }
 for tool in xdotool import tmux; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
@@ -74,7 +79,10 @@ need() { command -v "$1" >/dev/null || skip "$1 is not installed (scripts/instal
 version=""
 window_pid=""  # the process whose window the shots are of
 window_name=""  # or the window's class, where it names no process
-keeps_deleted=0 # the terminal keeps a deleted kitty image's data
+# The kitty image placed by its id after the run is looked for in a shot,
+# where the terminal's answer does not tell: one that keeps a deleted
+# image's data answers for it, and tmux passes no answer back.
+look_placed=0
 crop_top=0      # rows of the window above the terminal
 start() {
   case $row in
@@ -108,15 +116,24 @@ start() {
       # Konsole 22.12 keeps a kitty image's data after it is deleted with
       # it (a=d,d=I), and answers a placement by its id: what the intro
       # leaves there must show nothing.
-      keeps_deleted=1
+      look_placed=1
       "${env[@]}" QT_QPA_PLATFORM=xcb konsole --nofork --profile yex --hide-menubar --hide-tabbar -p TerminalColumns=120 \
         -p TerminalRows=40 -e "${run[@]}" > "$work/terminal.err" 2>&1 &
       ;;
-    kitty)
+    kitty | tmux-kitty)
       need kitty
       version=$(kitty --version)
-      "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=1000 \
-        -o initial_window_height=700 "${run[@]}" 2> "$work/terminal.err" &
+      local command=("${run[@]}")
+      if [ "$row" = tmux-kitty ]; then
+        version="$version, $(tmux -V)"
+        # tmux passing other programs' sequences on (allow-passthrough), set
+        # before the intro asks it; no status line.
+        printf 'set-option -g status off\nset-option -g allow-passthrough on\n' > "$work/tmux.conf"
+        command=(tmux -L "yex-$$" -f "$work/tmux.conf" new-session "${run[*]}")
+        look_placed=1
+      fi
+      "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o cursor_blink_interval=0 \
+        -o initial_window_width=1000 -o initial_window_height=700 "${command[@]}" 2> "$work/terminal.err" &
       ;;
     foot)
       # foot is Wayland's own: weston draws it, in a window of this X
@@ -185,12 +202,16 @@ cat "$work/err"
 
 # The mode: what the last --verbose line that names one says it is drawn
 # with, at its start ("sixel, in opaque bands, as ...") or after its last
-# colon ("...: half blocks").
-modes='kitty graphics|sixel|half blocks'
-chose=$(sed -n 's/^yexintro: //p' "$work/err" |
-  sed -nE "s/^($modes)([ ,].*)?\$/\1/p; t; s/.*: ($modes)\$/\1/p" | tail -1)
+# colon ("...: half blocks"); and the form, the first that line names.
+line=$(sed -n 's/^yexintro: //p' "$work/err" | grep -E "^($modes)([ ,].*)?\$|: ($modes)\$" | tail -1)
+chose=$(sed -nE "s/^($modes)([ ,].*)?\$/\1/p; t; s/.*: ($modes)\$/\1/p" <<< "$line")
 echo "auto chose: ${chose:-nothing}; the table says: $want"
 [ "$chose" = "$want" ] || fail "auto chose '${chose:-nothing}', the table says '$want'"
+if [ -n "$want_form" ]; then
+  chose_form=$(grep -oE "$forms" <<< "$line" | head -1)
+  echo "in the form: ${chose_form:-none said}; the table says: $want_form"
+  [ "$chose_form" = "$want_form" ] || fail "drawn in the form '${chose_form:-none said}', the table says '$want_form'"
+fi
 
 # The trail: the fade in from white takes about a second.
 sleep 1.6
@@ -233,23 +254,21 @@ for i in 0 1; do
 done
 
 wait_file "$work/rc" 300 || fail "did not end"
-# The image: gone; or, where the terminal keeps a deleted one's data, its
+# The image: answered absent; or, where the answer does not tell, its
 # placement by its id after the run changes nothing on the screen.
-if [ $keeps_deleted = 1 ] && wait_file "$work/ended"; then
+if [ $look_placed = 1 ] && wait_file "$work/ended"; then
   sleep 0.3
   shot "$work/ended.png"
 fi
 touch "$work/shot-before"
-if wait_file "$work/probed" && grep -q 'image=present' "$work/probe-after"; then
-  if [ $keeps_deleted = 1 ]; then
-    sleep 0.3
-    shot "$work/placed.png"
-    echo "-- the image, kept by the terminal, placed after the run:"
-    "$check" differ "$work/ended.png" "$work/placed.png"
-    [ $? = 1 ] || fail "the intro's picture shows again where its image is placed after the run"
-  else
-    fail "the image is left: $(cat "$work/probe-after")"
-  fi
+if wait_file "$work/probed" && [ $look_placed = 1 ]; then
+  sleep 0.3
+  shot "$work/placed.png"
+  echo "-- the image placed after the run:"
+  "$check" differ "$work/ended.png" "$work/placed.png"
+  [ $? = 1 ] || fail "the intro's picture shows again where its image is placed after the run"
+elif grep -q 'image=present' "$work/probe-after"; then
+  fail "the image is left: $(cat "$work/probe-after")"
 fi
 touch "$work/shot-after"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
