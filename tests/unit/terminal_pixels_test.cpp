@@ -640,6 +640,7 @@ TEST(KittyEnd, NothingIsLeftToPlaceAgain) {
     screen.Play(out);
     ASSERT_TRUE(screen.images()) << c.name;
     const std::string end = yex::term::KittyDeleteAtEnd(choice.tmuxPassthrough, choice.kittyBlankFirst);
+    EXPECT_LT(end.size(), 256u) << c.name << ": longer than the graphics screen's leave modes take";
     screen.Play(c.tmux ? Unwrapped(end) : end);
     EXPECT_FALSE(screen.images()) << c.name;
     screen.Play("\x1b[1;1H\x1b_Gq=2,a=p,i=" YEX_KITTY_IMAGE_ID "\x1b\\");
