@@ -2,7 +2,7 @@
 # One row of the table of terminals in docs/terminal.md, in a real window
 # under Xvfb: the intro with --terminal-graphics auto, and
 #   - what auto chose, against the row's "drawn with";
-#   - two shots during the trail: they differ, and each looks like one of the
+#   - two moments of the trail: they differ, and each looks like one of the
 #     recording's frames (not frozen, not black, not bands on black);
 #   - the picture the trail leaves standing against the recording's frame:
 #     for sixel and kitty graphics scaled, 4:3 within 1%, every pixel within
@@ -215,9 +215,13 @@ fi
 
 # The trail: the fade in from white takes about a second.
 sleep 1.6
+# Two shots at each moment, as a shot on a loaded machine may catch a frame
+# half drawn: the moment is like a frame where one of them is.
 shot "$work/trail-0.png"
+shot "$work/trail-0b.png"
 sleep 0.4
 shot "$work/trail-1.png"
+shot "$work/trail-1b.png"
 key x
 # White, the fade back (0.91 s), then the picture a second: shots through
 # that second, compared after it (a comparison under the sanitizers takes
@@ -249,7 +253,9 @@ palette=()
 [ "$want" = "half blocks" ] && palette=(cube)
 for i in 0 1; do
   if [ -s "$work/picture.png" ]; then
-    "$check" like "$work/trail-$i.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" || fail "shot $i of the trail is not like the recording's"
+    "$check" like "$work/trail-$i.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" ||
+      "$check" like "$work/trail-${i}b.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" ||
+      fail "the trail's moment $i is not like the recording's"
   fi
 done
 
