@@ -24,7 +24,9 @@
 //   yex-pixels-check probe
 //       Run in the terminal: asks it whether the cursor is shown (DECRQM
 //       25), xterm's private colour registers mode (DECRQM 1070) and whether
-//       it still holds the kitty image; prints "cursor=N private=N image=..."
+//       it still holds the kitty image; prints "cursor=N private=N image=...".
+//       A placement it makes is left, at the cursor; inside tmux it is
+//       passed through, unanswered.
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -399,9 +401,15 @@ int Probe() {
   tcsetattr(g_tty, TCSANOW, &raw);
   const int cursor = Mode(25), priv = Mode(1070);
   // A placement of the intro's image: kitty answers ENOENT when it is gone.
-  const std::string image = Ask("\x1b_Ga=p,i=1497716785,p=77,q=0\x1b\\");
+  // Inside tmux it goes wrapped, for tmux to pass on, and unanswered: tmux
+  // passes no answer back.
+  const char* tmux = std::getenv("TMUX");
+  const std::string image = tmux != nullptr && *tmux != '\0'
+                                ? Ask("\x1bPtmux;\x1b\x1b_Ga=p,i=1497716785,p=77,q=2\x1b\x1b\\\x1b\\")
+                                : Ask("\x1b_Ga=p,i=1497716785,p=77,q=0\x1b\\");
   const char* state = image.empty() ? "none" : image.find("ENOENT") != std::string::npos ? "absent" : "present";
-  if (std::strcmp(state, "present") == 0) Ask("\x1b_Ga=d,d=i,i=1497716785,p=77,q=2\x1b\\");
+  // A placement made is left, for a shot to show what it shows (deleting
+  // it would let Konsole go of the data it keeps after the intro's delete).
   tcsetattr(g_tty, TCSANOW, &saved);
   close(g_tty);
   std::printf("cursor=%d private=%d image=%s\n", cursor, priv, state);

@@ -2,14 +2,16 @@
 # One row of the table of terminals in docs/terminal.md, in a real window
 # under Xvfb: the intro with --terminal-graphics auto, and
 #   - what auto chose, against the row's "drawn with";
-#   - two shots during the trail: they differ, and each looks like one of the
+#   - two moments of the trail: they differ, and each looks like one of the
 #     recording's frames (not frozen, not black, not bands on black);
 #   - the picture the trail leaves standing against the recording's frame:
 #     for sixel and kitty graphics scaled, 4:3 within 1%, every pixel within
 #     2 levels; for half blocks, 4:3 within 3% (whole cells) and its blocks
 #     of 10x10 VGA pixels within 16 levels;
 #   - after the run: nothing on the screen after `clear`, no kitty image left
-#     (where the terminal has them), the cursor shown, `stty -g` as before.
+#     (where the terminal has them: the image answered absent; in a terminal
+#     that keeps a deleted image's data, a placement of it after the run
+#     shows nothing), the cursor shown, `stty -g` as before.
 # A row whose terminal is not installed, or cannot start here, is skipped
 # (77) with the reason; one that starts and draws wrongly fails.
 #
@@ -19,7 +21,10 @@ set -uo pipefail
 
 # The table's rows: | `name` | terminal | version | drawn with | checked |
 rows() { sed -n 's/^| `\([a-z0-9-]*\)` |.*/\1/p' "$1"; }
-drawn_with() { awk -F'|' -v row="$2" '{ gsub(/[ `]/, "", $2) } $2 == row { print $5 }' "$1" | grep -oE 'kitty graphics|sixel|half blocks' | head -1; }
+# Its "drawn with": the mode, and the form where it names one.
+modes='kitty graphics|sixel|half blocks'
+forms='opaque bands|transparent bands|edited in place|replaced whole'
+drawn_with() { awk -F'|' -v row="$2" '{ gsub(/[ `]/, "", $2) } $2 == row { print $5 }' "$1"; }
 if [ "${1:-}" = --rows ]; then rows "$2"; exit 0; fi
 
 if [ -z "${YEX_IN_XVFB:-}" ]; then
@@ -27,7 +32,9 @@ if [ -z "${YEX_IN_XVFB:-}" ]; then
   exec env YEX_IN_XVFB=1 "$(dirname "$0")/xvfb.sh" 1600x1200x24 "$0" "$@"
 fi
 bin=$(realpath "$1") check=$(realpath "$2") table=$(realpath "$3") work=$(realpath -m "$4/$5") row=$5
-want=$(drawn_with "$table" "$row")
+cell=$(drawn_with "$table" "$row")
+want=$(grep -oE "$modes" <<< "$cell" | head -1)
+want_form=$(grep -oE "$forms" <<< "$cell" | head -1)
 [ -n "$want" ] || { echo "FAIL: $row: no row of $table says what it is drawn with"; exit 1; }
 skip() { echo "SKIPPED: $row: $*"; exit 77; }
 for tool in xdotool import tmux; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
@@ -48,7 +55,14 @@ stty -g > stty-before
 "$2" --terminal --verbose --effect trail --seed 1 2> err
 echo $? > rc
 stty -g > stty-after
+# The screen the run leaves is shot before the probe and after it: an image
+# still answered for is placed where the cursor is, and left there till
+# then (Konsole lets go of it at `clear`).
+echo > ended
+for _ in $(seq 200); do [ -e shot-before ] && break; sleep 0.05; done
 "$3" probe > probe-after
+echo > probed
+for _ in $(seq 200); do [ -e shot-after ] && break; sleep 0.05; done
 clear
 echo > cleared
 sleep 120
@@ -65,6 +79,10 @@ need() { command -v "$1" >/dev/null || skip "$1 is not installed (scripts/instal
 version=""
 window_pid=""  # the process whose window the shots are of
 window_name=""  # or the window's class, where it names no process
+# The kitty image placed by its id after the run is looked for in a shot,
+# where the terminal's answer does not tell: one that keeps a deleted
+# image's data answers for it, and tmux passes no answer back.
+look_placed=0
 crop_top=0      # rows of the window above the terminal
 start() {
   case $row in
@@ -95,14 +113,27 @@ start() {
         > "$work/home/.local/share/konsole/yex.profile"
       # Its tool bar (32 rows), which no option turns off, is cut off the shots.
       crop_top=32
+      # Konsole 22.12 keeps a kitty image's data after it is deleted with
+      # it (a=d,d=I), and answers a placement by its id: what the intro
+      # leaves there must show nothing.
+      look_placed=1
       "${env[@]}" QT_QPA_PLATFORM=xcb konsole --nofork --profile yex --hide-menubar --hide-tabbar -p TerminalColumns=120 \
         -p TerminalRows=40 -e "${run[@]}" > "$work/terminal.err" 2>&1 &
       ;;
-    kitty)
+    kitty | tmux-kitty)
       need kitty
       version=$(kitty --version)
-      "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=1000 \
-        -o initial_window_height=700 "${run[@]}" 2> "$work/terminal.err" &
+      local command=("${run[@]}")
+      if [ "$row" = tmux-kitty ]; then
+        version="$version, $(tmux -V)"
+        # tmux passing other programs' sequences on (allow-passthrough), set
+        # before the intro asks it; no status line.
+        printf 'set-option -g status off\nset-option -g allow-passthrough on\n' > "$work/tmux.conf"
+        command=(tmux -L "yex-$$" -f "$work/tmux.conf" new-session "${run[*]}")
+        look_placed=1
+      fi
+      "${env[@]}" LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o cursor_blink_interval=0 \
+        -o initial_window_width=1000 -o initial_window_height=700 "${command[@]}" 2> "$work/terminal.err" &
       ;;
     foot)
       # foot is Wayland's own: weston draws it, in a window of this X
@@ -171,18 +202,26 @@ cat "$work/err"
 
 # The mode: what the last --verbose line that names one says it is drawn
 # with, at its start ("sixel, in opaque bands, as ...") or after its last
-# colon ("...: half blocks").
-modes='kitty graphics|sixel|half blocks'
-chose=$(sed -n 's/^yexintro: //p' "$work/err" |
-  sed -nE "s/^($modes)([ ,].*)?\$/\1/p; t; s/.*: ($modes)\$/\1/p" | tail -1)
+# colon ("...: half blocks"); and the form, the first that line names.
+line=$(sed -n 's/^yexintro: //p' "$work/err" | grep -E "^($modes)([ ,].*)?\$|: ($modes)\$" | tail -1)
+chose=$(sed -nE "s/^($modes)([ ,].*)?\$/\1/p; t; s/.*: ($modes)\$/\1/p" <<< "$line")
 echo "auto chose: ${chose:-nothing}; the table says: $want"
 [ "$chose" = "$want" ] || fail "auto chose '${chose:-nothing}', the table says '$want'"
+if [ -n "$want_form" ]; then
+  chose_form=$(grep -oE "$forms" <<< "$line" | head -1)
+  echo "in the form: ${chose_form:-none said}; the table says: $want_form"
+  [ "$chose_form" = "$want_form" ] || fail "drawn in the form '${chose_form:-none said}', the table says '$want_form'"
+fi
 
 # The trail: the fade in from white takes about a second.
 sleep 1.6
+# Two shots at each moment, as a shot on a loaded machine may catch a frame
+# half drawn: the moment is like a frame where one of them is.
 shot "$work/trail-0.png"
+shot "$work/trail-0b.png"
 sleep 0.4
 shot "$work/trail-1.png"
+shot "$work/trail-1b.png"
 key x
 # White, the fade back (0.91 s), then the picture a second: shots through
 # that second, compared after it (a comparison under the sanitizers takes
@@ -214,11 +253,30 @@ palette=()
 [ "$want" = "half blocks" ] && palette=(cube)
 for i in 0 1; do
   if [ -s "$work/picture.png" ]; then
-    "$check" like "$work/trail-$i.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" || fail "shot $i of the trail is not like the recording's"
+    "$check" like "$work/trail-$i.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" ||
+      "$check" like "$work/trail-${i}b.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" ||
+      fail "the trail's moment $i is not like the recording's"
   fi
 done
 
 wait_file "$work/rc" 300 || fail "did not end"
+# The image: answered absent; or, where the answer does not tell, its
+# placement by its id after the run changes nothing on the screen.
+if [ $look_placed = 1 ] && wait_file "$work/ended"; then
+  sleep 0.3
+  shot "$work/ended.png"
+fi
+touch "$work/shot-before"
+if wait_file "$work/probed" && [ $look_placed = 1 ]; then
+  sleep 0.3
+  shot "$work/placed.png"
+  echo "-- the image placed after the run:"
+  "$check" differ "$work/ended.png" "$work/placed.png"
+  [ $? = 1 ] || fail "the intro's picture shows again where its image is placed after the run"
+elif grep -q 'image=present' "$work/probe-after"; then
+  fail "the image is left: $(cat "$work/probe-after")"
+fi
+touch "$work/shot-after"
 [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "exit code $(cat "$work/rc" 2>/dev/null)"
 wait_file "$work/cleared" || fail "the shell did not go on"
 sleep 0.3
@@ -233,7 +291,6 @@ if grep -q 'cursor=[12] ' "$work/probe-after"; then
 else
   "$check" cursor "$work/cleared.png" || fail "no cursor is seen after the run"
 fi
-grep -q 'image=present' "$work/probe-after" && fail "the image is left: $(cat "$work/probe-after")"
 
 [ $failed = 0 ] && echo "$row: all checks passed"
 exit $failed

@@ -104,7 +104,10 @@ class PixelScreen {
   void Compose() {
     if (!image_.width) return;
     for (int y = 0; y < image_.height; ++y) {
-      for (int x = 0; x < image_.width; ++x) Set(imageX_ + x, imageY_ + y, image_.pixels[size_t(y * image_.width + x)]);
+      for (int x = 0; x < image_.width; ++x) {
+        const int64_t p = image_.pixels[size_t(y * image_.width + x)];
+        if (p >= 0) Set(imageX_ + x, imageY_ + y, p);  // a transparent pixel shows what is under it
+      }
     }
   }
 
@@ -115,6 +118,9 @@ class PixelScreen {
   bool ignoresTransparency = false;
   // As Konsole draws: kitty's edits in place (a=f) not drawn at all.
   bool ignoresEdits = false;
+  // As Konsole keeps: the data of an image deleted with its data (a=d,d=I),
+  // which a placement by its id (a=p) shows again.
+  bool keepsDeleted = false;
   size_t sixels = 0;        // sixel images drawn
   size_t edits = 0;         // kitty edits in place
   size_t placements = 0;    // kitty images placed (a=T)
@@ -238,7 +244,7 @@ class PixelScreen {
     return keys;
   }
 
-  static std::vector<uint8_t> Unpack(const std::string& base64, size_t size) {
+  static std::vector<uint8_t> Unpack(const std::string& base64, size_t size, bool compressed = true) {
     std::vector<uint8_t> bytes;
     uint32_t v = 0;
     int bits = 0;
@@ -251,6 +257,11 @@ class PixelScreen {
         bits -= 8;
         bytes.push_back(uint8_t(v >> bits));
       }
+    }
+    if (!compressed) {
+      EXPECT_EQ(bytes.size(), size);
+      bytes.resize(size);
+      return bytes;
     }
     std::vector<uint8_t> out(size);
     uLongf outSize = uLongf(size);
@@ -287,7 +298,29 @@ class PixelScreen {
     if (action == "d") {
       EXPECT_EQ(keys["d"], "I") << "deleted without its data";
       image_ = Image{};
+      if (!keepsDeleted) stored_ = Image{};
       ++deletes;
+      return;
+    }
+    if (action == "p") {
+      // A placement of the data under the id, where there is any.
+      if (!stored_.width) return;
+      image_ = stored_;
+      imageX_ = column_ * cw_;
+      imageY_ = row_ * ch_;
+      return;
+    }
+    if (action == "t") {
+      // Data only, unpacked RGBA: it replaces the data under the id.
+      EXPECT_EQ(keys["f"], "32");
+      EXPECT_EQ(keys.count("o"), 0u);
+      const int w = std::atoi(keys["s"].c_str()), h = std::atoi(keys["v"].c_str());
+      const std::vector<uint8_t> rgba = Unpack(data_, size_t(w) * size_t(h) * 4, false);
+      stored_ = Image{w, h, std::vector<int64_t>(size_t(w) * size_t(h))};
+      for (size_t i = 0; i < stored_.pixels.size(); ++i) {
+        const uint8_t* p = &rgba[4 * i];
+        stored_.pixels[i] = p[3] == 0 ? -1 : int64_t(p[0]) << 16 | int64_t(p[1]) << 8 | p[2];
+      }
       return;
     }
     EXPECT_EQ(keys["f"], "24");
@@ -311,6 +344,7 @@ class PixelScreen {
       EXPECT_LT(std::atoi(keys["Y"].c_str()), ch_);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image_.pixels[size_t(y * w + x)] = colour(x, y);
+      stored_ = image_;
     } else {
       ASSERT_EQ(action, "f");
       ASSERT_TRUE(images());
@@ -323,6 +357,7 @@ class PixelScreen {
       ASSERT_LE(y0 + h, image_.height);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) image_.pixels[size_t((y0 + y) * image_.width + x0 + x)] = colour(x, y);
+      stored_ = image_;
     }
   }
 
@@ -332,7 +367,8 @@ class PixelScreen {
   int background_ = -1;
   std::map<std::string, std::string> pending_;
   std::string data_;
-  Image image_;
+  Image image_;   // as placed
+  Image stored_;  // the data under the id
   int imageX_ = 0, imageY_ = 0;
   int declaredRight_ = 0, declaredBottom_ = 0;  // the sixel image's rectangle
 };
@@ -540,6 +576,85 @@ INSTANTIATE_TEST_SUITE_P(
          std::to_string(c.cellWidth) + "x" + std::to_string(c.cellHeight) + (c.reportsPixels ? "" : "Answered") +
          (c.maxWidth ? "Limited" : "");
     });
+
+// The wrapping tmux puts around what it passes on, taken off again.
+std::string Unwrapped(const std::string& s) {
+  static constexpr char kStart[] = "\x1bPtmux;";
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (s.compare(i, sizeof kStart - 1, kStart) != 0) {
+      out += s[i++];
+      continue;
+    }
+    for (i += sizeof kStart - 1; i + 1 < s.size(); ++i) {
+      if (s[i] == '\x1b' && s[i + 1] == '\\') break;
+      if (s[i] == '\x1b') ++i;  // ESC doubled
+      out += s[i];
+    }
+    i += 2;
+  }
+  return out;
+}
+
+// After the run, nothing of the intro's picture is left for a placement by
+// its id (as another program might make) to show: in kitty, which lets go of
+// a deleted image's data; in Konsole, which keeps it, directly and through
+// tmux; and in a terminal not known, which may keep it too.
+TEST(KittyEnd, NothingIsLeftToPlaceAgain) {
+  struct Case {
+    const char* name;
+    yex::term::TerminalIdentity identity;
+    bool keepsDeleted;  // as the terminal does
+    bool tmux;
+  };
+  for (const Case& c : {Case{"kitty", {"kitty", "0.26.5", "XTVERSION"}, false, false},
+                        Case{"Konsole", {"Konsole", "22.12.3", "XTVERSION"}, true, false},
+                        Case{"Konsole in tmux", {"Konsole", "22.12.3", "KONSOLE_VERSION=221203"}, true, true},
+                        Case{"not known", {}, true, false}}) {
+    yex::term::TerminalReport report;
+    report.answered = report.kitty = true;
+    yex::term::GraphicsContext context;
+    context.report = &report;
+    context.pixelsKnown = true;
+    context.identity = c.identity;
+    context.tmux.inside = c.tmux;
+    context.tmux.passthrough = c.tmux ? yex::term::Kept::Yes : yex::term::Kept::Unknown;
+    const yex::term::GraphicsChoice choice = yex::term::ChooseGraphics(yex::term::GraphicsMode::Auto, context);
+    ASSERT_EQ(choice.mode, yex::term::GraphicsMode::Kitty) << c.name;
+    ASSERT_EQ(choice.tmuxPassthrough, c.tmux) << c.name;
+
+    yex::term::KittyRenderer renderer(CellSize{});
+    renderer.SetWhole(choice.kitty == yex::term::KittyForm::Whole);
+    TerminalShape shape;
+    shape.columns = 40;
+    shape.rows = 15;
+    shape.xpixel = 400;
+    shape.ypixel = 300;
+    renderer.Resize(shape);
+    PixelScreen screen(40, 15, 10, 20);
+    screen.keepsDeleted = c.keepsDeleted;
+    Frame frame;
+    frame.palette[0] = 63;  // every pixel red
+    std::string out;
+    renderer.Render(frame.View(), out);
+    screen.Play(out);
+    ASSERT_TRUE(screen.images()) << c.name;
+    const std::string end = yex::term::KittyDeleteAtEnd(choice.tmuxPassthrough, choice.kittyBlankFirst);
+    EXPECT_LT(end.size(), 256u) << c.name << ": longer than the graphics screen's leave modes take";
+    screen.Play(c.tmux ? Unwrapped(end) : end);
+    EXPECT_FALSE(screen.images()) << c.name;
+    screen.Play("\x1b[1;1H\x1b_Gq=2,a=p,i=" YEX_KITTY_IMAGE_ID "\x1b\\");
+    screen.Compose();
+    int red = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+      for (int x = 0; x < screen.width(); ++x) red += screen.At(x, y) == 0xFF0000;
+    }
+    EXPECT_EQ(red, 0) << c.name << ": the picture placed again after the end";
+    if (!c.keepsDeleted) {
+      EXPECT_EQ(end, yex::term::kKittyDelete) << c.name << ": more than the delete";
+    }
+  }
+}
 
 // A trail-like change (a few pixels in one place) costs a small image, not
 // the frame again; a frame that changes nothing costs nothing.

@@ -91,6 +91,9 @@ std::string Forms(GraphicsChoice& choice, const GraphicsContext& c) {
            (who.empty() ? std::string("a terminal not known") : who + ", not known") + " to keep transparency)";
   }
   if (choice.mode == GraphicsMode::Kitty) {
+    // Blanked before it is deleted, but where the terminal is known to let
+    // go of a deleted image.
+    choice.kittyBlankFirst = traits == nullptr || traits->kittyDeletes != Kept::Yes;
     std::string through = choice.tmuxPassthrough ? ", through tmux's passthrough" : "";
     if (traits != nullptr && traits->kittyEdits == Kept::Yes) {
       choice.kitty = KittyForm::Edits;

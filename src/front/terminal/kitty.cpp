@@ -51,6 +51,16 @@ void AppendBase64(const uint8_t* data, size_t size, std::string& out) {
   }
 }
 
+std::string KittyDeleteAtEnd(bool tmux, bool blankFirst) {
+  // One pixel of RGBA, all four bytes 0: transmitted only (a=t), not
+  // placed, under the image's id, so that it replaces the image's data.
+  const std::string blank = "\x1b_Gq=2,a=t,i=" YEX_KITTY_IMAGE_ID ",f=32,s=1,v=1;AAAAAA==\x1b\\";
+  std::string out;
+  if (blankFirst) out = tmux ? WrapForTmux(blank) : blank;
+  out += tmux ? kKittyDeleteInTmux : kKittyDelete;
+  return out;
+}
+
 void KittyRenderer::Pack(const FrameView& frame, const Rect& rect) {
   const Scaler& s = scaler();
   pixels_.resize(size_t(rect.width) * size_t(rect.height) * 3);

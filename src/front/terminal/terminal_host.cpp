@@ -140,7 +140,8 @@ Drawing MakeDrawing(Found found) {
       kitty->SetWhole(found.choice.kitty == term::KittyForm::Whole);
       kitty->SetTmux(found.choice.tmuxPassthrough, found.tmux.paneTop, found.tmux.paneLeft);
       d.renderer = std::move(kitty);
-      term::SetGraphicsModes("", found.choice.tmuxPassthrough ? term::kKittyDeleteInTmux : term::kKittyDelete);
+      term::SetGraphicsModes(
+          "", term::KittyDeleteAtEnd(found.choice.tmuxPassthrough, found.choice.kittyBlankFirst).c_str());
       break;
     }
     case term::GraphicsMode::Sixel: {

@@ -167,13 +167,15 @@ std::vector<int> VersionNumbers(const std::string& version) {
 // What each terminal draws right, as tried: xterm (-ti vt340) and kitty
 // exactly; mlterm 3.9 and Konsole 22.12 paint what a sixel image leaves
 // transparent with the background; Konsole keeps the image of a kitty
-// placement and draws none of its edits in place.
+// placement, draws none of its edits in place, and keeps a deleted image's
+// data, which a placement under its id shows again.
 const TerminalTraits kTerminalTraits[] = {
-    {"xterm", "", "", Kept::Yes, Kept::Unknown, 0, 0, 0, "keeps sixel transparency", ""},
-    {"kitty", "", "0.20.0", Kept::Unknown, Kept::No, 0, 0, 0, "", "has no frames to edit before 0.20"},
-    {"kitty", "0.20.0", "", Kept::Unknown, Kept::Yes, 0, 0, 0, "", "draws edits in place"},
-    {"mlterm", "", "", Kept::No, Kept::Unknown, 0, 0, 0, "paints sixel transparency with the background", ""},
-    {"Konsole", "", "", Kept::No, Kept::No, 0, 0, 0, "paints sixel transparency with the background",
+    {"xterm", "", "", Kept::Yes, Kept::Unknown, Kept::Unknown, 0, 0, 0, "keeps sixel transparency", ""},
+    {"kitty", "", "0.20.0", Kept::Unknown, Kept::No, Kept::Yes, 0, 0, 0, "", "has no frames to edit before 0.20"},
+    {"kitty", "0.20.0", "", Kept::Unknown, Kept::Yes, Kept::Yes, 0, 0, 0, "", "draws edits in place"},
+    {"mlterm", "", "", Kept::No, Kept::Unknown, Kept::Unknown, 0, 0, 0, "paints sixel transparency with the background",
+     ""},
+    {"Konsole", "", "", Kept::No, Kept::No, Kept::No, 0, 0, 0, "paints sixel transparency with the background",
      "draws no kitty edits in place, and keeps a deleted image's data"},
 };
 const size_t kTerminalTraitsCount = sizeof kTerminalTraits / sizeof kTerminalTraits[0];

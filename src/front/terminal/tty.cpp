@@ -17,8 +17,8 @@ termios g_saved{};
 std::atomic<bool> g_haveSaved{false};
 std::atomic<bool> g_raw{false};
 std::atomic<bool> g_graphics{false};
-char g_enterModes[128] = "";
-char g_leaveModes[128] = "";
+char g_enterModes[256] = "";
+char g_leaveModes[256] = "";
 
 void WriteString(const char* s) { WriteAll(s, std::strlen(s)); }
 

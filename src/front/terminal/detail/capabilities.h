@@ -52,7 +52,11 @@ struct GraphicsChoice {
   GraphicsMode mode = GraphicsMode::Blocks;  // never Auto
   SixelForm sixel = SixelForm::Opaque;
   KittyForm kitty = KittyForm::Whole;
-  bool tmuxPassthrough = false;     // the kitty commands wrapped for tmux to pass on
+  bool tmuxPassthrough = false;  // the kitty commands wrapped for tmux to pass on
+  // The kitty image overwritten with one transparent pixel before it is
+  // deleted at the end, where the terminal may keep a deleted image's data:
+  // nothing of the intro's can then be placed again by its id.
+  bool kittyBlankFirst = true;
   int maxWidth = 0, maxHeight = 0;  // the largest sixel image: as answered, else the table's; 0: any
   std::string why;                  // what --verbose says: a line, or two
 };

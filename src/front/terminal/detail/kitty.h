@@ -29,6 +29,13 @@ static_assert(kKittyImageId == 1497716785u);
 inline constexpr char kKittyDelete[] = "\x1b_Gq=2,a=d,d=I,i=" YEX_KITTY_IMAGE_ID "\x1b\\";
 inline constexpr char kKittyDeleteInTmux[] = "\x1bPtmux;\x1b\x1b_Gq=2,a=d,d=I,i=" YEX_KITTY_IMAGE_ID "\x1b\x1b\\\x1b\\";
 
+// What is sent at the end (and before leaving the graphics screen): the
+// image deleted with its data; first, where the terminal may keep a deleted
+// image's data (Konsole 22.12 does, and places it again by its id), the
+// image under the same id made one transparent pixel. Wrapped for tmux to
+// pass on where `tmux`.
+std::string KittyDeleteAtEnd(bool tmux, bool blankFirst);
+
 // Base64 as the protocol takes it (RFC 4648, padded).
 void AppendBase64(const uint8_t* data, size_t size, std::string& out);
 

@@ -63,6 +63,7 @@ struct TerminalTraits {
   const char* before;
   Kept sixelTransparency;   // pixels left out (P2=1) stay as they were
   Kept kittyEdits;          // kitty's in-place edits (a=f) are drawn
+  Kept kittyDeletes;        // a kitty image deleted with its data (a=d,d=I) is gone: not placed again by its id
   int colourRegisters;      // where it does not answer XTSMGRAPHICS; 0: as it answers
   int maxWidth, maxHeight;  // the largest sixel image, where it does not say; 0: as it answers
   const char* sixelNote;    // what was seen of its sixel, for --verbose

@@ -19,7 +19,7 @@ void KeepRawMode();
 
 // What the frames are drawn with needs the terminal set up on the graphics
 // screen (`enter`, after it is entered) and put back (`leave`, before it is
-// left, also from a signal handler). At most 127 bytes each; set before any
+// left, also from a signal handler). At most 255 bytes each; set before any
 // thread writes to the terminal.
 void SetGraphicsModes(const char* enter, const char* leave);
 
