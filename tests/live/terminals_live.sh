@@ -215,13 +215,12 @@ fi
 
 # The trail: the fade in from white takes about a second.
 sleep 1.6
-# Two shots at each moment, as a shot on a loaded machine may catch a frame
-# half drawn: the moment is like a frame where one of them is.
-shot "$work/trail-0.png"
-shot "$work/trail-0b.png"
+# Four shots at each moment, as a shot on a loaded machine (or under the
+# sanitizers) may catch a frame half drawn: the moment is like a frame where
+# one of them is.
+for s in "" b c d; do shot "$work/trail-0$s.png"; done
 sleep 0.4
-shot "$work/trail-1.png"
-shot "$work/trail-1b.png"
+for s in "" b c d; do shot "$work/trail-1$s.png"; done
 key x
 # White, the fade back (0.91 s), then the picture a second: shots through
 # that second, compared after it (a comparison under the sanitizers takes
@@ -253,9 +252,11 @@ palette=()
 [ "$want" = "half blocks" ] && palette=(cube)
 for i in 0 1; do
   if [ -s "$work/picture.png" ]; then
-    "$check" like "$work/trail-$i.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" ||
-      "$check" like "$work/trail-${i}b.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" ||
-      fail "the trail's moment $i is not like the recording's"
+    like=0
+    for s in "" b c d; do
+      "$check" like "$work/trail-$i$s.png" "$work/picture.png" "$work/record.raw" "${palette[@]}" && { like=1; break; }
+    done
+    [ $like = 1 ] || fail "the trail's moment $i is not like the recording's"
   fi
 done
 

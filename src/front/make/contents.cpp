@@ -58,7 +58,11 @@ ArtNames NamesFor(const IntroOptions& intro, const UserPicture& picture) {
 std::string Query(const ArtNames& names) {
   std::string q;
   if (!names.picture.empty()) q = "picture=" + names.picture;
-  if (!names.info.empty()) q += (q.empty() ? "" : "&") + std::string("info=") + names.info;
+  if (!names.info.empty()) {
+    if (!q.empty()) q += '&';
+    q += "info=";
+    q += names.info;
+  }
   return q;
 }
 
