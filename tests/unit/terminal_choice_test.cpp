@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/console_keys.h"
 #include "front/terminal/detail/graphics_query.h"
 #include "front/terminal/detail/terminal_identity.h"
 #include "front/terminal/detail/tmux.h"
@@ -71,6 +72,54 @@ TEST(ReplyParser, ReadsWhatTheTerminalIs) {
   EXPECT_LT(q.find("\x1b[>c"), q.find("\x1b[c"));
   EXPECT_EQ(yex::term::GraphicsQuery(false).find("\x1b_G"), std::string::npos);
   EXPECT_EQ(yex::term::GraphicsQuery(true, true).find("\x1bPtmux;\x1b\x1b_Gi=31,"), 0u);
+}
+
+// A Windows console's key records into the bytes the answers were: as
+// Wine's console gives them (each Escape Alt on the next character, key
+// releases between) and as a console that passes the Escape on.
+TEST(ConsoleKeyBytes, TheAnswersWhole) {
+  using yex::term::ConsoleKey;
+  auto wine = [](const std::string& answers) {
+    std::vector<ConsoleKey> keys;
+    bool alt = false;
+    for (char c : answers) {
+      if (c == '\x1b') {
+        alt = true;
+        keys.push_back({true, 0, true, false});  // Alt itself: no character
+        continue;
+      }
+      keys.push_back({true, char16_t(c), alt, false});
+      keys.push_back({false, char16_t(c), alt, false});
+      alt = false;
+    }
+    return keys;
+  };
+  auto passedOn = [](const std::string& answers) {
+    std::vector<ConsoleKey> keys;
+    for (size_t i = 0; i < answers.size(); ++i) {
+      // The character after the Escape may come with Alt too.
+      keys.push_back({true, char16_t(answers[i]), i > 0 && answers[i - 1] == '\x1b', false});
+    }
+    return keys;
+  };
+  for (const std::string& answers : {kTmux, kWindowsTerminal}) {
+    for (const auto& keys : {wine(answers), passedOn(answers)}) {
+      yex::term::ConsoleKeyBytes bytes;
+      std::string out;
+      for (const ConsoleKey& key : keys) out += bytes.Bytes(key);
+      EXPECT_EQ(out, answers);
+      EXPECT_TRUE(Parse(out).answered);
+    }
+  }
+  // AltGr (Ctrl+Alt) is a character of its own; a character beyond 16 bits
+  // comes in two records; half of one is no character.
+  yex::term::ConsoleKeyBytes bytes;
+  EXPECT_EQ(bytes.Bytes({true, u'@', true, true}), "@");
+  EXPECT_EQ(bytes.Bytes({true, u'x', true, false}), "\x1bx");
+  EXPECT_EQ(bytes.Bytes({true, char16_t(0xD83D), false, false}), "");
+  EXPECT_EQ(bytes.Bytes({true, char16_t(0xDE00), false, false}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(bytes.Bytes({true, char16_t(0xDE00), false, false}), "?");
+  EXPECT_EQ(bytes.Bytes({true, u'\u00e9', false, false}), "\xC3\xA9");
 }
 
 TEST(TerminalIdentity, FromTheEnvironment) {

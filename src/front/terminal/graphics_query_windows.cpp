@@ -14,7 +14,7 @@ TerminalReport AskConsole(std::chrono::milliseconds limit, std::string* typed, c
   using Clock = std::chrono::steady_clock;
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   ReplyParser parser;
-  KeyRecords records;
+  ConsoleKeyBytes keys;
   const Clock::time_point start = Clock::now();
   if (WriteAll(query.data(), query.size())) {
     const Clock::time_point deadline = start + limit;
@@ -24,9 +24,7 @@ TerminalReport AskConsole(std::chrono::milliseconds limit, std::string* typed, c
       INPUT_RECORD record;
       DWORD n = 0;
       if (!ReadConsoleInputW(in, &record, 1, &n) || n != 1) break;
-      char bytes[8];
-      const int size = records.Bytes(record, bytes);
-      for (int i = 0; i < size; ++i) parser.Feed(bytes[i]);
+      for (char byte : keys.Bytes(KeyOfRecord(record))) parser.Feed(byte);
     }
   }
   *typed = parser.TakeTyped();

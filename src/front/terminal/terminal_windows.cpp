@@ -237,9 +237,7 @@ class ConsoleSession final : public FrameSink {
       DWORD n = 0;
       if (!ReadConsoleInputW(in_, records, std::min<DWORD>(waiting, 64), &n) || n == 0) return;
       for (DWORD i = 0; i < n && keysWanted_; ++i) {
-        char bytes[8];
-        const int size = keyRecords_.Bytes(records[i], bytes);
-        for (int b = 0; b < size && keysWanted_; ++b) Feed(uint8_t(bytes[b]));
+        for (char byte : keyBytes_.Bytes(term::KeyOfRecord(records[i]))) Feed(uint8_t(byte));
       }
     }
   }
@@ -263,7 +261,7 @@ class ConsoleSession final : public FrameSink {
   std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
   term::TerminalScreen screen_;
   const term::SignalScope& signals_;
-  term::KeyRecords keyRecords_;
+  term::ConsoleKeyBytes keyBytes_;
   term::KeyDecoder decoder_;
   bool keysWanted_ = true;
   Clock::time_point escapeDeadline_{};

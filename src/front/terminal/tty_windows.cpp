@@ -107,18 +107,16 @@ bool WriteAll(const char* data, unsigned long size) {
   return true;
 }
 
-int KeyRecords::Bytes(const INPUT_RECORD& record, char (&bytes)[8]) {
-  if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return 0;
-  const wchar_t c = record.Event.KeyEvent.uChar.UnicodeChar;
-  if (c == 0) return 0;
-  const DWORD state = record.Event.KeyEvent.dwControlKeyState;
-  const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) &&
-                   !(state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED));
-  int size = 0;
-  if (alt && !afterEscape_ && c != L'\x1b') bytes[size++] = '\x1b';
-  size += WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes + size, int(sizeof bytes) - size, nullptr, nullptr);
-  afterEscape_ = c == L'\x1b';
-  return size;
+ConsoleKey KeyOfRecord(const INPUT_RECORD& record) {
+  ConsoleKey key;
+  if (record.EventType != KEY_EVENT) return key;
+  const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+  const DWORD state = k.dwControlKeyState;
+  key.down = k.bKeyDown;
+  key.unit = char16_t(k.uChar.UnicodeChar);
+  key.alt = state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
+  key.ctrl = state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+  return key;
 }
 
 // The console's window in cells; a cell's shape is not known to it.
