@@ -5,7 +5,9 @@
 // attributes, then the terminal named and the choice of graphics made from
 // them, in and out of tmux) and the door's
 // (yex::door::KeyReader: the colour question and the device attributes,
-// answers apart from keys).
+// answers apart from keys). The same bytes as a Windows console's key
+// records (yex::term::ConsoleKeyBytes, three bytes a record: Alt, Ctrl and
+// pressed; a UTF-16 unit) go to the front end's parser too.
 //
 // Nothing is lost or made up: the bytes the front end's parser gives back as
 // typed are the input's own, in order, and all of them when the input holds
@@ -21,6 +23,7 @@
 
 #include "front/door/detail/keys.h"
 #include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/console_keys.h"
 #include "front/terminal/detail/graphics_query.h"
 #include "front/terminal/detail/terminal_identity.h"
 #include "vt/tokenizer.h"
@@ -64,7 +67,8 @@ void Terminal(std::string_view bytes) {
                                                     {{"TERM", "mlterm"}, {"MLTERM", "3.9.0"}},
                                                     {{"TMUX", "/tmp/tmux-0/default,1,0"},
                                                      {"TERM", "tmux-256color"},
-                                                     {"KITTY_WINDOW_ID", "1"}}};
+                                                     {"KITTY_WINDOW_ID", "1"}},
+                                                    {{"WT_SESSION", "1"}}};
   for (const yex::term::EnvironmentMap& env : environments) {
     yex::term::GraphicsContext context;
     context.report = &r;
@@ -82,6 +86,22 @@ void Terminal(std::string_view bytes) {
       if (c != '\n' && (c < ' ' || c > '~')) std::abort();
     }
   }
+}
+
+// Each record gives at most one character, Escape first with Alt: up to
+// five bytes.
+void ConsoleRecords(std::string_view bytes) {
+  yex::term::ConsoleKeyBytes keys;
+  std::string out;
+  for (size_t at = 0; at + 3 <= bytes.size(); at += 3) {
+    const uint8_t flags = uint8_t(bytes[at]);
+    const yex::term::ConsoleKey key{(flags & 4) != 0, char16_t(uint8_t(bytes[at + 1]) | uint8_t(bytes[at + 2]) << 8),
+                                    (flags & 1) != 0, (flags & 2) != 0};
+    const std::string more = keys.Bytes(key);
+    if (more.size() > 5 || (!key.down && !more.empty())) std::abort();
+    out += more;
+  }
+  Terminal(out);
 }
 
 void Door(std::string_view bytes, bool utf8) {
@@ -129,6 +149,7 @@ void Tokens(std::string_view bytes, bool utf8) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Terminal(bytes);
+  ConsoleRecords(bytes);
   Door(bytes, false);
   Door(bytes, true);
   Tokens(bytes, false);

@@ -173,11 +173,12 @@ int IntroMain(int argc, char** argv, bool parseOnly) {
 #ifdef _WIN32
   // What the terminal and the door are on Windows.
   app.get_option("--terminal")
-      ->description("Show the intro in this console (Windows Terminal, the Windows 10 and 11 console: half blocks "
-                    "in 24-bit colour through its VT mode), even where a window could open");
+      ->description("Show the intro in this console (Windows Terminal, the Windows 10 and 11 console: sixel where "
+                    "it has it, else half blocks in 24-bit colour, through its VT mode), even where a window could "
+                    "open");
   app.get_option("--terminal-graphics")
-      ->description("Draw the frames in the console with half blocks (blocks; auto, the default, is blocks): "
-                    "kitty and sixel are not there on Windows yet");
+      ->description("Draw the frames in the console with sixel or half blocks (blocks); auto, the default, asks "
+                    "the console and takes sixel where it answers that it has it. No kitty graphics on Windows");
   door->footer("On Windows, line 2 of a DOOR32.SYS with connection type 2 is the caller's Winsock socket handle, "
                "which the board has made inheritable; the door leaves it open for the board. Connection type 0 "
                "(or a handle of -1) is the console or standard input and output; type 1, a serial line's handle, "

@@ -337,6 +337,9 @@ check "door: a drop file's handle that is no socket is refused in one line: 2" \
 # shows right is checked: the frames in 24-bit colour and half blocks, a
 # resize taken in the run, a key to the information screen, Ctrl+C as
 # Ctrl-Break, and the console's modes and code pages as they were after.
+# The graphics questions go through Wine's console to tmux, which answers
+# (Wine makes each answer's Escape Alt on its next character): no sixel,
+# half blocks, in time or after the wait, and no answer taken for a key.
 x86_64-w64-mingw32-gcc-posix -O2 -o bin/console_modes.exe "$here/console_modes.c"
 tsock="yex-windows-term-$$"
 tpane() { tmux -L "$tsock" "$@"; }
@@ -348,9 +351,15 @@ until_pane() {  # what, then up to 40 seconds for it
 frames_shown() { until_pane $'\e\[38;2;' && until_pane '▀'; }
 modes=$(winepath -w bin/console_modes.exe) wexe=$(winepath -w "$exe")
 before=$(winepath -w "$out/modes-before.txt") after=$(winepath -w "$out/modes-after.txt")
+verbose=$(winepath -w "$out/console-verbose.txt")
 tpane -f /dev/null new-session -d -x 100 -y 30 \
-  "wine cmd /c '$modes $before & $wexe --terminal --effect wave & $modes $after'; echo console-done; sleep 600"
+  "wine cmd /c '$modes $before & $wexe --terminal --verbose --effect wave 2>$verbose & $modes $after'; echo console-done; sleep 600"
 check "--terminal: the frames in 24-bit colour and half blocks" frames_shown
+check "  half blocks chosen, as the console's answers have no sixel or came too late ($(head -c 120 console-verbose.txt 2>/dev/null))" \
+  grep -qaE '^yexintro: (the terminal answered in [0-9]+ ms: .*sixel no.*: half blocks|the terminal did not answer its queries in time: half blocks)' console-verbose.txt
+sleep 2
+no_pane() { ! pane_has "$1"; }
+check "  no answer taken for a key: no information screen before one is typed" no_pane 'MSX-Emulator'
 tpane resize-window -x 120 -y 40 2>/dev/null || tpane resize-pane -x 120 -y 40
 sleep 1
 tpane send-keys x
@@ -369,6 +378,28 @@ else
   echo "FAILED: --terminal showed no frames for Ctrl+C:"; tpane capture-pane -p -J | grep -v '^$' | head -5
   failures=$((failures + 1))
 fi
+tpane kill-server 2>/dev/null || true
+# Forced sixel, named Windows Terminal by its variable: the form its row of
+# the table says; Wine's console shows no sixel, so only the choice and the
+# run's end are checked here (docs/WINDOWS.md).
+tsock="yex-windows-sixel-$$"
+tpane -f /dev/null new-session -d -x 100 -y 30 \
+  "WT_SESSION=test wine '$exe' --terminal --terminal-graphics sixel --verbose --effect wave 2>sixel-verbose.txt; echo terminal-exit=\$?; sleep 600"
+for _ in $(seq 80); do [ -s sixel-verbose.txt ] && break; sleep 0.25; done
+sleep 2
+tpane send-keys x
+sixel_run() {
+  grep -q 'sixel, .*in transparent bands, as Windows Terminal keeps sixel transparency' sixel-verbose.txt &&
+    until_pane 'terminal-exit=0'
+}
+check "--terminal-graphics sixel: sixel in transparent bands for Windows Terminal, a key ends it ($(head -c 160 sixel-verbose.txt))" \
+  sixel_run
+tpane kill-server 2>/dev/null || true
+tsock="yex-windows-kitty-$$"
+tpane -f /dev/null new-session -d -x 100 -y 30 \
+  "wine '$exe' --terminal --terminal-graphics kitty 2>kitty.err; echo kitty-exit=\$?; sleep 600"
+kitty_refused() { until_pane 'kitty-exit=2' && grep -q 'kitty is not available' kitty.err && [ "$(wc -l < kitty.err)" = 1 ]; }
+check "--terminal-graphics kitty in a console: refused in one line, 2" kitty_refused
 tpane kill-server 2>/dev/null || true
 
 # --- make and --help ---------------------------------------------------------

@@ -1,13 +1,15 @@
 // Which terminal the program is in and what it draws the frames with: the
 // answers as real terminals give them (xterm 379 as a VT340 and plain,
-// mlterm 3.9.0, Konsole 22.12.3, kitty 0.26.5, tmux 3.3a) and the
-// variables they set, into the mode and form chosen.
+// mlterm 3.9.0, Konsole 22.12.3, kitty 0.26.5, tmux 3.3a; Windows
+// Terminal's as it documents them) and the variables they set, into the
+// mode and form chosen.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/console_keys.h"
 #include "front/terminal/detail/graphics_query.h"
 #include "front/terminal/detail/terminal_identity.h"
 #include "front/terminal/detail/tmux.h"
@@ -35,6 +37,12 @@ const std::string kKitty = "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[>1
 // sixel.
 const std::string kTmux = "\x1bP>|tmux 3.3a\x1b\\\x1b[>84;0;0c\x1b[?1;2c";
 const std::string kTmuxSixel = "\x1bP>|tmux 3.4\x1b\\\x1b[>84;0;0c\x1b[?1;2;4c";
+// Windows Terminal in a window of 100x30 cells, as its own change notes
+// and tests give its answers (not recorded here): no XTVERSION, no
+// XTSMGRAPHICS; DA2 0;10;1; the text area in its sixel's cells of 10x20;
+// DA1 with 4 since 1.22.
+const std::string kWindowsTerminal = "\x1b[>0;10;1c\x1b[4;600;1000t\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c";
+const std::string kWindowsTerminal121 = "\x1b[>0;10;1c\x1b[4;600;1000t\x1b[?61;6;7;14;21;22;23;24;28;32;42c";
 
 yex::term::TerminalReport Parse(const std::string& answers) {
   yex::term::ReplyParser parser;
@@ -48,9 +56,10 @@ TEST(ReplyParser, ReadsWhatTheTerminalIs) {
     std::string answers, version;
     std::vector<int> secondary;
   };
-  for (const Case& c : {Case{kXtermVt340, "XTerm(379)", {19, 379, 0}}, Case{kMlterm, "", {24, 279, 0}},
-                        Case{kKonsole, "Konsole 22.12.3", {1, 115, 0}}, Case{kKitty, "kitty(0.26.5)", {1, 4000, 26}},
-                        Case{"\x1bP>|a\x01name\x1b\\\x1b[?62c", "a?name", {}}}) {
+  for (const Case& c :
+       {Case{kXtermVt340, "XTerm(379)", {19, 379, 0}}, Case{kMlterm, "", {24, 279, 0}},
+        Case{kKonsole, "Konsole 22.12.3", {1, 115, 0}}, Case{kKitty, "kitty(0.26.5)", {1, 4000, 26}},
+        Case{kWindowsTerminal, "", {0, 10, 1}}, Case{"\x1bP>|a\x01name\x1b\\\x1b[?62c", "a?name", {}}}) {
     const yex::term::TerminalReport r = Parse(c.answers);
     EXPECT_TRUE(r.answered);
     EXPECT_EQ(r.version, c.version);
@@ -63,6 +72,54 @@ TEST(ReplyParser, ReadsWhatTheTerminalIs) {
   EXPECT_LT(q.find("\x1b[>c"), q.find("\x1b[c"));
   EXPECT_EQ(yex::term::GraphicsQuery(false).find("\x1b_G"), std::string::npos);
   EXPECT_EQ(yex::term::GraphicsQuery(true, true).find("\x1bPtmux;\x1b\x1b_Gi=31,"), 0u);
+}
+
+// A Windows console's key records into the bytes the answers were: as
+// Wine's console gives them (each Escape Alt on the next character, key
+// releases between) and as a console that passes the Escape on.
+TEST(ConsoleKeyBytes, TheAnswersWhole) {
+  using yex::term::ConsoleKey;
+  auto wine = [](const std::string& answers) {
+    std::vector<ConsoleKey> keys;
+    bool alt = false;
+    for (char c : answers) {
+      if (c == '\x1b') {
+        alt = true;
+        keys.push_back({true, 0, true, false});  // Alt itself: no character
+        continue;
+      }
+      keys.push_back({true, char16_t(c), alt, false});
+      keys.push_back({false, char16_t(c), alt, false});
+      alt = false;
+    }
+    return keys;
+  };
+  auto passedOn = [](const std::string& answers) {
+    std::vector<ConsoleKey> keys;
+    for (size_t i = 0; i < answers.size(); ++i) {
+      // The character after the Escape may come with Alt too.
+      keys.push_back({true, char16_t(answers[i]), i > 0 && answers[i - 1] == '\x1b', false});
+    }
+    return keys;
+  };
+  for (const std::string& answers : {kTmux, kWindowsTerminal}) {
+    for (const auto& keys : {wine(answers), passedOn(answers)}) {
+      yex::term::ConsoleKeyBytes bytes;
+      std::string out;
+      for (const ConsoleKey& key : keys) out += bytes.Bytes(key);
+      EXPECT_EQ(out, answers);
+      EXPECT_TRUE(Parse(out).answered);
+    }
+  }
+  // AltGr (Ctrl+Alt) is a character of its own; a character beyond 16 bits
+  // comes in two records; half of one is no character.
+  yex::term::ConsoleKeyBytes bytes;
+  EXPECT_EQ(bytes.Bytes({true, u'@', true, true}), "@");
+  EXPECT_EQ(bytes.Bytes({true, u'x', true, false}), "\x1bx");
+  EXPECT_EQ(bytes.Bytes({true, char16_t(0xD83D), false, false}), "");
+  EXPECT_EQ(bytes.Bytes({true, char16_t(0xDE00), false, false}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(bytes.Bytes({true, char16_t(0xDE00), false, false}), "?");
+  EXPECT_EQ(bytes.Bytes({true, u'\u00e9', false, false}), "\xC3\xA9");
 }
 
 TEST(TerminalIdentity, FromTheEnvironment) {
@@ -78,6 +135,8 @@ TEST(TerminalIdentity, FromTheEnvironment) {
            Case{{{"XTERM_VERSION", "XTerm(379)"}, {"TERM", "xterm"}}, "xterm", "379"},
            Case{{{"VTE_VERSION", "6800"}}, "VTE", "0.68.0"},
            Case{{{"TERM_PROGRAM", "WezTerm"}, {"TERM_PROGRAM_VERSION", "20230712"}}, "WezTerm", "20230712"},
+           Case{{{"WT_SESSION", "4d3c5b1e-0d2f-4a7c-9a43-1c3f5e7a9b21"}}, "Windows Terminal", ""},
+           Case{{{"WT_SESSION", "4d3c5b1e"}, {"TERM_PROGRAM", "vscode"}}, "vscode", ""},
            Case{{{"TERM_PROGRAM", "tmux"}, {"TERM_PROGRAM_VERSION", "3.3a"}, {"TERM", "tmux-256color"}}, "", ""},
            Case{{{"TERM", "xterm-256color"}}, "", ""},
            Case{{}, "", ""},
@@ -101,6 +160,12 @@ TEST(TerminalIdentity, VersionsAndTheTable) {
   EXPECT_EQ(edits("0.19.3"), Kept::No);
   EXPECT_EQ(edits(""), Kept::No) << "a version not known is the oldest";
   EXPECT_EQ(yex::term::TraitsFor({"nobody", "1", ""}), nullptr);
+  // Windows Terminal's name is two words, should it ever say it.
+  yex::term::TerminalReport wt;
+  wt.version = "Windows Terminal 1.24.2372.0";
+  const yex::term::TerminalIdentity id = yex::term::IdentityFromAnswers(wt);
+  EXPECT_EQ(id.name, "Windows Terminal");
+  EXPECT_EQ(id.version, "1.24.2372.0");
 }
 
 TEST(TmuxAnswer, PassthroughAndThePanesPlace) {
@@ -218,6 +283,34 @@ TEST(ChooseGraphics, ByWhatTheTerminalIs) {
        KittyForm::Whole,
        false,
        {"images replaced whole"}},
+      {"Windows Terminal 1.22",
+       kWindowsTerminal,
+       {{"WT_SESSION", "4d3c5b1e-0d2f-4a7c-9a43-1c3f5e7a9b21"}},
+       Kept::Unknown,
+       GraphicsMode::Sixel,
+       SixelForm::Transparent,
+       KittyForm::Whole,
+       false,
+       {"sixel yes", "text area 1000x600", "Windows Terminal (DA2 0;10;1, WT_SESSION)", "sixel, in transparent bands",
+        "keeps sixel transparency"}},
+      {"Windows Terminal 1.22 over SSH",
+       kWindowsTerminal,
+       {{"TERM", "xterm-256color"}},
+       Kept::Unknown,
+       GraphicsMode::Sixel,
+       SixelForm::Transparent,
+       KittyForm::Whole,
+       false,
+       {"Windows Terminal (DA2 0;10;1)"}},
+      {"Windows Terminal before 1.22",
+       kWindowsTerminal121,
+       {{"WT_SESSION", "4d3c5b1e-0d2f-4a7c-9a43-1c3f5e7a9b21"}},
+       Kept::Unknown,
+       GraphicsMode::Blocks,
+       SixelForm::Opaque,
+       KittyForm::Whole,
+       false,
+       {"sixel no", ": half blocks"}},
       {"an unknown sixel terminal",
        "\x1b[?1;0;256S\x1b[?63;4c",
        {{"TERM", "xterm-256color"}},

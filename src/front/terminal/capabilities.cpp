@@ -6,6 +6,9 @@
 
 namespace yex::term {
 
+#ifndef _WIN32
+// (A Windows console has no TERM: its VT mode is asked for when the run
+// starts, terminal_windows.cpp.)
 namespace {
 
 std::string Environment(const char* name) {
@@ -21,6 +24,7 @@ std::string TerminalUnfit() {
   if (term == "dumb") return "this terminal (TERM=dumb) cannot show the intro";
   return "";
 }
+#endif
 
 bool Utf8Locale() { return TextCharsFromLocale() == TextChars::Utf8; }
 

@@ -1,10 +1,12 @@
 #include "front/terminal/detail/graphics_query.h"
 
-#include <cerrno>
 #include <cstdlib>
+#include <vector>
+#ifndef _WIN32
+#include <cerrno>
 #include <poll.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 #include "front/terminal/detail/tty.h"
 
@@ -121,6 +123,8 @@ std::string ReplyParser::TakeTyped() {
   return typed;
 }
 
+#ifndef _WIN32
+// (The console's input records on Windows: graphics_query_windows.cpp.)
 TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::string* typed, const std::string& query) {
   using Clock = std::chrono::steady_clock;
   ReplyParser parser;
@@ -147,5 +151,7 @@ TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::strin
   report.milliseconds = int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   return report;
 }
+
+#endif
 
 }  // namespace yex::term

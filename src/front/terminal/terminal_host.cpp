@@ -52,9 +52,7 @@ term::Palette PaletteFromEnvironment() {
 // shows as something else; coloured spaces it shows as they are.
 term::Glyphs GlyphsFromEnvironment() { return term::Utf8Locale() ? term::Glyphs::HalfBlocks : term::Glyphs::Spaces; }
 
-// How long the terminal has to answer what it can draw: a local terminal
-// answers within a few milliseconds.
-constexpr std::chrono::milliseconds kQueryLimit{150};
+constexpr std::chrono::milliseconds kQueryLimit = term::kAnswerLimit;
 // How long tmux has to say what it passes through: it answers in a few
 // milliseconds.
 constexpr std::chrono::milliseconds kTmuxLimit{500};

@@ -36,6 +36,11 @@ std::string Canonical(const std::string& name) {
 // "XTerm(379)", "kitty(0.26.5)", "Konsole 22.12.3", "tmux 3.3a".
 TerminalIdentity FromXtversion(const std::string& text) {
   TerminalIdentity id;
+  // A name of two words, as Windows Terminal would give it.
+  if (StartsWith(text, "Windows Terminal")) {
+    const size_t from = text.find_first_not_of(' ', 16);
+    return {"Windows Terminal", from == std::string::npos ? "" : text.substr(from), "XTVERSION"};
+  }
   const size_t cut = text.find_first_of("( ");
   id.name = Canonical(text.substr(0, cut));
   if (cut != std::string::npos) {
@@ -49,7 +54,10 @@ TerminalIdentity FromXtversion(const std::string& text) {
 
 std::string Joined(const std::vector<int>& numbers) {
   std::string s;
-  for (size_t i = 0; i < numbers.size(); ++i) s += (i ? ";" : "") + std::to_string(numbers[i]);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) s += ';';
+    s += std::to_string(numbers[i]);
+  }
   return s;
 }
 
@@ -109,6 +117,9 @@ TerminalIdentity IdentityFromEnvironment(const EnvironmentMap& env) {
   if (!program.empty() && program != "tmux" && program != "screen") {
     return TerminalIdentity{Canonical(program), Get(env, "TERM_PROGRAM_VERSION"), "TERM_PROGRAM=" + program};
   }
+  // Set for every program in a tab of Windows Terminal (and passed on to
+  // WSL), by no other terminal.
+  if (std::string v = Get(env, "WT_SESSION"); !v.empty()) return with("Windows Terminal", "", "WT_SESSION");
   const std::string term = Get(env, "TERM");
   if (term == "xterm-kitty") return with("kitty", "", "TERM=" + term);
   if (StartsWith(term, "mlterm")) return with("mlterm", "", "TERM=" + term);
@@ -130,6 +141,10 @@ TerminalIdentity IdentityFromAnswers(const TerminalReport& r) {
   if (d[0] == 24 && d.size() >= 2 && d[1] == 279) return {"mlterm", "", source};
   if (d[0] == 1 && d.size() >= 2 && d[1] == 115) return {"Konsole", "", source};
   if (d[0] == 65 && d.size() >= 2) return {"VTE", Unpacked(std::to_string(d[1]), true), source};
+  // Windows Terminal: a VT100 of firmware 1.0 with a PC keyboard; the
+  // console host of Windows answers alike, and draws sixel with the same
+  // code.
+  if (d.size() == 3 && d[0] == 0 && d[1] == 10 && d[2] == 1) return {"Windows Terminal", "", source};
   if (d[0] == 84) return {"tmux", "", source};
   if (d[0] == 83) return {"screen", "", source};
   return {};
@@ -168,7 +183,9 @@ std::vector<int> VersionNumbers(const std::string& version) {
 // exactly; mlterm 3.9 and Konsole 22.12 paint what a sixel image leaves
 // transparent with the background; Konsole keeps the image of a kitty
 // placement, draws none of its edits in place, and keeps a deleted image's
-// data, which a placement under its id shows again.
+// data, which a placement under its id shows again. Windows Terminal (since
+// 1.22, and the console host with it) leaves what an image of P2=1 does not
+// draw as it was, as its sixel's authors say; not seen here.
 const TerminalTraits kTerminalTraits[] = {
     {"xterm", "", "", Kept::Yes, Kept::Unknown, Kept::Unknown, 0, 0, 0, "keeps sixel transparency", ""},
     {"kitty", "", "0.20.0", Kept::Unknown, Kept::No, Kept::Yes, 0, 0, 0, "", "has no frames to edit before 0.20"},
@@ -177,6 +194,7 @@ const TerminalTraits kTerminalTraits[] = {
      ""},
     {"Konsole", "", "", Kept::No, Kept::No, Kept::No, 0, 0, 0, "paints sixel transparency with the background",
      "draws no kitty edits in place, and keeps a deleted image's data"},
+    {"Windows Terminal", "", "", Kept::Yes, Kept::Unknown, Kept::Unknown, 0, 0, 0, "keeps sixel transparency", ""},
 };
 const size_t kTerminalTraitsCount = sizeof kTerminalTraits / sizeof kTerminalTraits[0];
 

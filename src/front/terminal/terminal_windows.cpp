@@ -1,7 +1,9 @@
 // The intro in a Windows console (Windows Terminal, the Windows 10 and 11
-// console): the frame as half blocks in 24-bit colour through the
-// console's VT mode, in UTF-8, the information screen left on the main
-// screen. Keys come as the terminal's sequences (the console's VT input);
+// console): the frame as sixel images where the terminal answers that it
+// draws them (Windows Terminal since 1.22), else as half blocks in 24-bit
+// colour, through the console's VT mode, in UTF-8, the information screen
+// left on the main screen. The questions, the choice and the sixel are the
+// POSIX terminal's. Keys come as the terminal's sequences (the console's VT input);
 // Ctrl+C and Ctrl+Break are the console's event, the PC's Ctrl-Break; the
 // window's size is watched, as there is no resize signal. The modes and
 // code pages are given back however the run ends: its end, an exception,
@@ -17,13 +19,19 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "front/terminal/detail/byte_budget.h"
+#include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/graphics_query.h"
 #include "front/terminal/detail/keys.h"
 #include "front/terminal/detail/renderer.h"
 #include "front/terminal/detail/screen.h"
 #include "front/terminal/detail/signals.h"
+#include "front/terminal/detail/sixel.h"
+#include "front/terminal/detail/terminal_identity.h"
 #include "front/terminal/detail/tty.h"
 #include "front/terminal/detail/tty_windows.h"
 #include "front/terminal/terminal_host.h"
@@ -55,18 +63,82 @@ using Clock = std::chrono::steady_clock;
 constexpr DWORD kWatchMs = 50;
 constexpr std::chrono::milliseconds kEscapeWait{40};
 
+// What names the terminal around a console program: no TERM, and no tmux
+// or screen can stand between it and its console (under Wine they do, with
+// Wine's console between).
+term::EnvironmentMap ConsoleEnvironment() {
+  term::EnvironmentMap env = term::TerminalEnvironment();
+  for (const char* unix : {"TERM", "TMUX", "STY"}) env.erase(unix);
+  return env;
+}
+
+// The text area the terminal reported in pixels, in cells (Windows
+// Terminal's sixel takes cells of 10x20 whatever its font); none when it
+// said none.
+term::CellSize CellFromAnswers(const term::TerminalReport& report, const term::TerminalShape& shape) {
+  if (report.windowWidth <= 0 || report.windowHeight <= 0) return {};
+  return {report.windowWidth / shape.columns, report.windowHeight / shape.rows};
+}
+
+// What the frames are drawn with, and the keys typed while it was asked.
+struct Drawing {
+  std::unique_ptr<term::FrameRenderer> renderer;
+  std::optional<term::SendWindow> window;  // sixel's bytes a second
+  std::string typed;
+};
+
+// Asks the console what it draws, unless the choice is made already; kitty
+// graphics no Windows console takes, so it is not asked for.
+Drawing FindDrawing(const TerminalOptions& options, bool verbose) {
+  Drawing d;
+  const term::EnvironmentMap env = ConsoleEnvironment();
+  term::GraphicsContext context;
+  term::TerminalReport report;
+  const bool ask = options.graphics != term::GraphicsMode::Blocks;
+  if (ask) report = term::AskConsole(term::kAnswerLimit, &d.typed, term::GraphicsQuery(false));
+  const term::CellSize cell = CellFromAnswers(report, term::TerminalSize());
+  context.report = ask ? &report : nullptr;
+  context.pixelsKnown = cell.width > 0 && cell.height > 0;
+  context.identity = term::IdentifyTerminal(context.report, env);
+  const term::GraphicsChoice choice = term::ChooseGraphics(options.graphics, context);
+  if (verbose) {
+    for (size_t at = 0; at <= choice.why.size();) {
+      size_t end = choice.why.find('\n', at);
+      if (end == std::string::npos) end = choice.why.size();
+      std::fprintf(stderr, "yexintro: %s\n", choice.why.substr(at, end - at).c_str());
+      at = end + 1;
+    }
+  }
+  if (choice.mode != term::GraphicsMode::Sixel) {
+    d.renderer = term::MakeBlockRenderer(term::Palette::TrueColor, term::Glyphs::HalfBlocks);
+    return d;
+  }
+  // Forced, with no size said: cells of 8x16, as on POSIX (and as the
+  // choice says).
+  auto sixel = std::make_unique<term::SixelRenderer>(context.pixelsKnown ? cell : term::CellSize{8, 16},
+                                                     choice.maxWidth, choice.maxHeight);
+  sixel->SetOpaque(choice.sixel == term::SixelForm::Opaque);
+  d.renderer = std::move(sixel);
+  d.window.emplace(term::kPixelBytesPerSecond);
+  term::SetGraphicsModes(term::kSixelEnter, term::kSixelLeave);
+  return d;
+}
+
 // The console's side of a run, on a thread of its own: frames drawn as they
 // come, the first key, Ctrl+C and the console's other events, and its size.
 class ConsoleSession final : public FrameSink {
  public:
-  ConsoleSession(Machine& machine, const TerminalOptions& options, const term::SignalScope& signals)
+  ConsoleSession(Machine& machine, const TerminalOptions& options, Drawing drawing, const term::SignalScope& signals)
       : machine_(machine),
         wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
         in_(GetStdHandle(STD_INPUT_HANDLE)),
         frames_([this] { SetEvent(wake_); }, FramePacer(options.maxFps)),
-        screen_(term::MakeBlockRenderer(term::Palette::TrueColor, term::Glyphs::HalfBlocks)),
+        screen_(std::move(drawing.renderer), drawing.window),
         signals_(signals),
-        shape_(term::TerminalSize()) {}
+        shape_(term::TerminalSize()) {
+    // Typed while the console was asked: the keys, as if read now.
+    for (char byte : drawing.typed) Feed(uint8_t(byte));
+  }
   ~ConsoleSession() override {
     Stop();
     CloseHandle(wake_);
@@ -157,7 +229,7 @@ class ConsoleSession final : public FrameSink {
 
   // The console's input records: key presses as the characters of the
   // terminal's sequences (UTF-16, into UTF-8 for the decoder); the rest
-  // (focus, size, mouse) passed over.
+  // (focus, size, mouse) passed over, and answers that came too late too.
   void ReadKeys() {
     DWORD waiting = 0;
     while (keysWanted_ && GetNumberOfConsoleInputEvents(in_, &waiting) && waiting > 0) {
@@ -165,16 +237,15 @@ class ConsoleSession final : public FrameSink {
       DWORD n = 0;
       if (!ReadConsoleInputW(in_, records, std::min<DWORD>(waiting, 64), &n) || n == 0) return;
       for (DWORD i = 0; i < n && keysWanted_; ++i) {
-        const INPUT_RECORD& r = records[i];
-        if (r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown) continue;
-        const wchar_t c = r.Event.KeyEvent.uChar.UnicodeChar;
-        if (c == 0) continue;
-        char bytes[8];
-        const int size = WideCharToMultiByte(CP_UTF8, 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
-        for (int b = 0; b < size && keysWanted_; ++b) Post(decoder_.Feed(uint8_t(bytes[b])));
-        escapeDeadline_ = Clock::now() + kEscapeWait;
+        for (char byte : keyBytes_.Bytes(term::KeyOfRecord(records[i]))) Feed(uint8_t(byte));
       }
     }
+  }
+
+  void Feed(uint8_t byte) {
+    if (!keysWanted_) return;
+    escapeDeadline_ = Clock::now() + kEscapeWait;
+    Post(decoder_.Feed(byte));
   }
 
   void Post(std::optional<uint16_t> keystroke) {
@@ -190,6 +261,7 @@ class ConsoleSession final : public FrameSink {
   std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
   term::TerminalScreen screen_;
   const term::SignalScope& signals_;
+  term::ConsoleKeyBytes keyBytes_;
   term::KeyDecoder decoder_;
   bool keysWanted_ = true;
   Clock::time_point escapeDeadline_{};
@@ -251,10 +323,10 @@ MachineConfig ConfigForConsole(const IntroOptions& intro) {
   return config;
 }
 
-int RunInConsole(Machine& machine, const TerminalOptions& options) {
+int RunInConsole(Machine& machine, const TerminalOptions& options, bool verbose) {
   term::SignalScope signals;  // first, to go last
   ConsoleModes modes;
-  ConsoleSession session(machine, options, signals);
+  ConsoleSession session(machine, options, FindDrawing(options, verbose), signals);
   // The console takes UTF-8 now: the information screen's characters as
   // they are.
   const char* noColor = std::getenv("NO_COLOR");
@@ -281,9 +353,9 @@ int RunInConsole(Machine& machine, const TerminalOptions& options) {
 }  // namespace
 
 int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
-  if (terminal.graphics == term::GraphicsMode::Sixel || terminal.graphics == term::GraphicsMode::Kitty) {
-    std::fprintf(stderr, "yexintro: --terminal-graphics %s is not available in a Windows console yet; use blocks\n",
-                 terminal.graphics == term::GraphicsMode::Sixel ? "sixel" : "kitty");
+  if (terminal.graphics == term::GraphicsMode::Kitty) {
+    std::fprintf(stderr, "yexintro: --terminal-graphics kitty is not available in a Windows console; "
+                         "use sixel or blocks\n");
     return 2;
   }
   if (!term::SaveTerminal(0, 1)) {
@@ -297,7 +369,7 @@ int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
   }
   Machine machine(MakeRealClock(), ConfigForConsole(intro));
   machine.captureStdout = true;
-  int code = RunInConsole(machine, terminal);
+  int code = RunInConsole(machine, terminal, intro.verbose);
   if (!machine.StdoutCapture().empty()) {
     std::fputs(machine.StdoutCapture().c_str(), stdout);
     std::fflush(stdout);

@@ -107,6 +107,18 @@ bool WriteAll(const char* data, unsigned long size) {
   return true;
 }
 
+ConsoleKey KeyOfRecord(const INPUT_RECORD& record) {
+  ConsoleKey key;
+  if (record.EventType != KEY_EVENT) return key;
+  const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+  const DWORD state = k.dwControlKeyState;
+  key.down = k.bKeyDown;
+  key.unit = char16_t(k.uChar.UnicodeChar);
+  key.alt = state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
+  key.ctrl = state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+  return key;
+}
+
 // The console's window in cells; a cell's shape is not known to it.
 TerminalShape TerminalSize() {
   TerminalShape shape;

@@ -64,11 +64,21 @@ class ReplyParser {
   TerminalReport report_;
 };
 
+// How long the terminal has to answer what it can draw: a local terminal
+// answers within a few milliseconds. What comes later is passed over as no
+// key (KeyDecoder).
+inline constexpr std::chrono::milliseconds kAnswerLimit{150};
+
 // Sends the questions to the screen and reads the answers from `inFd` (a
 // terminal in raw mode) for at most `limit`; the bytes that were no answer
 // go to *typed.
 TerminalReport AskTerminal(int inFd, std::chrono::milliseconds limit, std::string* typed,
                            const std::string& query = GraphicsQuery());
+
+// The same in a Windows console with its VT input on: the answers come as
+// the console's key records, read one at a time from standard input, and
+// what comes after them stays there.
+TerminalReport AskConsole(std::chrono::milliseconds limit, std::string* typed, const std::string& query);
 
 }  // namespace yex::term
 

@@ -23,7 +23,8 @@ inline constexpr const char* kTerminalVariables[] = {"MLTERM",        "KONSOLE_V
                                                      "TERM_PROGRAM",  "TERM_PROGRAM_VERSION",
                                                      "VTE_VERSION",   "KITTY_WINDOW_ID",
                                                      "XTERM_VERSION", "TMUX",
-                                                     "STY",           "TERM"};
+                                                     "STY",           "TERM",
+                                                     "WT_SESSION"};
 
 // Those of kTerminalVariables this process has (unset ones left out).
 EnvironmentMap TerminalEnvironment();
