@@ -87,13 +87,12 @@ def ratio_cells(name, limit):
     each = sorted(a[k] / b[k] for k in a if k in b)
     return "%.2fx" % (median(name) / median(limit)), "%.2f-%.2fx" % (each[0], each[-1])
 
-# Each way of presenting: what the path column says, and the processor
-# whose widest vectors its limit has.
+# Each path of presenting: the kernel it takes on a held table and on a
+# fading one, and the processor whose widest vectors its held limit has.
 ways = {
-    "pairs": ("pair table", "avx2", "AVX2"),
-    "plain": ("plain kernel", "plain", "baseline x86-64"),
-    "avx2": ("AVX2 kernel", "avx2", "AVX2"),
-    "avx512vbmi": ("AVX-512 VBMI kernel", "avx512vbmi", "AVX-512"),
+    "plain": ("pair table", "plain kernel", "baseline x86-64"),
+    "avx2": ("pair table, AVX2 stores", "AVX2 kernel", "AVX2"),
+    "avx512vbmi": ("AVX-512 VBMI kernel", "AVX-512 VBMI kernel", "AVX-512"),
 }
 frames = {"ramp": "synthetic ramp", "trail": "64 trail frames", "wave": "64 wave-lines frames"}
 
@@ -115,17 +114,22 @@ for name, what, limit, limit_what, goal in rows:
         r, spread = ratio_cells(name, limit)
         print("| `%s`: %s | as built | %s | `%s`: %s | %s | %s | %s | %s |" % (
             name, what, duration(median(name)), limit, limit_what, duration(median(limit)), r, spread, goal))
-for way, (path, limit_way, vectors) in ways.items():
+for way, (held_path, fading_path, vectors) in ways.items():
     for palette in ("held", "fading"):
         for f in ("trail", "wave", "ramp"):
             name = "BM_Present/%s/%s/%s" % (way, palette, f)
-            limit = "BM_PresentLimit/%s/%s" % (way, f)
+            limit = "BM_PresentLimit/%s/%s/%s" % (way, palette, f)
             if name not in runs or limit not in runs:
                 continue
             r, spread = ratio_cells(name, limit)
-            table = "table held" if palette == "held" else "a new table every frame"
-            print("| `%s`: 64,000 indices into pixels, %s, %s | %s | %s | `%s`: the indices widened, in %s vectors | %s | %s | %s | %s |" % (
-                name, table, frames[f], path, duration(median(name)), limit, vectors,
+            if palette == "held":
+                table, path = "table held", held_path
+                limit_what = "the indices read and widened, in %s vectors" % vectors
+            else:
+                table, path = "a new table every frame", fading_path
+                limit_what = "the new table made, every pixel looked up in it"
+            print("| `%s`: 64,000 indices into pixels, %s, %s | %s | %s | `%s`: %s | %s | %s | %s | %s |" % (
+                name, table, frames[f], path, duration(median(name)), limit, limit_what,
                 duration(median(limit)), r, spread, "3x" if f != "ramp" else ""))
 
 print()
@@ -165,13 +169,13 @@ routines() {
     --benchmark_filter='^BM_(WaveFrame|TrailFrame|Present|TrailPath|TrailIncrements|DrawLine|FadeStep|RetraceWait|TerminalFrame)' \
     2>/dev/null)
   chosen=$(grep -q '"BM_Present/avx512vbmi/' <<<"$json" && echo "AVX-512 VBMI kernel" ||
-    { grep -q '"BM_Present/avx2/' <<<"$json" && echo "pair table (held tables) and AVX2 kernel (new ones)" ||
-      echo "pair table (held tables) and plain kernel (new ones)"; })
+    { grep -q '"BM_Present/avx2/' <<<"$json" && echo "AVX2 path (the pair table on a held table, the AVX2 kernel on a new one)" ||
+      echo "plain path (the pair table on a held table, the plain kernel on a new one)"; })
   echo "Measured by \`scripts/perf-table.sh$($quick && echo ' --quick')\` on $(date -u +%Y-%m-%d): $(processor),"
   echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the start. The routines on one core (\`taskset -c $cpu\`),"
   echo "$repetitions repetitions of each, all in one random order; a ratio is that of the medians, with the"
   echo "least and the most of the ratios repetition by repetition beside it. The program presents here"
-  echo "by the $chosen; the rows of the other ways are what a processor that takes them"
+  echo "by the $chosen; the rows of the other paths are what a processor that takes them"
   echo "would run, timed on this one."
   echo
   routine_tables <<<"$json"
