@@ -308,6 +308,43 @@ gifsicle_lossless() {
     echo yes
   fi
 }
+# Whether our GIF shows the frames we hand ffmpeg for an MP4 (every retrace
+# at 640x400): "yes", or how many of its frames differ. GIF frame j (2/100 s
+# each, decoded by ffmpeg, those that change nothing played for their
+# length) is the retrace j x 503,500 / 359,200 ticks in, at 640x480: output
+# row y is row y x 5/6 of the 640x400 frame, as the recorder scales both
+# screens (the graphics' row y x 5/12 of 200 is that row's own halved).
+ours_lossless() {
+  ffmpeg -nostdin -v error -i "$dir/first.gif" -vf fps=50 -f rawvideo -pix_fmt rgb24 pipe:1 |
+    python3 -c '
+import os, sys
+given = open(sys.argv[1], "rb")
+row, size, out_size = 640 * 3, 640 * 400 * 3, 640 * 480 * 3
+count = os.path.getsize(sys.argv[1]) // size
+expected = 0
+while expected * 503500 // 359200 < count:
+    expected += 1
+shown = differ = 0
+while True:
+    frame = sys.stdin.buffer.read(out_size)
+    if len(frame) < out_size:
+        break
+    k = shown * 503500 // 359200
+    shown += 1
+    if k >= count:
+        continue
+    given.seek(k * size)
+    g = given.read(size)
+    if frame != b"".join(g[(y * 5 // 6) * row:(y * 5 // 6 + 1) * row] for y in range(480)):
+        differ += 1
+if differ:
+    print("no: %d of %d frames differ" % (differ, expected))
+elif abs(shown - expected) > 1:
+    print("no: %d frames, not %d" % (shown, expected))
+else:
+    print("yes")
+' "$dir/frames.rgb"
+}
 # How many of the frames ffmpeg was given its GIF shows otherwise.
 palette_lossless() {
   local given shown n d
@@ -349,7 +386,8 @@ recordings() {
   echo "\`palettegen\`/\`paletteuse\` on the rgb24 frames we hand ffmpeg for an MP4 (at their size and"
   echo "rate: before the 4:3 stretch, so fewer pixels than ours); \`gifsicle -w -O3\` on"
   echo "our GIF. A peer's time over ours is taken round by round; bytes are ours over its. Lossless:"
-  echo "ffmpeg's GIF decodes (by ffmpeg) to the frames it was given, gifsicle's to our GIF's frames,"
+  echo "our GIF decodes (by ffmpeg) to the rgb24 frames, sampled at its 50 a second and stretched to"
+  echo "4:3 as the recorder does; ffmpeg's to the frames it was given; gifsicle's to our GIF's frames,"
   echo "each shown as long."
   echo
   echo "| GIF | coder | size | time | its time over ours | least-most | our bytes over its | lossless | goal |"
@@ -365,7 +403,7 @@ recordings() {
     shown=$(gif_seconds "$dir/first.gif")
     ours=$(stat -c %s "$dir/first.gif")
     rec=$(median_ms gif_run)
-    echo "| $(label_of "$effect"), $shown s | ours | $(mb "$dir/first.gif") | $(seconds_of "$rec") | $(awk -v s="$shown" -v t="$rec" 'BEGIN { printf "%.0fx real time", s * 1000 / t }') | | | (the reference) | at least 30x real time |"
+    echo "| $(label_of "$effect"), $shown s | ours | $(mb "$dir/first.gif") | $(seconds_of "$rec") | $(awk -v s="$shown" -v t="$rec" 'BEGIN { printf "%.0fx real time", s * 1000 / t }') | | | $(ours_lossless) | at least 30x real time |"
     echo "| | ffmpeg palettegen/paletteuse ($frames_size) | $(mb "$dir/palette.gif") | $(seconds_of "$(median_ms palette_run)") | $(ratio_of palette_run gif_run 1) | $(size_of "$dir/palette.gif") | $(palette_lossless) | |"
     echo "| | gifsicle -O3 on ours | $(mb "$dir/gifsicle.gif") | $(seconds_of "$(median_ms gifsicle_run)") | $(ratio_of gifsicle_run gif_run 1) | $(size_of "$dir/gifsicle.gif") | $(gifsicle_lossless) | bytes at most 1.00x |"
     rm -f "$dir/first.gif" "$dir/run.gif" "$dir/palette.gif" "$dir/gifsicle.gif" "$dir/frames.rgb"
