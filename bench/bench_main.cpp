@@ -67,8 +67,8 @@ class RatioReporter final : public benchmark::BenchmarkReporter {
     }
   }
   // BM_XLimit for BM_X; for a variant BM_X/V, BM_XLimit/V, or else
-  // BM_XLimit/V with one of V's parts left out (BM_Present/WAY/PALETTE/FRAMES
-  // against BM_PresentLimit/WAY/FRAMES), or else BM_XLimit.
+  // BM_XLimit/V with one of V's parts left out (BM_X/A/B/C against
+  // BM_XLimit/A/C), or else BM_XLimit.
   std::map<std::string, double>::const_iterator LimitOf(const std::string& name) const {
     size_t slash = name.find('/');
     std::string base = name.substr(0, slash);

@@ -20,7 +20,8 @@ using yexbench::Frame;
 
 // A frame through the writer with one helper thread packing: the packing
 // takes longest, so this is what a frame's packing costs, by our own coder
-// or by giflib's (the same bytes).
+// or by giflib's (other bytes, as ours clears its table at other places;
+// the same frames, as RecorderTest.GifCodersDrawEveryFrame checks).
 void BM_GifFrame(benchmark::State& state, int effect, yex::GifPacking packing) {
   const std::vector<Frame>& frames = EffectFrames(effect);
   yex::OutputFile out("/dev/null");

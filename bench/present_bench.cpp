@@ -1,23 +1,29 @@
 // Presentation: 64,000 indices through the colour table into 32-bit pixels,
-// against reading the indices and writing the pixels with nothing between.
+// against the least that presenting them has to do.
 //
-// PresentFrameWith takes one of four ways, and each row here is named for
-// the way it times: BM_Present/WAY/PALETTE/FRAMES.
-// - pairs: where the colour table is the last frame's, as it is all through
-//   an effect, the plain and AVX2 paths look the pixels up two at a time in
-//   a table of every pair of entries. Timed through the AVX2 path (plain
-//   where the processor lacks it): either takes the same code.
-// - plain, avx2: the kernels those paths fall back to on a table that
-//   changed since the last frame, as in a fade; a held table never reaches
-//   them after its first frame.
+// PresentFrameWith takes one of three paths, by what the processor has, and
+// within a path one of two kernels, by whether the colour table changed
+// since the last frame. Each row is named for the path and the palette it
+// times, BM_Present/PATH/PALETTE/FRAMES:
+// - plain, avx2, held: the table is the last frame's, as it is all through
+//   an effect; the pixels are looked up two at a time in a table of every
+//   pair of entries, stored 8 bytes at a time (plain) or 32 (avx2).
+// - plain, avx2, fading: a new table every frame, as in a fade; each pixel
+//   is looked up in it, one load at a time (plain) or put into its place in
+//   a vector register, sixteen a step (avx2).
 // - avx512vbmi: the byte-permute kernel, held or fading alike.
 // PALETTE is held (the frames' own table every frame) or fading (a new
 // table every frame); FRAMES the synthetic ramp or 64 real frames of the
-// trail or the wave-lines. Each way is set against BM_PresentLimit/WAY/FRAMES,
-// the limit of a processor whose widest vectors are that way's (pairs: of
-// one with AVX2 and no AVX-512, the processors that take the pairs).
+// trail or the wave-lines. Each row is set against
+// BM_PresentLimit/PATH/PALETTE/FRAMES: on a held table the indices read and the pixels written
+// (what the colours are was settled on an earlier frame); on a fading one
+// that, the table made anew and a lookup of every pixel in it, a load
+// each, the indices and the pixels moved as the compiler sees fit. The
+// AVX2 kernel's inserts, and far more the AVX-512 VBMI kernel's byte
+// permutes (64 lookups in a few instructions), can read below it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -92,12 +98,14 @@ void Present(benchmark::State& state, PresentPath path, bool fading, const std::
   }
 }
 
-// What presenting cannot do without: each of the 64,000 indices read and
-// each 32-bit pixel written, with nothing looked up between (the index
-// widened to a pixel), in the widest vectors the path's processor has.
-#define YEX_WIDEN(name, ...)                                                          \
-  __VA_ARGS__ void name(const uint8_t* __restrict pixels, uint32_t* __restrict out) { \
-    for (int i = 0; i < yex::kFrameBytes; ++i) out[i] = 0xFF000000u | pixels[i];      \
+// What presenting a frame on a held table cannot do without: each of the
+// 64,000 indices read and each 32-bit pixel written. What the colours are
+// was worked out on an earlier frame, so nothing is looked up here (the
+// index is widened to a pixel), in the widest vectors of the path's
+// processor.
+#define YEX_WIDEN(name, ...)                                                                          \
+  __VA_ARGS__ void name(const uint8_t* __restrict pixels, const uint8_t*, uint32_t* __restrict out) { \
+    for (int i = 0; i < yex::kFrameBytes; ++i) out[i] = 0xFF000000u | pixels[i];                      \
   }
 YEX_WIDEN(WidenPlain)
 #if defined(__x86_64__)
@@ -106,9 +114,37 @@ YEX_WIDEN(WidenAvx512, __attribute__((target("arch=x86-64-v4"))))
 #endif
 #undef YEX_WIDEN
 
-using WidenFunction = void (*)(const uint8_t*, uint32_t*);
+// Level8 of each 6-bit level, as the program keeps them.
+constexpr auto kLevels = [] {
+  std::array<uint8_t, 64> levels{};
+  for (int i = 0; i < 64; ++i) levels[i] = yex::Level8(uint8_t(i));
+  return levels;
+}();
 
-WidenFunction WidenFor(PresentPath path) {
+// The same on a fading table, which any entry of may have changed since the
+// last frame: that, the table made again and every pixel looked up in it.
+// A lookup is a load of its own whatever the vectors (a gather loads a lane
+// at a time), so this is one load, one lookup and one store a pixel, for
+// every path, the stores as wide as the compiler makes them.
+void LookUpEach(const uint8_t* __restrict pixels, const uint32_t* __restrict lut, uint32_t* __restrict out) {
+  // Each index read, looked up in the new table, and its pixel written.
+  for (int i = 0; i < yex::kFrameBytes; ++i) out[i] = lut[pixels[i]];
+}
+
+void LookUp(const uint8_t* __restrict pixels, const uint8_t* __restrict palette, uint32_t* __restrict out) {
+  // The new table: each entry's three 6-bit levels made 8-bit, into a pixel.
+  uint32_t lut[256];
+  for (int e = 0; e < 256; ++e) {
+    const uint8_t* c = palette + 3 * e;
+    lut[e] = 0xFF000000u | uint32_t(kLevels[c[0] & 63]) << 16 | uint32_t(kLevels[c[1] & 63]) << 8 | kLevels[c[2] & 63];
+  }
+  LookUpEach(pixels, lut, out);
+}
+
+using LimitFunction = void (*)(const uint8_t*, const uint8_t*, uint32_t*);
+
+LimitFunction LimitFor(PresentPath path, bool fading) {
+  if (fading) return LookUp;
 #if defined(__x86_64__)
   if (path == PresentPath::Avx2) return WidenAvx2;
   if (path == PresentPath::Avx512Vbmi) return WidenAvx512;
@@ -117,53 +153,39 @@ WidenFunction WidenFor(PresentPath path) {
   return WidenPlain;
 }
 
-void PresentLimit(benchmark::State& state, PresentPath path, const std::string& frames) {
+void PresentLimit(benchmark::State& state, PresentPath path, bool fading, const std::string& frames) {
   const Frames& f = FramesNamed(frames);
   if (f.pixels.empty()) {
     state.SkipWithError("the effect's frames do not share one colour table");
     return;
   }
   std::vector<uint32_t> out(yex::kFrameBytes);
-  WidenFunction widen = WidenFor(path);
+  LimitFunction limit = LimitFor(path, fading);
   size_t n = 0;
+  int step = 0;
   for (auto _ : state) {
-    widen(f.pixels[n].data(), out.data());
+    const std::vector<uint8_t>& palette = fading ? f.fading[step] : f.held;
+    limit(f.pixels[n].data(), palette.data(), out.data());
+    step ^= 1;
     n = n + 1 == f.pixels.size() ? 0 : n + 1;
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
 }
 
-bool Has(PresentPath path) {
-  for (PresentPath p : yex::PresentPaths()) {
-    if (p == path) return true;
-  }
-  return false;
-}
-
 const bool registered = [] {
-  // The pairs are reached through AVX2 where the processor has it.
-  const PresentPath pairsPath = Has(PresentPath::Avx2) ? PresentPath::Avx2 : PresentPath::Plain;
-  struct Way {
-    const char* name;
-    PresentPath path;
-    bool held, fading;  // the palettes it is timed on
-  };
-  std::vector<Way> ways = {{"pairs", pairsPath, true, false}, {"plain", PresentPath::Plain, false, true}};
-  if (Has(PresentPath::Avx2)) ways.push_back({"avx2", PresentPath::Avx2, false, true});
-  if (Has(PresentPath::Avx512Vbmi)) ways.push_back({"avx512vbmi", PresentPath::Avx512Vbmi, true, true});
   for (const char* frames : {"ramp", "trail", "wave"}) {
-    for (const Way& way : ways) {
-      const std::string suffix = std::string(way.name) + "/";
+    for (PresentPath path : yex::PresentPaths()) {
       for (bool fading : {false, true}) {
-        if (!(fading ? way.fading : way.held)) continue;
-        std::string name = "BM_Present/" + suffix + (fading ? "fading/" : "held/") + frames;
-        benchmark::RegisterBenchmark(name.c_str(), [way, fading, frames](benchmark::State& state) {
-          Present(state, way.path, fading, frames);
+        const std::string suffix = std::string(yex::PresentPathName(path)) + (fading ? "/fading/" : "/held/") + frames;
+        benchmark::RegisterBenchmark(("BM_Present/" + suffix).c_str(), [path, fading, frames](benchmark::State& state) {
+          Present(state, path, fading, frames);
+        });
+        benchmark::RegisterBenchmark(("BM_PresentLimit/" + suffix).c_str(),
+                                     [path, fading, frames](benchmark::State& state) {
+          PresentLimit(state, path, fading, frames);
         });
       }
-      benchmark::RegisterBenchmark(("BM_PresentLimit/" + suffix + frames).c_str(),
-                                   [way, frames](benchmark::State& state) { PresentLimit(state, way.path, frames); });
     }
   }
   return true;

@@ -4,17 +4,23 @@
 # at the retrace rate. The three are run ROUNDS times, each round in a
 # random order of its own, so that a change in the machine's load falls on
 # all of them; each effect's ratio is taken within a round, and the median
-# is given with the least and the most. Runs under Xvfb unless DISPLAY is
-# set already.
+# is given with the least and the most. Always on an Xvfb of its own, larger
+# than the window: on another display (a shared one, or xvfb-run's 640x480)
+# the intro shrinks its window to fit, as it does on a small desktop, and
+# draws a fraction of the bare loop's pixels.
 #
 #   scripts/measure-window-cpu.sh [--rows] [SECONDS] [SCALE] [ROUNDS]
 #
-# SECONDS (default 10) is how long each run is measured, after its start
-# and the fade in; SCALE (default 4) the window's; ROUNDS (default 5).
+# SECONDS (default 10) is how long each run is measured, from when its
+# window shows at the size asked for and (the intro) is past the fade in;
+# SCALE (default 4) the window's; ROUNDS (default 5). A run whose window
+# does not show at that size, or that ends before its measurement does,
+# stops the script with a message rather than giving a figure.
 # --rows prints one line a program instead of the table, for perf-table.sh:
 # NAME MEDIAN_CPU RATIO_MEDIAN RATIO_MIN RATIO_MAX (the bare loop's ratios 1).
 set -euo pipefail
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${YEX_MEASURE_WINDOW_XVFB:-}" ]; then
+  export YEX_MEASURE_WINDOW_XVFB=1
   exec "$(dirname "$0")/../tests/live/xvfb.sh" 1600x1200x24 "$0" "$@"
 fi
 rows=false
@@ -31,34 +37,38 @@ for tool in xdotool shuf; do
 done
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
+fail() { echo "measure-window-cpu: $*" >&2; exit 2; }
+
 # CPU seconds (user + system, all threads) of a process so far.
 cpu() { awk -v t="$tck" '{ print ($14 + $15) / t }' "/proc/$1/stat"; }
-measure() {  # PID: CPU per wall second over $secs seconds
-  local a b t0 t1
-  a=$(cpu "$1"); t0=$(date +%s.%N)
-  sleep "$secs"
-  b=$(cpu "$1"); t1=$(date +%s.%N)
-  awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.4f", (b - a) / (t1 - t0) }'
-}
 
-# One run of a program: its CPU per wall second.
+# The window a process shows, once it shows (within a generous deadline).
+window_of() { timeout 60 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null | head -1; }
+want=$((320 * scale))x$((240 * scale))
+
+# One run of a program: its CPU per wall second over $secs seconds, from
+# when its window shows, at the size asked for, and has settled: past the
+# intro's fade in (913 ms), and as long for the bare loop.
 run() {
-  local pid used
+  local pid win size a b t0 t1
   if [ "$1" = bare ]; then
-    "$build/yex-bare-window" --seconds $((secs + 2)) --scale "$scale" >/dev/null &
-    pid=$!
-    sleep 1
-    used=$(measure $pid)
-    wait $pid
+    "$build/yex-bare-window" --seconds 100000 --scale "$scale" >/dev/null 2>&1 &
   else
     "$build/yexintro" --effect "$1" --scale "$scale" >/dev/null 2>&1 &
-    pid=$!
-    sleep 2  # past the fade in
-    used=$(measure $pid)
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
   fi
-  echo "$used"
+  pid=$!
+  win=$(window_of "$pid")
+  [ -n "$win" ] || { kill "$pid" 2>/dev/null; fail "the $1 run's window did not show"; }
+  sleep 1.5
+  size=$(xdotool getwindowgeometry "$win" | awk '/Geometry:/ { print $2 }')
+  [ "$size" = "$want" ] || { kill "$pid" 2>/dev/null; fail "the $1 run's window is $size, not $want"; }
+  a=$(cpu "$pid"); t0=$(date +%s.%N)
+  sleep "$secs"
+  b=$(cpu "$pid" 2>/dev/null) || fail "the $1 run ended before its measurement did"
+  t1=$(date +%s.%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  awk -v a="$a" -v b="$b" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.4f\n", (b - a) / (t1 - t0) }'
 }
 
 declare -A used

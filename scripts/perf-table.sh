@@ -87,13 +87,12 @@ def ratio_cells(name, limit):
     each = sorted(a[k] / b[k] for k in a if k in b)
     return "%.2fx" % (median(name) / median(limit)), "%.2f-%.2fx" % (each[0], each[-1])
 
-# Each way of presenting: what the path column says, and the processor
-# whose widest vectors its limit has.
+# Each path of presenting: the kernel it takes on a held table and on a
+# fading one, and the processor whose widest vectors its held limit has.
 ways = {
-    "pairs": ("pair table", "avx2", "AVX2"),
-    "plain": ("plain kernel", "plain", "baseline x86-64"),
-    "avx2": ("AVX2 kernel", "avx2", "AVX2"),
-    "avx512vbmi": ("AVX-512 VBMI kernel", "avx512vbmi", "AVX-512"),
+    "plain": ("pair table", "plain kernel", "baseline x86-64"),
+    "avx2": ("pair table, AVX2 stores", "AVX2 kernel", "AVX2"),
+    "avx512vbmi": ("AVX-512 VBMI kernel", "AVX-512 VBMI kernel", "AVX-512"),
 }
 frames = {"ramp": "synthetic ramp", "trail": "64 trail frames", "wave": "64 wave-lines frames"}
 
@@ -115,17 +114,22 @@ for name, what, limit, limit_what, goal in rows:
         r, spread = ratio_cells(name, limit)
         print("| `%s`: %s | as built | %s | `%s`: %s | %s | %s | %s | %s |" % (
             name, what, duration(median(name)), limit, limit_what, duration(median(limit)), r, spread, goal))
-for way, (path, limit_way, vectors) in ways.items():
+for way, (held_path, fading_path, vectors) in ways.items():
     for palette in ("held", "fading"):
         for f in ("trail", "wave", "ramp"):
             name = "BM_Present/%s/%s/%s" % (way, palette, f)
-            limit = "BM_PresentLimit/%s/%s" % (way, f)
+            limit = "BM_PresentLimit/%s/%s/%s" % (way, palette, f)
             if name not in runs or limit not in runs:
                 continue
             r, spread = ratio_cells(name, limit)
-            table = "table held" if palette == "held" else "a new table every frame"
-            print("| `%s`: 64,000 indices into pixels, %s, %s | %s | %s | `%s`: the indices widened, in %s vectors | %s | %s | %s | %s |" % (
-                name, table, frames[f], path, duration(median(name)), limit, vectors,
+            if palette == "held":
+                table, path = "table held", held_path
+                limit_what = "the indices read and widened, in %s vectors" % vectors
+            else:
+                table, path = "a new table every frame", fading_path
+                limit_what = "the new table made, every pixel looked up in it"
+            print("| `%s`: 64,000 indices into pixels, %s, %s | %s | %s | `%s`: %s | %s | %s | %s | %s |" % (
+                name, table, frames[f], path, duration(median(name)), limit, limit_what,
                 duration(median(limit)), r, spread, "3x" if f != "ramp" else ""))
 
 print()
@@ -165,13 +169,13 @@ routines() {
     --benchmark_filter='^BM_(WaveFrame|TrailFrame|Present|TrailPath|TrailIncrements|DrawLine|FadeStep|RetraceWait|TerminalFrame)' \
     2>/dev/null)
   chosen=$(grep -q '"BM_Present/avx512vbmi/' <<<"$json" && echo "AVX-512 VBMI kernel" ||
-    { grep -q '"BM_Present/avx2/' <<<"$json" && echo "pair table (held tables) and AVX2 kernel (new ones)" ||
-      echo "pair table (held tables) and plain kernel (new ones)"; })
+    { grep -q '"BM_Present/avx2/' <<<"$json" && echo "AVX2 path (the pair table on a held table, the AVX2 kernel on a new one)" ||
+      echo "plain path (the pair table on a held table, the plain kernel on a new one)"; })
   echo "Measured by \`scripts/perf-table.sh$($quick && echo ' --quick')\` on $(date -u +%Y-%m-%d): $(processor),"
   echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the start. The routines on one core (\`taskset -c $cpu\`),"
   echo "$repetitions repetitions of each, all in one random order; a ratio is that of the medians, with the"
   echo "least and the most of the ratios repetition by repetition beside it. The program presents here"
-  echo "by the $chosen; the rows of the other ways are what a processor that takes them"
+  echo "by the $chosen; the rows of the other paths are what a processor that takes them"
   echo "would run, timed on this one."
   echo
   routine_tables <<<"$json"
@@ -304,6 +308,43 @@ gifsicle_lossless() {
     echo yes
   fi
 }
+# Whether our GIF shows the frames we hand ffmpeg for an MP4 (every retrace
+# at 640x400): "yes", or how many of its frames differ. GIF frame j (2/100 s
+# each, decoded by ffmpeg, those that change nothing played for their
+# length) is the retrace j x 503,500 / 359,200 ticks in, at 640x480: output
+# row y is row y x 5/6 of the 640x400 frame, as the recorder scales both
+# screens (the graphics' row y x 5/12 of 200 is that row's own halved).
+ours_lossless() {
+  ffmpeg -nostdin -v error -i "$dir/first.gif" -vf fps=50 -f rawvideo -pix_fmt rgb24 pipe:1 |
+    python3 -c '
+import os, sys
+given = open(sys.argv[1], "rb")
+row, size, out_size = 640 * 3, 640 * 400 * 3, 640 * 480 * 3
+count = os.path.getsize(sys.argv[1]) // size
+expected = 0
+while expected * 503500 // 359200 < count:
+    expected += 1
+shown = differ = 0
+while True:
+    frame = sys.stdin.buffer.read(out_size)
+    if len(frame) < out_size:
+        break
+    k = shown * 503500 // 359200
+    shown += 1
+    if k >= count:
+        continue
+    given.seek(k * size)
+    g = given.read(size)
+    if frame != b"".join(g[(y * 5 // 6) * row:(y * 5 // 6 + 1) * row] for y in range(480)):
+        differ += 1
+if differ:
+    print("no: %d of %d frames differ" % (differ, expected))
+elif abs(shown - expected) > 1:
+    print("no: %d frames, not %d" % (shown, expected))
+else:
+    print("yes")
+' "$dir/frames.rgb"
+}
 # How many of the frames ffmpeg was given its GIF shows otherwise.
 palette_lossless() {
   local given shown n d
@@ -345,7 +386,8 @@ recordings() {
   echo "\`palettegen\`/\`paletteuse\` on the rgb24 frames we hand ffmpeg for an MP4 (at their size and"
   echo "rate: before the 4:3 stretch, so fewer pixels than ours); \`gifsicle -w -O3\` on"
   echo "our GIF. A peer's time over ours is taken round by round; bytes are ours over its. Lossless:"
-  echo "ffmpeg's GIF decodes (by ffmpeg) to the frames it was given, gifsicle's to our GIF's frames,"
+  echo "our GIF decodes (by ffmpeg) to the rgb24 frames, sampled at its 50 a second and stretched to"
+  echo "4:3 as the recorder does; ffmpeg's to the frames it was given; gifsicle's to our GIF's frames,"
   echo "each shown as long."
   echo
   echo "| GIF | coder | size | time | its time over ours | least-most | our bytes over its | lossless | goal |"
@@ -361,7 +403,7 @@ recordings() {
     shown=$(gif_seconds "$dir/first.gif")
     ours=$(stat -c %s "$dir/first.gif")
     rec=$(median_ms gif_run)
-    echo "| $(label_of "$effect"), $shown s | ours | $(mb "$dir/first.gif") | $(seconds_of "$rec") | $(awk -v s="$shown" -v t="$rec" 'BEGIN { printf "%.0fx real time", s * 1000 / t }') | | | (the reference) | at least 30x real time |"
+    echo "| $(label_of "$effect"), $shown s | ours | $(mb "$dir/first.gif") | $(seconds_of "$rec") | $(awk -v s="$shown" -v t="$rec" 'BEGIN { printf "%.0fx real time", s * 1000 / t }') | | | $(ours_lossless) | at least 30x real time |"
     echo "| | ffmpeg palettegen/paletteuse ($frames_size) | $(mb "$dir/palette.gif") | $(seconds_of "$(median_ms palette_run)") | $(ratio_of palette_run gif_run 1) | $(size_of "$dir/palette.gif") | $(palette_lossless) | |"
     echo "| | gifsicle -O3 on ours | $(mb "$dir/gifsicle.gif") | $(seconds_of "$(median_ms gifsicle_run)") | $(ratio_of gifsicle_run gif_run 1) | $(size_of "$dir/gifsicle.gif") | $(gifsicle_lossless) | bytes at most 1.00x |"
     rm -f "$dir/first.gif" "$dir/run.gif" "$dir/palette.gif" "$dir/gifsicle.gif" "$dir/frames.rgb"
