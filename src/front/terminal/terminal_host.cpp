@@ -1,23 +1,20 @@
 #include "front/terminal/terminal_host.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "cli/values.h"
+#include "front/terminal/detail/frame_thread.h"
 #include "front/terminal/detail/graphics_query.h"
 #include "front/terminal/detail/key_reader.h"
 #include "front/terminal/detail/kitty.h"
@@ -158,79 +155,33 @@ Drawing MakeDrawing(Found found) {
 // The terminal's side of a run, on a thread of its own: frames drawn as they
 // come, the first key, and the signals that resize, suspend, continue, break
 // and end.
-class TerminalSession final : public FrameSink {
+class TerminalSession {
  public:
   TerminalSession(Machine& machine, const TerminalOptions& options, Drawing drawing, const term::SignalScope& signals)
       : machine_(machine),
-        frames_([this] { wake_.Put(1); }, FramePacer(options.maxFps)),
-        screen_(std::move(drawing.renderer), drawing.window),
+        frames_([this] { wake_.Put(1); }, FramePacer(options.maxFps), std::move(drawing.renderer), drawing.window),
         keys_(STDIN_FILENO, [this](uint16_t keystroke) { machine_.PostKey(keystroke); }),
         signals_(signals),
-        suspension_(screen_, signals) {
+        suspension_(frames_.screen(), signals) {
     keys_.FeedTyped(drawing.typed, Clock::now());
   }
-  ~TerminalSession() override { Stop(); }
+  ~TerminalSession() { frames_.Stop(); }
 
+  term::FrameThread& frames() { return frames_; }
   void Start() {
-    thread_ = std::thread([this] { Loop(); });
-  }
-  void Stop() {
-    if (!thread_.joinable()) return;
-    stop_ = true;
-    wake_.Put(1);
-    thread_.join();
-  }
-
-  std::mutex& output() { return screen_.lock(); }
-
-  // A failure on the terminal's thread, handed on to the intro's.
-  void RethrowFailure() {
-    std::exception_ptr failure;
-    {
-      std::lock_guard lock(failureLock_);
-      failure.swap(failure_);
-    }
-    if (failure) std::rethrow_exception(failure);
-  }
-
-  void OnRetrace(uint64_t k, const FrameView& frame) override {
-    RethrowFailure();
-    frames_.OnRetrace(k, frame);
-  }
-
-  void OnModeChange(bool graphics) override {
-    RethrowFailure();
-    frames_.OnModeChange(graphics);
-    screen_.SetGraphics(graphics);
+    frames_.Start([this] {
+      WaitAndServe();
+      wake_.Drain();
+    });
   }
 
  private:
-  void Loop() {
-    try {
-      while (!stop_) {
-        WaitAndServe();
-        // A frame the bytes a second hold back waits for its turn, unless a
-        // newer one comes first.
-        wake_.Drain();
-        heldBack_ = frames_.Take(current_) && !screen_.Draw(current_->View());
-        if (heldBack_) frames_.Repeat(*current_);
-      }
-    } catch (...) {
-      {
-        std::lock_guard out(screen_.lock());
-        term::RestoreTerminal();
-      }
-      std::lock_guard lock(failureLock_);
-      failure_ = std::current_exception();
-    }
-  }
-
   // One poll of the signals, the frames and the keys, and what came.
   void WaitAndServe() {
     Clock::time_point now = Clock::now();
     suspension_.Watch(keys_.wanted(), now);
     int timeout = Sooner(keys_.TimeoutMs(now), suspension_.WatchMs(keys_.wanted(), now));
-    if (heldBack_) timeout = Sooner(timeout, screen_.RetryMs());
+    if (frames_.heldBack()) timeout = Sooner(timeout, frames_.screen().RetryMs());
     pollfd fds[3] = {{signals_.fd(), POLLIN, 0}, {wake_.fd(), POLLIN, 0}, {keys_.fd(), POLLIN, 0}};
     int ready = poll(fds, keys_.wanted() ? 3 : 2, timeout);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
@@ -243,17 +194,17 @@ class TerminalSession final : public FrameSink {
     while (signals_.Next(&sig)) {
       switch (sig) {
         case SIGWINCH:
-          screen_.Fit();
-          frames_.Repeat(*current_);
+          frames_.screen().Fit();
+          frames_.Repeat();
           break;
         case SIGTSTP:
           suspension_.Suspend([this](int other) { BreakOrEnd(other); });
-          frames_.Repeat(*current_);
+          frames_.Repeat();
           break;
         case SIGCONT:
           // Stopped and continued from outside: take the terminal again.
           suspension_.Resume();
-          frames_.Repeat(*current_);
+          frames_.Repeat();
           break;
         default: BreakOrEnd(sig);
       }
@@ -267,47 +218,16 @@ class TerminalSession final : public FrameSink {
       machine_.PostBreak();
       keys_.Stop();
     }
-    if (term::EndsTheProgram(sig)) screen_.DieOf(sig);
+    if (term::EndsTheProgram(sig)) frames_.screen().DieOf(sig);
   }
 
   Machine& machine_;
   // Readable when there is something new: a frame, a stop.
   term::Pipe wake_;
-  std::atomic<bool> stop_{false};
-  LatestFrameSink frames_;
-  std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();  // the terminal's thread
-  term::TerminalScreen screen_;
+  term::FrameThread frames_;
   term::KeyReader keys_;  // the terminal's thread only
   const term::SignalScope& signals_;
   term::Suspension suspension_;
-  bool heldBack_ = false;  // the terminal's thread: a frame waits for room
-  std::thread thread_;
-
-  std::mutex failureLock_;
-  std::exception_ptr failure_;
-};
-
-// The console's writes under the terminal's output lock, so that they never
-// interleave with a restore.
-class LockedTextSink final : public TextSink {
- public:
-  LockedTextSink(TextSink& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
-  void OnTextMode(uint8_t columns, uint8_t rows) override {
-    std::lock_guard lock(mutex_);
-    inner_.OnTextMode(columns, rows);
-  }
-  void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
-    std::lock_guard lock(mutex_);
-    inner_.OnConsole(op, ch, attribute);
-  }
-  void OnExit(int code) override {
-    std::lock_guard lock(mutex_);
-    inner_.OnExit(code);
-  }
-
- private:
-  TextSink& inner_;
-  std::mutex& mutex_;
 };
 
 // The terminal in raw mode, and given back however the run ends (a fault
@@ -342,14 +262,14 @@ int RunInTerminal(Machine& machine, const TerminalOptions& options, bool verbose
   RawTerminal raw;
   TerminalSession session(machine, options, MakeDrawing(FindGraphics(options, verbose)), signals);
   AnsiTextWriter text(stdout, ColorModeFromEnvironment(), TextCharsFromLocale());
-  LockedTextSink lockedText(text, session.output());
-  machine.AddFrameSink(&session);
+  term::LockedTextSink lockedText(text, session.frames().output());
+  machine.AddFrameSink(&session.frames());
   machine.AddTextSink(&lockedText);
   session.Start();
   int code = machine.Run();
-  session.Stop();
+  session.frames().Stop();
   std::fflush(stdout);
-  session.RethrowFailure();
+  session.frames().RethrowFailure();
   return code;
 }
 

@@ -12,19 +12,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "front/terminal/detail/byte_budget.h"
 #include "front/terminal/detail/capabilities.h"
+#include "front/terminal/detail/frame_thread.h"
 #include "front/terminal/detail/graphics_query.h"
 #include "front/terminal/detail/keys.h"
 #include "front/terminal/detail/renderer.h"
@@ -126,77 +123,32 @@ Drawing FindDrawing(const TerminalOptions& options, bool verbose) {
 
 // The console's side of a run, on a thread of its own: frames drawn as they
 // come, the first key, Ctrl+C and the console's other events, and its size.
-class ConsoleSession final : public FrameSink {
+class ConsoleSession {
  public:
   ConsoleSession(Machine& machine, const TerminalOptions& options, Drawing drawing, const term::SignalScope& signals)
       : machine_(machine),
         wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
         in_(GetStdHandle(STD_INPUT_HANDLE)),
-        frames_([this] { SetEvent(wake_); }, FramePacer(options.maxFps)),
-        screen_(std::move(drawing.renderer), drawing.window),
+        frames_([this] { SetEvent(wake_); }, FramePacer(options.maxFps), std::move(drawing.renderer), drawing.window),
         signals_(signals),
         shape_(term::TerminalSize()) {
     // Typed while the console was asked: the keys, as if read now.
     for (char byte : drawing.typed) Feed(uint8_t(byte));
   }
-  ~ConsoleSession() override {
-    Stop();
+  ~ConsoleSession() {
+    frames_.Stop();
     CloseHandle(wake_);
   }
 
+  term::FrameThread& frames() { return frames_; }
   void Start() {
-    thread_ = std::thread([this] { Loop(); });
-  }
-  void Stop() {
-    if (!thread_.joinable()) return;
-    stop_ = true;
-    SetEvent(wake_);
-    thread_.join();
-  }
-
-  std::mutex& output() { return screen_.lock(); }
-
-  void RethrowFailure() {
-    std::exception_ptr failure;
-    {
-      std::lock_guard lock(failureLock_);
-      failure.swap(failure_);
-    }
-    if (failure) std::rethrow_exception(failure);
-  }
-
-  void OnRetrace(uint64_t k, const FrameView& frame) override {
-    RethrowFailure();
-    frames_.OnRetrace(k, frame);
-  }
-
-  void OnModeChange(bool graphics) override {
-    RethrowFailure();
-    frames_.OnModeChange(graphics);
-    screen_.SetGraphics(graphics);
+    frames_.Start([this] { WaitAndServe(); });
   }
 
  private:
-  void Loop() {
-    try {
-      while (!stop_) {
-        WaitAndServe();
-        heldBack_ = frames_.Take(current_) && !screen_.Draw(current_->View());
-        if (heldBack_) frames_.Repeat(*current_);
-      }
-    } catch (...) {
-      {
-        std::lock_guard out(screen_.lock());
-        term::RestoreTerminal();
-      }
-      std::lock_guard lock(failureLock_);
-      failure_ = std::current_exception();
-    }
-  }
-
   void WaitAndServe() {
     DWORD timeout = kWatchMs;
-    if (heldBack_) timeout = std::min<DWORD>(timeout, DWORD(std::max(0, screen_.RetryMs())));
+    if (frames_.heldBack()) timeout = std::min<DWORD>(timeout, DWORD(std::max(0, frames_.screen().RetryMs())));
     const Clock::time_point now = Clock::now();
     if (decoder_.Pending()) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(escapeDeadline_ - now).count();
@@ -210,8 +162,8 @@ class ConsoleSession final : public FrameSink {
     const term::TerminalShape shape = term::TerminalSize();
     if (shape.columns != shape_.columns || shape.rows != shape_.rows) {
       shape_ = shape;
-      screen_.Fit();
-      frames_.Repeat(*current_);
+      frames_.screen().Fit();
+      frames_.Repeat();
     }
   }
 
@@ -223,7 +175,7 @@ class ConsoleSession final : public FrameSink {
         machine_.PostBreak();
         keysWanted_ = false;
       }
-      if (term::EndsTheProgram(sig)) screen_.DieOf(sig);
+      if (term::EndsTheProgram(sig)) frames_.screen().DieOf(sig);
     }
   }
 
@@ -256,42 +208,13 @@ class ConsoleSession final : public FrameSink {
 
   Machine& machine_;
   HANDLE wake_, in_;
-  std::atomic<bool> stop_{false};
-  LatestFrameSink frames_;
-  std::unique_ptr<FrameCopy> current_ = std::make_unique<FrameCopy>();
-  term::TerminalScreen screen_;
+  term::FrameThread frames_;
   const term::SignalScope& signals_;
   term::ConsoleKeyBytes keyBytes_;
   term::KeyDecoder decoder_;
   bool keysWanted_ = true;
   Clock::time_point escapeDeadline_{};
   term::TerminalShape shape_;
-  bool heldBack_ = false;
-  std::thread thread_;
-
-  std::mutex failureLock_;
-  std::exception_ptr failure_;
-};
-
-class LockedTextSink final : public TextSink {
- public:
-  LockedTextSink(TextSink& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
-  void OnTextMode(uint8_t columns, uint8_t rows) override {
-    std::lock_guard lock(mutex_);
-    inner_.OnTextMode(columns, rows);
-  }
-  void OnConsole(ConsoleOp op, uint8_t ch, uint8_t attribute) override {
-    std::lock_guard lock(mutex_);
-    inner_.OnConsole(op, ch, attribute);
-  }
-  void OnExit(int code) override {
-    std::lock_guard lock(mutex_);
-    inner_.OnExit(code);
-  }
-
- private:
-  TextSink& inner_;
-  std::mutex& mutex_;
 };
 
 // A crash gives the console back before it takes its course.
@@ -332,21 +255,21 @@ int RunInConsole(Machine& machine, const TerminalOptions& options, bool verbose)
   const char* noColor = std::getenv("NO_COLOR");
   AnsiTextWriter text(stdout, noColor != nullptr && noColor[0] != '\0' ? ColorMode::None : ColorMode::TrueColor,
                       TextChars::Utf8);
-  LockedTextSink lockedText(text, session.output());
+  term::LockedTextSink lockedText(text, session.frames().output());
   // Buffered, the C runtime hands the console whole writes, as WriteFile
   // does (Wine's console drops the escapes' ESC from its unbuffered
   // writes); the writer flushes at every line end.
   static char buffer[1 << 16];
   std::fflush(stdout);
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  machine.AddFrameSink(&session);
+  machine.AddFrameSink(&session.frames());
   machine.AddTextSink(&lockedText);
   session.Start();
   int code = machine.Run();
-  session.Stop();
+  session.frames().Stop();
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  session.RethrowFailure();
+  session.frames().RethrowFailure();
   return code;
 }
 

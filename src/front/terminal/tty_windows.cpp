@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstring>
 
 #include "front/terminal/detail/tty.h"
 #include "front/terminal/detail/tty_windows.h"
@@ -19,11 +18,6 @@ DWORD g_inMode = 0, g_outMode = 0;
 UINT g_inCodePage = 0, g_outCodePage = 0;
 std::atomic<bool> g_haveSaved{false};
 std::atomic<bool> g_raw{false};
-std::atomic<bool> g_graphics{false};
-char g_enterModes[128] = "";
-char g_leaveModes[128] = "";
-
-void WriteString(const char* s) { WriteAll(s, std::strlen(s)); }
 
 }  // namespace
 
@@ -61,30 +55,9 @@ void EnterRawMode() {
 
 void KeepRawMode() {}
 
-void SetGraphicsModes(const char* enter, const char* leave) {
-  std::strncpy(g_enterModes, enter, sizeof g_enterModes - 1);
-  std::strncpy(g_leaveModes, leave, sizeof g_leaveModes - 1);
-}
-
-void EnterGraphicsScreen() {
-  g_graphics = true;
-  WriteString("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J");
-  WriteString(g_enterModes);
-}
-
-void LeaveGraphicsScreen() {
-  if (!g_graphics.exchange(false)) return;
-  WriteString(g_leaveModes);
-  WriteString("\x1b[0m\x1b[?25h\x1b[?1049l");
-}
-
-bool InGraphicsScreen() { return g_graphics; }
-
 void RestoreTerminal(bool interrupted) {
   if (interrupted) {
-    WriteString("\x18");
-    WriteString(g_graphics ? "\x1b[0m\x1b[?25h\x1b[?1049l" : "\x1b[0m\x1b[?25h");
-    g_graphics = false;
+    CancelGraphicsScreen(false);
   } else {
     LeaveGraphicsScreen();
   }
@@ -132,12 +105,6 @@ TerminalShape TerminalSize() {
     }
   }
   return shape;
-}
-
-double CellAspect(int columns, int rows, int xpixel, int ypixel) {
-  if (columns <= 0 || rows <= 0 || xpixel < 2 * columns || ypixel < 2 * rows) return kUsualCellAspect;
-  double aspect = (double(ypixel) / rows) / (double(xpixel) / columns);
-  return aspect >= 1.0 && aspect <= 4.0 ? aspect : kUsualCellAspect;
 }
 
 }  // namespace yex::term

@@ -27,6 +27,11 @@ void SetGraphicsModes(const char* enter, const char* leave);
 void EnterGraphicsScreen();
 void LeaveGraphicsScreen();
 bool InGraphicsScreen();
+// For each system's RestoreTerminal from a signal handler: the escape
+// sequence left open cancelled, and with `endImage` an image's string
+// ended and the graphics modes left too; the cursor shown, the colours
+// reset, the main screen back.
+void CancelGraphicsScreen(bool endImage);
 
 // Everything back as SaveTerminal found it. From a signal handler
 // (`interrupted`), an escape sequence we were halfway through is cancelled
