@@ -12,8 +12,9 @@
 //       The shot looks like one of the recording's frames (with "held", the
 //       standing picture; with "cube", in the 256-colour palette's colours,
 //       for a terminal given no 24-bit colour): PICTURE.png, a shot of the standing picture,
-//       says where the frame lies. 95% of the frame's pixels, seen at
-//       their centres, must be within 2 levels of one frame's; with "cube",
+//       says where the frame lies. 93% of the frame's pixels, seen at
+//       their centres, must be within 2 levels of one frame's or of one of
+//       the five after it (a shot may catch the terminal between frames); with "cube",
 //       for half blocks, which cannot show each pixel, 75% of the blocks of
 //       20x20 VGA pixels, averaged, within 32 levels.
 //   yex-pixels-check differ A.png B.png
@@ -304,24 +305,43 @@ int Like(const char* shotPath, const char* picturePath, const char* recordPath, 
   std::printf("%zu of %zu blocks like frame %zu of %zu\n", bestAlike, all, best, frames.size());
   if (cube) return bestAlike * 100 >= all * needed ? 0 : 1;
   // Pixels: at the centre of each of the frame's pixels, within 2 levels of
-  // the frame nearest.
+  // the frame nearest. A shot may catch the terminal between two frames,
+  // with its bands drawn from the next few in part: a pixel is like frame i
+  // when it is as in i or one of the five after it.
+  std::vector<uint32_t> sampled(64000, 0);
+  std::vector<bool> inside(64000, false);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int sx = int(p.left + (x + 0.5) * p.sx), sy = int(p.top + (y + 0.5) * p.sy);
+      if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height) {
+        sampled[y * 320 + x] = shot.At(sx, sy);
+        inside[y * 320 + x] = true;
+      }
+    }
+  }
+  std::vector<std::vector<bool>> near(frames.size(), std::vector<bool>(64000, false));
+  for (size_t i = 0; i < frames.size(); ++i) {
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x)
+        near[i][y * 320 + x] = inside[y * 320 + x] && Near(sampled[y * 320 + x], frames[i].At(x, y), 2);
+  }
+  constexpr size_t kAfter = 5;
   size_t bestPixels = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     size_t alike = 0;
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const int sx = int(p.left + (x + 0.5) * p.sx), sy = int(p.top + (y + 0.5) * p.sy);
-        if (sx >= 0 && sy >= 0 && sx < shot.width && sy < shot.height)
-          alike += Near(shot.At(sx, sy), frames[i].At(x, y), 2);
-      }
+    for (size_t px = 0; px < 64000; ++px) {
+      bool any = false;
+      for (size_t j = i; j < frames.size() && j <= i + kAfter && !any; ++j) any = near[j][px];
+      alike += any;
     }
     if (alike > bestPixels) best = i, bestPixels = alike;
   }
-  std::printf("%zu of 64000 pixels as in frame %zu\n", bestPixels, best);
-  // A shot may catch a frame half drawn, where the trail moved: in xterm and
-  // kitty 97.7% to 99% of the pixels are a frame's; foot 1.13, which loses
-  // what a band's transparent pixels should leave, 85% to 90%.
-  return bestPixels * 100 >= 64000 * 95 ? 0 : 1;
+  std::printf("%zu of 64000 pixels as in frame %zu or the %zu after it\n", bestPixels, best, kAfter);
+  // In kitty and foot 99% of the pixels are so, in xterm as a VT340 96% to
+  // 97.6% (94% to one frame alone, on a loaded machine); foot 1.13 before
+  // it was given opaque bands lost what a band's transparent pixels should
+  // leave, 85% to 90%, and mlterm 66% to 68%.
+  return bestPixels * 100 >= 64000 * 93 ? 0 : 1;
 }
 
 int Differ(const char* aPath, const char* bPath) {
