@@ -1,5 +1,7 @@
 #include "front/terminal/detail/frame_thread.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "front/terminal/detail/tty.h"
@@ -59,6 +61,20 @@ void FrameThread::Loop() {
     std::lock_guard lock(failureLock_);
     failure_ = std::current_exception();
   }
+}
+
+MachineConfig ConfigForTerminal(const IntroOptions& intro) {
+  TerminalShape shape = TerminalSize();
+  MachineConfig config = ConfigFor(intro);
+  config.textColumns = uint8_t(std::clamp(shape.columns, 80, 255));
+  config.textRows = uint8_t(std::clamp(shape.rows, 1, 255));
+  return config;
+}
+
+void WriteCapturedReport(Machine& machine) {
+  if (machine.StdoutCapture().empty()) return;
+  std::fputs(machine.StdoutCapture().c_str(), stdout);
+  std::fflush(stdout);
 }
 
 }  // namespace yex::term

@@ -245,17 +245,6 @@ class RawTerminal {
   sig::OnCrash crash_;
 };
 
-// The text mode the intro comes back to: the terminal's size, and never
-// narrower than a PC's 80 columns; the text writer cuts what a narrower
-// terminal cannot show.
-MachineConfig ConfigForTerminal(const IntroOptions& intro) {
-  term::TerminalShape shape = term::TerminalSize();
-  MachineConfig config = ConfigFor(intro);
-  config.textColumns = uint8_t(std::clamp(shape.columns, 80, 255));
-  config.textRows = uint8_t(std::clamp(shape.rows, 1, 255));
-  return config;
-}
-
 // The run with the terminal ours; undone in reverse order however it ends.
 int RunInTerminal(Machine& machine, const TerminalOptions& options, bool verbose) {
   term::SignalScope signals;  // first, to go last: an end that came acts with the terminal given back
@@ -284,15 +273,10 @@ int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
     std::fprintf(stderr, "yexintro: cannot read the terminal's modes: %s\n", std::strerror(errno));
     return 2;
   }
-  Machine machine(MakeRealClock(), ConfigForTerminal(intro));
-  // The runtime's own report would vanish with the alternate screen; it is
-  // written once the terminal is back.
+  Machine machine(MakeRealClock(), term::ConfigForTerminal(intro));
   machine.captureStdout = true;
   int code = RunInTerminal(machine, terminal, intro.verbose);
-  if (!machine.StdoutCapture().empty()) {
-    std::fputs(machine.StdoutCapture().c_str(), stdout);
-    std::fflush(stdout);
-  }
+  term::WriteCapturedReport(machine);
   return code;
 }
 

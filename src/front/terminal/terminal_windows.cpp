@@ -238,14 +238,6 @@ class ConsoleModes {
   LPTOP_LEVEL_EXCEPTION_FILTER previous_;
 };
 
-MachineConfig ConfigForConsole(const IntroOptions& intro) {
-  term::TerminalShape shape = term::TerminalSize();
-  MachineConfig config = ConfigFor(intro);
-  config.textColumns = uint8_t(std::clamp(shape.columns, 80, 255));
-  config.textRows = uint8_t(std::clamp(shape.rows, 1, 255));
-  return config;
-}
-
 int RunInConsole(Machine& machine, const TerminalOptions& options, bool verbose) {
   term::SignalScope signals;  // first, to go last
   ConsoleModes modes;
@@ -290,13 +282,10 @@ int RunTerminal(const IntroOptions& intro, const TerminalOptions& terminal) {
                          "use 'yexintro record' to make a recording\n");
     return 2;
   }
-  Machine machine(MakeRealClock(), ConfigForConsole(intro));
+  Machine machine(MakeRealClock(), term::ConfigForTerminal(intro));
   machine.captureStdout = true;
   int code = RunInConsole(machine, terminal, intro.verbose);
-  if (!machine.StdoutCapture().empty()) {
-    std::fputs(machine.StdoutCapture().c_str(), stdout);
-    std::fflush(stdout);
-  }
+  term::WriteCapturedReport(machine);
   return code;
 }
 

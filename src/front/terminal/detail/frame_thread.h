@@ -21,6 +21,7 @@
 #include "front/terminal/detail/screen.h"
 #include "pc/latest_frame.h"
 #include "pc/machine.h"
+#include "pc/options.h"
 
 namespace yex::term {
 
@@ -91,6 +92,15 @@ class LockedTextSink final : public TextSink {
   TextSink& inner_;
   std::mutex& mutex_;
 };
+
+// The text mode a terminal run's intro comes back to: the terminal's size,
+// and never narrower than a PC's 80 columns; the text writer cuts what a
+// narrower terminal cannot show.
+MachineConfig ConfigForTerminal(const IntroOptions& intro);
+
+// The runtime's own report, which would vanish with the alternate screen,
+// written once the terminal is back (the machine captured it).
+void WriteCapturedReport(Machine& machine);
 
 }  // namespace yex::term
 
