@@ -14,15 +14,23 @@
 
 namespace yexbench {
 
-// Starts the intro (graphics mode, buffers, picture), runs `setUp` and then
-// `body` once per benchmark iteration.
-template <typename SetUp, typename Body>
-void RunInIntro(benchmark::State& state, SetUp setUp, Body body) {
+// Starts the intro (graphics mode, buffers, picture) in a machine on the
+// virtual clock, runs `setUp`, then `loop`, which holds the benchmark's loop.
+template <typename SetUp, typename Loop>
+void InIntro(SetUp setUp, Loop loop) {
   yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
   machine.RunWith([&] {
     RuntimeStartUp();
     IntroStart();
     setUp();
+    loop();
+  });
+}
+
+// Runs `body` once per benchmark iteration, after `setUp`.
+template <typename SetUp, typename Body>
+void RunInIntro(benchmark::State& state, SetUp setUp, Body body) {
+  InIntro(setUp, [&] {
     for (auto _ : state) {
       body();
       benchmark::ClobberMemory();
@@ -35,11 +43,7 @@ void RunInIntro(benchmark::State& state, SetUp setUp, Body body) {
 // that needs a state made afresh, as a frame needs the one before it.
 template <typename SetUp, typename Untimed, typename Timed>
 void RunTimedInIntro(benchmark::State& state, SetUp setUp, Untimed untimed, Timed timed) {
-  yex::Machine machine(yex::MakeVirtualClock(), yex::MachineConfig{});
-  machine.RunWith([&] {
-    RuntimeStartUp();
-    IntroStart();
-    setUp();
+  InIntro(setUp, [&] {
     for (auto _ : state) {
       untimed();
       benchmark::ClobberMemory();
