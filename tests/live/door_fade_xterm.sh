@@ -31,19 +31,29 @@ for _ in $(seq 200); do
 done
 [ -n "$id" ] || { echo "FAIL: no xterm window"; cat xterm.err; exit 1; }
 
-# The grey of one pixel near the bottom left, in percent of white, a shot
-# at a time for 4 seconds (the fade takes about one).
+# Shots of the window as fast as they come for 4 seconds (the fade takes
+# about one), read after: on a loaded machine reading each as it is taken
+# would leave seconds between them.
+# Each shot is of one pixel near the bottom left, where the window's
+# height puts it.
+h=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
 n=0
 end=$((SECONDS + 4))
 while [ "$SECONDS" -lt "$end" ] && kill -0 "$xterm_pid" 2>/dev/null; do
-  n=$((n + 1))
-  import -window "$id" "shot-$n.png" 2>/dev/null || continue
-  h=$(convert "shot-$n.png" -format '%h' info:)
-  convert "shot-$n.png" -format "%[fx:int(100*p{8,$((h - 24))}.r)]\n" info: >> greys
+  import -window "$id" -crop "1x1+8+$((h - 24))" "shot-$((n + 1)).ppm" 2>/dev/null && n=$((n + 1))
+done
+# Its grey, in percent of white.
+for i in $(seq "$n"); do
+  convert "shot-$i.ppm" -format "%[fx:int(100*p{0,0}.r)]\n" info: >> greys
 done
 echo "greys of the pixel below the picture, shot after shot: $(tr '\n' ' ' < greys)"
+# From white (or, on a loaded machine, whose first shot may come a third of
+# the way into the fade, from a light grey), through greys, to black, never
+# brighter again on the way.
 between=$(awk '$1 > 15 && $1 < 85' greys | wc -l)
-white=$(awk '$1 >= 95' greys | wc -l)
-[ "$white" -ge 1 ] || { echo "FAIL: the fade's white start was never seen"; exit 1; }
+bright=$(awk '$1 >= 60' greys | wc -l)
+rises=$(awk 'seen && $1 > last + 5 { n++ } $1 >= 60 { seen = 1 } { last = $1 } END { print n + 0 }' greys)
+[ "$bright" -ge 1 ] || { echo "FAIL: the fade's white start (or a light grey near it) was never seen"; exit 1; }
 [ "$between" -ge 2 ] || { echo "FAIL: the screen went from white to black with no fade between"; exit 1; }
-echo "the fade showed in $between shots"
+[ "$rises" -eq 0 ] || { echo "FAIL: the fade grew brighter again on its way to black"; exit 1; }
+echo "the fade showed in $between shots of $n"

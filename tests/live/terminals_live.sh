@@ -191,7 +191,7 @@ shot() {
 # A key, as typed: terminals ignore keys sent to their window by others.
 key() { xdotool windowfocus --sync "$(window)" 2>/dev/null || true; xdotool key "$1"; }
 
-"$bin" record --format raw --effect trail --seed 1 --key-at 3 --out "$work/record.raw" > /dev/null
+started=$(date +%s%N)
 start
 echo "== $row: $version"
 window > /dev/null || skip "no window: $(tail -3 "$work/terminal.err")"
@@ -213,8 +213,15 @@ if [ -n "$want_form" ]; then
   [ "$chose_form" = "$want_form" ] || fail "drawn in the form '${chose_form:-none said}', the table says '$want_form'"
 fi
 
-# The trail: the fade in from white takes about a second.
-sleep 1.6
+# The trail, once the terminal draws (a terminal on a loaded machine may
+# take seconds to show its first image): the fade in from white takes
+# about a second.
+deadline=$(($(date +%s%N) + 30000000000))
+while [ "$(date +%s%N)" -lt $deadline ]; do
+  shot "$work/first.png" 2>/dev/null && ! "$check" blank "$work/first.png" > /dev/null && break
+  sleep 0.1
+done
+sleep 1.2
 # Four shots at each moment, as a shot on a loaded machine (or under the
 # sanitizers) may catch a frame half drawn: the moment is like a frame where
 # one of them is.
@@ -222,15 +229,20 @@ for s in "" b c d; do shot "$work/trail-0$s.png"; done
 sleep 0.4
 for s in "" b c d; do shot "$work/trail-1$s.png"; done
 key x
-# White, the fade back (0.91 s), then the picture a second: shots through
-# that second, compared after it (a comparison under the sanitizers takes
-# about as long as the picture stands).
-sleep 0.7
-shots=() deadline=$(($(date +%s%N) + 2000000000))
-while [ "$(date +%s%N)" -lt $deadline ]; do
+# The recording's key comes two seconds after the last shot of the trail,
+# counted from before the terminal started, so that however long the shots
+# took the trail they caught is in it.
+key_at=$(( ($(date +%s%N) - started) / 1000000000 + 2 ))
+# White, the fade back (0.91 s), then the picture a second: shots till the
+# run ends (a key on a loaded machine may take a second to arrive), compared
+# after (a comparison under the sanitizers takes about as long as the
+# picture stands).
+shots=() deadline=$(($(date +%s%N) + 20000000000))
+while [ "$(date +%s%N)" -lt $deadline ] && [ ! -s "$work/rc" ]; do
   shot "$work/after-${#shots[@]}.png" 2>/dev/null || break
   shots+=("$work/after-${#shots[@]}.png")
 done
+"$bin" record --format raw --effect trail --seed 1 --key-at "$key_at" --out "$work/record.raw" > /dev/null
 ok=0 picture=""
 for picture in "${shots[@]}"; do
   if [ "$want" = "half blocks" ]; then
@@ -247,7 +259,7 @@ cat "$work/picture.txt"
 [ -n "$picture" ] && cp "$picture" "$work/picture.png"
 
 echo "-- the trail:"
-"$check" differ "$work/trail-0.png" "$work/trail-1.png" || fail "the trail does not move"
+"$check" differ "$work/trail-0.png" "$work/trail-1d.png" || fail "the trail does not move"
 palette=()
 [ "$want" = "half blocks" ] && palette=(cube)
 for i in 0 1; do
