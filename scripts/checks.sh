@@ -72,24 +72,37 @@ check_werror() {
 }
 
 check_fuzz() {
-  step "fuzz targets, ${fuzz_seconds} s each"
+  step "fuzz targets, ${fuzz_seconds} s each, $jobs at a time"
   build fuzz
-  local work target name log
+  local work target name failed=0
   work=$(mktemp -d)
   trap 'rm -rf "$work"' RETURN
+  mkdir -p build/fuzz/artifacts
+  # New inputs go to a scratch folder; the committed corpus only seeds.
+  fuzz_one() {  # target name
+    local rc=0
+    mkdir -p "$work/$2"
+    "$1" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+      -artifact_prefix=build/fuzz/artifacts/"$2"- "$work/$2" "fuzz/corpus/${2//-/_}" 2>"$work/$2.log" || rc=$?
+    echo $rc >"$work/$2.rc"
+  }
+  local names=()
   for target in build/fuzz/yex-fuzz-*; do
     name=${target#build/fuzz/yex-fuzz-}
-    mkdir -p "$work/$name" build/fuzz/artifacts
-    log="$work/$name.log"
-    # New inputs go to a scratch folder; the committed corpus only seeds.
-    if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-        -artifact_prefix=build/fuzz/artifacts/"$name"- "$work/$name" "fuzz/corpus/${name//-/_}" 2>"$log"; then
-      tail -n 60 "$log" >&2
-      echo "checks: fuzz target $name failed; its input is in build/fuzz/artifacts/" >&2
-      return 1
-    fi
-    grep -E '^Done ' "$log" | sed "s/^/$name: /" >&2
+    names+=("$name")
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    fuzz_one "$target" "$name" &
   done
+  wait
+  for name in "${names[@]}"; do
+    if [ "$(cat "$work/$name.rc" 2>/dev/null)" != 0 ]; then
+      tail -n 60 "$work/$name.log" >&2
+      echo "checks: fuzz target $name failed; its input is in build/fuzz/artifacts/" >&2
+      failed=1
+    fi
+    grep -E '^Done ' "$work/$name.log" | sed "s/^/$name: /" >&2 || true
+  done
+  return $failed
 }
 
 check_memcheck() {
