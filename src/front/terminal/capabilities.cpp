@@ -1,5 +1,6 @@
 #include "front/terminal/detail/capabilities.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "render/ansi_text.h"
@@ -215,6 +216,15 @@ GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& noPixels, c
   c.pixelsKnown = pixelsKnown;
   if (report != nullptr) c.identity = IdentityFromAnswers(*report);
   return ChooseGraphics(asked, c);
+}
+
+void WriteReasons(const GraphicsChoice& choice) {
+  for (size_t at = 0; at <= choice.why.size();) {
+    size_t end = choice.why.find('\n', at);
+    if (end == std::string::npos) end = choice.why.size();
+    std::fprintf(stderr, "yexintro: %s\n", choice.why.substr(at, end - at).c_str());
+    at = end + 1;
+  }
 }
 
 }  // namespace yex::term

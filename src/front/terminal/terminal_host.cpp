@@ -107,14 +107,7 @@ Found FindGraphics(const TerminalOptions& options, bool verbose) {
   context.identity = term::IdentifyTerminal(context.report, env);
   f.choice = term::ChooseGraphics(asked, context);
   f.tmux = context.tmux;
-  if (verbose) {
-    for (size_t at = 0; at <= f.choice.why.size();) {
-      size_t end = f.choice.why.find('\n', at);
-      if (end == std::string::npos) end = f.choice.why.size();
-      std::fprintf(stderr, "yexintro: %s\n", f.choice.why.substr(at, end - at).c_str());
-      at = end + 1;
-    }
-  }
+  if (verbose) term::WriteReasons(f.choice);
   if (f.cell.width <= 0 || f.cell.height <= 0) f.cell = kAssumedCell;
   return f;
 }

@@ -98,14 +98,7 @@ Drawing FindDrawing(const TerminalOptions& options, bool verbose) {
   context.pixelsKnown = cell.width > 0 && cell.height > 0;
   context.identity = term::IdentifyTerminal(context.report, env);
   const term::GraphicsChoice choice = term::ChooseGraphics(options.graphics, context);
-  if (verbose) {
-    for (size_t at = 0; at <= choice.why.size();) {
-      size_t end = choice.why.find('\n', at);
-      if (end == std::string::npos) end = choice.why.size();
-      std::fprintf(stderr, "yexintro: %s\n", choice.why.substr(at, end - at).c_str());
-      at = end + 1;
-    }
-  }
+  if (verbose) term::WriteReasons(choice);
   if (choice.mode != term::GraphicsMode::Sixel) {
     d.renderer = term::MakeBlockRenderer(term::Palette::TrueColor, term::Glyphs::HalfBlocks);
     return d;

@@ -85,6 +85,10 @@ GraphicsChoice ChooseGraphics(GraphicsMode asked, const GraphicsContext& context
 GraphicsChoice ChooseGraphics(GraphicsMode asked, const std::string& noPixels, const TerminalReport* report,
                               bool pixelsKnown);
 
+// The choice's reasons on standard error, a "yexintro: " line each, as
+// --verbose gives them.
+void WriteReasons(const GraphicsChoice& choice);
+
 }  // namespace yex::term
 
 #endif
