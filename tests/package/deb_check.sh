@@ -72,7 +72,9 @@ for p in yexintro yex-sc5; do
     readelf -hW "$elf" | grep -qE "Machine: .*${machine[$arch]}\$" ||
       fail "/usr/bin/$p is not built for $arch: $(readelf -hW "$elf" | grep Machine)"
   fi
-  readelf -S "$elf" | grep -q '\.debug_info' && fail "/usr/bin/$p is not stripped"
+  # Not through a pipe, where readelf, cut off by grep -q, would end on
+  # SIGPIPE and pipefail would take the section as not found.
+  grep -q '\.debug_info' <(readelf -S "$elf") && fail "/usr/bin/$p is not stripped"
   # Hardened as dpkg-buildflags' hardening=+all builds: relocations read-only
   # and bound at start, the checking variants of the C library's functions.
   # (Read whole first: grep -q would stop readelf with SIGPIPE.)

@@ -65,7 +65,10 @@ got=$("$prefix/bin/yexintro" --version)
 for page in yexintro yex-sc5; do
   found=$(man -M "$prefix/share/man" -w "$page" 2>/dev/null || true)
   [ "$found" = "$prefix/share/man/man1/$page.1.gz" ] || fail "man -w $page finds '$found'"
-  zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"yexintro $version\"" || fail "the $page page does not name version $version"
+  # Not through a pipe: grep -q leaves at the line, and zcat, still writing,
+  # would end on SIGPIPE, which pipefail counts as the check failing.
+  grep -q "^\.TH .*\"yexintro $version\"" <(zcat "$prefix/share/man/man1/$page.1.gz") ||
+    fail "the $page page does not name version $version"
   zgrep -q '@[A-Z_]*@' "$prefix/share/man/man1/$page.1.gz" && fail "the $page page has a placeholder left"
 done
 
