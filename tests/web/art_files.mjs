@@ -12,7 +12,7 @@ const kCrcTable = Array.from({ length: 256 }, (_, n) => {
   return c >>> 0;
 });
 
-function crc32(bytes) {
+export function crc32(bytes) {
   let c = 0xffffffff;
   for (const b of bytes) c = kCrcTable[(c ^ b) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
@@ -188,4 +188,13 @@ export function ansiScreen(text, { ice = false } = {}) {
   sauce[105] = ice ? 1 : 0;
   sauce.fill(0, 106, 128);
   return Buffer.concat([body, Buffer.from([0x1a]), sauce]);
+}
+
+// A truecolour gradient, which only --quantize takes.
+export function gradientPng() {
+  const pixels = new Uint8Array(256 * 120 * 3);
+  for (let y = 0; y < 120; ++y) {
+    for (let x = 0; x < 256; ++x) pixels.set([x, (y * 2) & 255, (x ^ y) & 255], (y * 256 + x) * 3);
+  }
+  return encodeRgbPng(256, 120, pixels);
 }

@@ -11,7 +11,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ansiScreen, encodeIndexedPng, encodeRgbPng, kScreenText, picturePng, pictureSc5, sc5AsPng } from './art_files.mjs';
+import { ansiScreen, encodeIndexedPng, encodeRgbPng, gradientPng, kScreenText, picturePng, pictureSc5, sc5AsPng } from './art_files.mjs';
+import { listFiles } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -25,15 +26,6 @@ function widePng() {
   for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) pixels[y * 320 + x] = ((x + y) >> 4) & 15;
   const palette = Array.from({ length: 16 }, (_, k) => [(k & 4) * 42, (k & 2) * 85, (k & 1) * 170]);
   return encodeIndexedPng(320, 200, pixels, palette);
-}
-
-// A truecolour gradient, which only --quantize takes.
-function gradientPng() {
-  const pixels = new Uint8Array(256 * 120 * 3);
-  for (let y = 0; y < 120; ++y) {
-    for (let x = 0; x < 256; ++x) pixels.set([x, (y * 2) & 255, (x ^ y) & 255], (y * 256 + x) * 3);
-  }
-  return encodeRgbPng(256, 120, pixels);
 }
 
 const builtin = () => fs.readFileSync(path.join(root, 'assets/intro.sc5'));
@@ -156,16 +148,6 @@ function webGif() {
   const bytes = Buffer.from(gif.FS.readFile('/intro.gif'));
   gif.FS.unlink('/intro.gif');
   return bytes;
-}
-
-function listFiles(top, under = '') {
-  const found = [];
-  for (const entry of fs.readdirSync(path.join(top, under), { withFileTypes: true })) {
-    const name = under ? `${under}/${entry.name}` : entry.name;
-    if (entry.isDirectory()) found.push(...listFiles(top, name));
-    else found.push(name);
-  }
-  return found.sort();
 }
 
 test("the maker module's files are yexintro make's, byte for byte", kLimit, () => {

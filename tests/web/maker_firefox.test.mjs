@@ -12,10 +12,9 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { Marionette } from './marionette.mjs';
-import { dump, dumpFrameOf, serve, yexintro } from './support.mjs';
+import { dump, dumpFrameOf, listFiles, serve, unzip, yexintro } from './support.mjs';
 import { ansiScreen, kScreenText, picturePng } from './art_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -82,35 +81,6 @@ after(async () => {
   server?.close();
   if (dir) fs.rmSync(dir, { recursive: true, force: true });
 });
-
-function unzip(zip) {
-  const files = {};
-  let at = zip.readUInt32LE(zip.length - 22 + 16);
-  const count = zip.readUInt16LE(zip.length - 22 + 10);
-  for (let i = 0; i < count; ++i) {
-    const method = zip.readUInt16LE(at + 10);
-    const packed = zip.readUInt32LE(at + 20);
-    const nameLength = zip.readUInt16LE(at + 28);
-    const local = zip.readUInt32LE(at + 42);
-    const name = zip.subarray(at + 46, at + 46 + nameLength).toString('utf8');
-    at += 46 + nameLength + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
-    if (name.endsWith('/')) continue;
-    const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
-    const data = zip.subarray(start, start + packed);
-    files[name] = method === 8 ? zlib.inflateRawSync(data) : Buffer.from(data);
-  }
-  return files;
-}
-
-function listFiles(top, under = '') {
-  const found = [];
-  for (const entry of fs.readdirSync(path.join(top, under), { withFileTypes: true })) {
-    const name = under ? `${under}/${entry.name}` : entry.name;
-    if (entry.isDirectory()) found.push(...listFiles(top, name));
-    else found.push(name);
-  }
-  return found.sort();
-}
 
 test('Firefox ESR: the maker plays the chosen art as the native build draws it, and downloads make\'s files', kLimit, async () => {
   const m = marionette;

@@ -15,11 +15,10 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { launchChromium } from './chromium.mjs';
-import { canvasRgba, dump, dumpFrameOf, record, serve, watchPresents, yexintro } from './support.mjs';
-import { ansiScreen, encodeIndexedPng, encodeRgbPng, kScreenText, picturePng, pictureSc5, sc5AsPng } from './art_files.mjs';
+import { canvasRgba, dump, dumpFrameOf, listFiles, record, serve, unzip, watchPresents, yexintro } from './support.mjs';
+import { ansiScreen, encodeIndexedPng, encodeRgbPng, gradientPng, kScreenText, picturePng, pictureSc5, sc5AsPng } from './art_files.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
@@ -32,14 +31,6 @@ function widePng() {
   for (let y = 0; y < 200; ++y) for (let x = 0; x < 320; ++x) pixels[y * 320 + x] = 2 + (((x >> 5) + (y >> 5)) % 5);
   const palette = Array.from({ length: 16 }, (_, k) => [(k & 4) * 63, (k & 2) * 127, (k & 1) * 255]);
   return encodeIndexedPng(320, 200, pixels, palette);
-}
-
-function gradientPng() {
-  const pixels = new Uint8Array(256 * 120 * 3);
-  for (let y = 0; y < 120; ++y) {
-    for (let x = 0; x < 256; ++x) pixels.set([x, (y * 2) & 255, (x ^ y) & 255], (y * 256 + x) * 3);
-  }
-  return encodeRgbPng(256, 120, pixels);
 }
 
 const kFiles = {
@@ -129,49 +120,6 @@ async function choose(page, { picture, quantize, info }) {
 function artArgs({ picture, quantize, info }) {
   return [...(picture ? ['--picture', path.join(dir, picture)] : []), ...(quantize ? ['--quantize'] : []),
     ...(info ? ['--info', path.join(dir, info)] : [])];
-}
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) {
-    c ^= b;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  }
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-// The files of a zip: { name: bytes }, folders left out.
-function unzip(zip) {
-  const files = {};
-  let at = zip.readUInt32LE(zip.length - 22 + 16);
-  const count = zip.readUInt16LE(zip.length - 22 + 10);
-  for (let i = 0; i < count; ++i) {
-    assert.equal(zip.readUInt32LE(at), 0x02014b50, 'a central directory entry');
-    const method = zip.readUInt16LE(at + 10);
-    const crc = zip.readUInt32LE(at + 16);
-    const packed = zip.readUInt32LE(at + 20);
-    const nameLength = zip.readUInt16LE(at + 28);
-    const extra = zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
-    const local = zip.readUInt32LE(at + 42);
-    const name = zip.subarray(at + 46, at + 46 + nameLength).toString('utf8');
-    at += 46 + nameLength + extra;
-    if (name.endsWith('/')) continue;
-    const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
-    const data = zip.subarray(start, start + packed);
-    files[name] = method === 8 ? zlib.inflateRawSync(data) : Buffer.from(data);
-    assert.equal(crc32(files[name]), crc, `${name}: its CRC`);
-  }
-  return files;
-}
-
-function listFiles(top, under = '') {
-  const found = [];
-  for (const entry of fs.readdirSync(path.join(top, under), { withFileTypes: true })) {
-    const name = under ? `${under}/${entry.name}` : entry.name;
-    if (entry.isDirectory()) found.push(...listFiles(top, name));
-    else found.push(name);
-  }
-  return found.sort();
 }
 
 async function downloadZip(page) {

@@ -7,8 +7,9 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { level8 } from './art_files.mjs';
+import { crc32, level8 } from './art_files.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const yexintro = process.env.YEXINTRO ?? path.join(root, 'build/default/yexintro');
@@ -128,3 +129,38 @@ export async function canvasRgba(page) {
   return Buffer.from(base64, 'base64');
 }
 
+// The files of a zip: { name: bytes }, folders left out, each checked
+// against its CRC.
+export function unzip(zip) {
+  const files = {};
+  let at = zip.readUInt32LE(zip.length - 22 + 16);
+  const count = zip.readUInt16LE(zip.length - 22 + 10);
+  for (let i = 0; i < count; ++i) {
+    assert.equal(zip.readUInt32LE(at), 0x02014b50, 'a central directory entry');
+    const method = zip.readUInt16LE(at + 10);
+    const crc = zip.readUInt32LE(at + 16);
+    const packed = zip.readUInt32LE(at + 20);
+    const nameLength = zip.readUInt16LE(at + 28);
+    const extra = zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
+    const local = zip.readUInt32LE(at + 42);
+    const name = zip.subarray(at + 46, at + 46 + nameLength).toString('utf8');
+    at += 46 + nameLength + extra;
+    if (name.endsWith('/')) continue;
+    const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+    const data = zip.subarray(start, start + packed);
+    files[name] = method === 8 ? zlib.inflateRawSync(data) : Buffer.from(data);
+    assert.equal(crc32(files[name]), crc, `${name}: its CRC`);
+  }
+  return files;
+}
+
+// Every file below `top`, as paths under it, sorted.
+export function listFiles(top, under = '') {
+  const found = [];
+  for (const entry of fs.readdirSync(path.join(top, under), { withFileTypes: true })) {
+    const name = under ? `${under}/${entry.name}` : entry.name;
+    if (entry.isDirectory()) found.push(...listFiles(top, name));
+    else found.push(name);
+  }
+  return found.sort();
+}
