@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,38 +46,8 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// As the door's session tests send it: neither Ctrl-C nor IAC, so that the
-// garbage is neither the break nor telnet.
-std::string Garbage(size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string s;
-  while (s.size() < n) {
-    char c = char(random() & 0xFF);
-    if (c != '\x03' && c != '\xFF') s += c;
-  }
-  return s;
-}
-
-// What the caller's terminal is shown: the bytes less telnet's commands.
-std::string TelnetData(const std::string& wire) {
-  std::string data;
-  for (size_t i = 0; i < wire.size(); ++i) {
-    const uint8_t b = uint8_t(wire[i]);
-    if (b != 0xFF) {
-      data += wire[i];
-    } else if (i + 1 < wire.size() && uint8_t(wire[i + 1]) == 0xFF) {
-      data += wire[++i];
-    } else if (i + 1 < wire.size() && uint8_t(wire[i + 1]) >= 0xFB) {
-      i += 2;  // WILL, WONT, DO, DONT and an option
-    } else if (i + 1 < wire.size() && uint8_t(wire[i + 1]) == 0xFA) {
-      size_t end = wire.find("\xFF\xF0", i);
-      i = end == std::string::npos ? wire.size() : end + 1;
-    } else {
-      ++i;
-    }
-  }
-  return data;
-}
+using yextest::Garbage;
+using yextest::TelnetData;
 
 int Call(int argc, char** argv) {
   const std::string portFile = argv[2], out = argv[3];

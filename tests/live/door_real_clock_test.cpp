@@ -197,35 +197,7 @@ SessionSetup Telnet(double idle = 30) {
   return s;
 }
 
-// The bytes the door sent, its telnet taken off, in a model terminal.
-yextest::DoorTerminal Screen(const std::string& wire, bool utf8 = false) {
-  std::string data;
-  for (size_t i = 0; i < wire.size(); ++i) {
-    uint8_t b = uint8_t(wire[i]);
-    if (b == 0xFF && i + 1 < wire.size()) {
-      uint8_t next = uint8_t(wire[i + 1]);
-      if (next == 0xFF) {
-        data += char(0xFF);
-        ++i;
-      } else {
-        i += next >= 251 ? 2 : 1;  // a negotiation, or a plain command
-      }
-      continue;
-    }
-    data += char(b);
-  }
-  yextest::DoorTerminal terminal(utf8);
-  terminal.Feed(data);
-  return terminal;
-}
-
-bool ShowsInfoScreen(const std::string& wire) {
-  yextest::DoorTerminal t = Screen(wire);
-  return t.RowText(0).find("YEX BBS #1 Intro") != std::string::npos &&
-         t.RowText(22).find("Also major support for the MSX-Emulator.") != std::string::npos;
-}
-
-// Random bytes, without Ctrl-C and telnet's commands (one of which is
+using yextest::ShowsInfoScreen;
 
 // --- callers, good and bad -------------------------------------------------
 
@@ -320,7 +292,7 @@ TEST_P(RealClockStopTest, GivesTheCallersTerminalBack) {
   EXPECT_TRUE(run.report.stopped);
   EXPECT_EQ(run.report.exitCode, c.code);
   EXPECT_LT(run.endedAt - stoppedAt, 2.5);
-  yextest::DoorTerminal t = Screen(run.received, c.utf8);
+  yextest::DoorTerminal t = yextest::ScreenOf(run.received, c.utf8);
   EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
   EXPECT_TRUE(t.cursorVisible());
   EXPECT_TRUE(t.attributesDefault());

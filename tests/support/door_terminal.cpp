@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace yextest {
@@ -273,6 +274,48 @@ std::string DoorTerminal::RowText(int row) const {
   std::string s;
   for (int c = 0; c < kColumns; ++c) s += char(Cell(row, c).glyph);
   while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string TelnetData(std::string_view wire) {
+  std::string data;
+  for (size_t i = 0; i < wire.size(); ++i) {
+    const uint8_t b = uint8_t(wire[i]);
+    if (b != 0xFF) {
+      data += wire[i];
+    } else if (i + 1 < wire.size() && uint8_t(wire[i + 1]) == 0xFF) {
+      data += wire[++i];
+    } else if (i + 1 < wire.size() && uint8_t(wire[i + 1]) >= 0xFB) {
+      i += 2;  // WILL, WONT, DO, DONT and an option
+    } else if (i + 1 < wire.size() && uint8_t(wire[i + 1]) == 0xFA) {
+      const size_t end = wire.find("\xFF\xF0", i);
+      i = end == std::string_view::npos ? wire.size() : end + 1;
+    } else {
+      ++i;
+    }
+  }
+  return data;
+}
+
+DoorTerminal ScreenOf(std::string_view wire, bool utf8) {
+  DoorTerminal terminal(utf8);
+  terminal.Feed(TelnetData(wire));
+  return terminal;
+}
+
+bool ShowsInfoScreen(std::string_view wire) {
+  const DoorTerminal t = ScreenOf(wire);
+  return t.RowText(0).find("YEX BBS #1 Intro") != std::string::npos &&
+         t.RowText(22).find("Also major support for the MSX-Emulator.") != std::string::npos;
+}
+
+std::string Garbage(size_t n, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string s;
+  while (s.size() < n) {
+    const char c = char(random() & 0xFF);
+    if (c != '\x03' && c != '\xFF') s += c;
+  }
   return s;
 }
 

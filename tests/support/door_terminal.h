@@ -91,6 +91,17 @@ class DoorTerminal {
   int unknown_ = 0, scrolls_ = 0;
 };
 
+// What a caller's terminal is shown of the door's bytes: them less
+// telnet's commands (an escaped 0xFF kept as one).
+std::string TelnetData(std::string_view wire);
+// Those bytes in the model.
+DoorTerminal ScreenOf(std::string_view wire, bool utf8 = false);
+// The intro's own information screen is what they leave.
+bool ShowsInfoScreen(std::string_view wire);
+// Random bytes, without Ctrl-C and telnet's IAC (a command, one of which
+// is Interrupt Process): either would be the break, not garbage.
+std::string Garbage(size_t n, unsigned seed);
+
 }  // namespace yextest
 
 #endif

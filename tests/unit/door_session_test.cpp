@@ -18,7 +18,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,33 +97,7 @@ SessionSetup Telnet(double idle = 30) {
   return s;
 }
 
-// The bytes the door sent, its telnet taken off, in a model terminal.
-yextest::DoorTerminal Screen(const std::string& wire, bool utf8 = false) {
-  std::string data;
-  for (size_t i = 0; i < wire.size(); ++i) {
-    uint8_t b = uint8_t(wire[i]);
-    if (b == 0xFF && i + 1 < wire.size()) {
-      uint8_t next = uint8_t(wire[i + 1]);
-      if (next == 0xFF) {
-        data += char(0xFF);
-        ++i;
-      } else {
-        i += next >= 251 ? 2 : 1;  // a negotiation, or a plain command
-      }
-      continue;
-    }
-    data += char(b);
-  }
-  yextest::DoorTerminal terminal(utf8);
-  terminal.Feed(data);
-  return terminal;
-}
-
-bool ShowsInfoScreen(const std::string& wire) {
-  yextest::DoorTerminal t = Screen(wire);
-  return t.RowText(0).find("YEX BBS #1 Intro") != std::string::npos &&
-         t.RowText(22).find("Also major support for the MSX-Emulator.") != std::string::npos;
-}
+using yextest::ShowsInfoScreen;
 
 // When the first byte of `what` arrived, -1 if it did not.
 double ArrivalOf(const SessionRun& run, const std::string& what) {
@@ -152,18 +125,6 @@ size_t BusiestSecond(const SessionRun& run, double from, double to) {
 // The tick of the first retrace after `seconds`: where an intro told to
 // end has unwound.
 uint64_t NextRetrace(double seconds) { return (Ticks(seconds) / yex::kTicksPerRetrace + 1) * yex::kTicksPerRetrace; }
-
-// Random bytes, without Ctrl-C and telnet's commands (one of which is
-// Interrupt Process): either is the break, not garbage.
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string s;
-  while (s.size() < n) {
-    char c = char(random() & 0xFF);
-    if (c != '\x03' && c != '\xFF') s += c;
-  }
-  return s;
-}
 
 std::string Repeated(const std::string& unit, size_t times) {
   std::string s;
@@ -270,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         CallerCase{"a_key", At(2, [](DoorCaller& c) { c.Send("x"); }), 30, 0, false, true, 2, Ends::AsTheIntro},
         CallerCase{"enter_as_cr_lf", At(2, [](DoorCaller& c) { c.Send("\r\n"); }), 30, 0, false, true, 2, Ends::AsTheIntro},
-        CallerCase{"garbage", At(2, [](DoorCaller& c) { c.Send(RandomBytes(1000, 1)); }), 30, 0, false, true, 2, Ends::AsTheIntro},
-        CallerCase{"endless_bytes", At(2, [](DoorCaller& c) { c.Flood(RandomBytes(4096, 2)); }), 30, 0, false, true,
+        CallerCase{"garbage", At(2, [](DoorCaller& c) { c.Send(yextest::Garbage(1000, 1)); }), 30, 0, false, true, 2, Ends::AsTheIntro},
+        CallerCase{"endless_bytes", At(2, [](DoorCaller& c) { c.Flood(yextest::Garbage(4096, 2)); }), 30, 0, false, true,
                    2, Ends::AsTheIntro},
         // No key ever comes: the door goes on until the caller has idled,
         // then ends as if a key had come.
@@ -323,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 // second row, and no more of it.
 TEST(DoorSessionTest, TheBreakEndsTheInformationScreen) {
   SessionRun run = RunCaller(Telnet(), At(2, [](DoorCaller& c) { c.Send("\x03"); }));
-  yextest::DoorTerminal t = Screen(run.received);
+  yextest::DoorTerminal t = yextest::ScreenOf(run.received);
   EXPECT_NE(t.RowText(0).find("YEX BBS #1 Intro"), std::string::npos);
   EXPECT_EQ(t.RowText(1), "^C");
   EXPECT_EQ(t.RowText(2), "");
@@ -353,7 +314,7 @@ TEST_P(ProbeTest, TheTerminalsAnswerSaysWhetherThePaletteIsSet) {
   EXPECT_EQ(run.report.keySeconds, 2.5);
   // The caller's colours are given back at the end.
   EXPECT_EQ(run.received.find("\x1b]104\x1b\\") != std::string::npos, c.paletteSet);
-  EXPECT_EQ(Screen(run.received).palette(), yextest::DoorTerminal::VgaPalette());
+  EXPECT_EQ(yextest::ScreenOf(run.received).palette(), yextest::DoorTerminal::VgaPalette());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -505,7 +466,7 @@ TEST_P(StopTest, GivesTheCallersTerminalBack) {
   // is out at the line's speed, which here has no limit.
   EXPECT_GE(run.seconds, stoppedAt);
   EXPECT_LE(Ticks(run.seconds), NextRetrace(stoppedAt));
-  yextest::DoorTerminal t = Screen(run.received, c.utf8);
+  yextest::DoorTerminal t = yextest::ScreenOf(run.received, c.utf8);
   EXPECT_EQ(t.palette(), yextest::DoorTerminal::VgaPalette());
   EXPECT_TRUE(t.cursorVisible());
   EXPECT_TRUE(t.attributesDefault());
@@ -689,7 +650,7 @@ TEST(DoorSessionTest, Utf8CallersGetUnicodeBlocks) {
   EXPECT_NE(run.received.find("\xE2\x96\x80"), std::string::npos);
   EXPECT_NE(run.received.find("\x1b[38;2;"), std::string::npos);
   EXPECT_EQ(run.received.find('\xDF'), std::string::npos);
-  yextest::DoorTerminal t = Screen(run.received, true);
+  yextest::DoorTerminal t = yextest::ScreenOf(run.received, true);
   EXPECT_NE(t.RowText(22).find("Also major support for the MSX-Emulator."), std::string::npos);
   EXPECT_EQ(run.report.exitCode, 0);
 }
@@ -742,13 +703,13 @@ TEST_P(IceTest, BrightBackgroundsShowAsTheTerminalTakesThem) {
   // The screen as it was before the end: SyncTERM shows iCE mode's colours
   // only while the mode is on.
   const size_t off = run.received.rfind(yex::door::TextWriter::kIceModeOff);
-  yextest::DoorTerminal t = Screen(run.received.substr(0, off), c.utf8);
+  yextest::DoorTerminal t = yextest::ScreenOf(run.received.substr(0, off), c.utf8);
   ASSERT_EQ(t.RowText(0), "Bright plain");
   EXPECT_EQ(t.Cell(0, 0).fg, 3) << "yellow (brown without bold)";
   EXPECT_EQ(t.BackgroundNumber(0, 0), c.background);
   EXPECT_FALSE(t.Blinks(0, 0));
   EXPECT_EQ(t.BackgroundNumber(0, 7), 0);
-  EXPECT_FALSE(Screen(run.received, c.utf8).iceMode()) << "iCE mode left on";
+  EXPECT_FALSE(yextest::ScreenOf(run.received, c.utf8).iceMode()) << "iCE mode left on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, IceTest,
