@@ -9,7 +9,8 @@
 set -uo pipefail
 host=$1 fill=$2 dos=$3 out=$4
 
-command -v dosbox >/dev/null || { echo "dosbox is not installed: skipped"; exit 77; }
+source "$(dirname "$0")/dos_checks.sh"
+need_dos
 [ -f "$dos/YEXTEST.EXE" ] || { echo "no DOS build in $dos (dos_dosbox skipped or failed): skipped"; exit 77; }
 
 set -e
@@ -21,11 +22,7 @@ cp "$out/made/INTRO.EXE" "$out/"
 cp "$dos/ERRCODE.BAT" "$dos/KEY.COM" "$out/"
 
 frames=200 blue=7
-cp "$(dirname "$0")/../../dos/test.conf" "$out/run.conf"
-tr -d '\r' >> "$out/run.conf" <<EOC
-[autoexec]
-mount c "$out"
-c:
+dosbox_run 300 <<EOC
 KEY
 INTRO > INTRO.TXT
 CALL ERRCODE INTRO.RC
@@ -35,15 +32,7 @@ REN SCREEN.BIN ART.SCR
 ARTTEST dump wave $frames 0 $blue > DUMP.TXT
 CALL ERRCODE DUMP.RC
 REN DUMP.BIN ARTWAVE.BIN
-exit
 EOC
-set +e
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$out/run.conf" -exit >"$out/dosbox.log" 2>&1
-status=$?
-set -e
-if [ $status -ne 0 ]; then echo "dosbox failed ($status); see $out/dosbox.log"; exit 1; fi
-
-source "$(dirname "$0")/dos_checks.sh"
 
 "$host" dump --effect wave --blue $blue --frames $frames --picture "$out/picture.png" --out "$out/host_wave.bin"
 "$host" dump --effect wave --blue $blue --frames 1 --out "$out/host_own.bin"

@@ -8,28 +8,18 @@
 set -uo pipefail
 src=$1 host=$2 out=$3
 
-if ! command -v dosbox >/dev/null; then
-  echo "dosbox is not installed (scripts/install-deps.sh installs it): skipped"; exit 77
-fi
-if ! echo 'int f(){return 0;}' | g++ -m16 -march=i386 -ffreestanding -x c++ -c -o /dev/null - 2>/dev/null; then
-  echo "g++ cannot build 16-bit code here: skipped"; exit 77
-fi
+source "$src/tests/live/dos_checks.sh"
+need_dos build
 
 set -e
 (cd "$src" && cmake --preset dos >/dev/null && cmake --build --preset dos >/dev/null)
 rm -rf "$out" && mkdir -p "$out"
 cp "$src/build/dos/YEXINTRO.EXE" "$src/build/dos/YEXTEST.EXE" "$out/"
 "$src/dos/errorlevel.sh" "$out/ERRCODE.BAT"
-# KEY.COM puts an Enter keystroke into the BIOS buffer (int 16h function
-# 05h) and exits: the normal program then ends its effect after one frame.
-printf '\xb4\x05\xb9\x0d\x1c\xcd\x16\xb8\x00\x4c\xcd\x21' > "$out/KEY.COM"
+write_key_com "$out"
 
 frames=300 extra=7500 blue=7
-cp "$src/dos/test.conf" "$out/run.conf"
-tr -d '\r' >> "$out/run.conf" <<EOC
-[autoexec]
-mount c "$out"
-c:
+dosbox_run 600 <<EOC
 YEXTEST flat
 CALL ERRCODE FLAT.RC
 YEXTEST dump trail $frames $extra 0 > TRAILDMP.TXT
@@ -52,15 +42,8 @@ CALL ERRCODE TALL.RC
 REN SCREEN.BIN TALL.SCR
 YEXTEST lowmem > LOWMEM.TXT
 CALL ERRCODE LOWMEM.RC
-exit
 EOC
-set +e
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 dosbox -conf "$out/run.conf" -exit >"$out/dosbox.log" 2>&1
-status=$?
-set -e
-if [ $status -ne 0 ]; then echo "dosbox failed ($status); see $out/dosbox.log"; exit 1; fi
 
-source "$src/tests/live/dos_checks.sh"
 same() { cmp -s "$1" "$2" && echo ok || echo no; }
 
 "$host" dump --effect trail --frames $frames --out "$out/host_trail.bin"

@@ -10,10 +10,8 @@
 set -uo pipefail
 src=$1 fill=$2 tests=$3 out=$4
 
-command -v dosbox >/dev/null || { echo "dosbox is not installed: skipped"; exit 77; }
-if ! echo 'int f(){return 0;}' | g++ -m16 -march=i386 -ffreestanding -x c++ -c -o /dev/null - 2>/dev/null; then
-  echo "g++ cannot build 16-bit code here: skipped"; exit 77
-fi
+source "$src/tests/live/dos_checks.sh"
+need_dos build
 [ -f "$out/INTRO.EXE" ] || { echo "no INTRO.EXE from the maker page in $out"; exit 1; }
 
 set -e
@@ -21,28 +19,16 @@ set -e
 "$fill" fill "$src/build/dos/YEXINTRO.EXE" "$out/picture.png" "$out/info.ans" "$out/FILLED.EXE"
 "$fill" fill "$src/build/dos/YEXTEST.EXE" "$out/picture.png" "$out/info.ans" "$out/ARTTEST.EXE"
 "$src/dos/errorlevel.sh" "$out/ERRCODE.BAT"
-# KEY.COM puts an Enter keystroke into the BIOS buffer, ending the effect.
-printf '\xb4\x05\xb9\x0d\x1c\xcd\x16\xb8\x00\x4c\xcd\x21' > "$out/KEY.COM"
-cp "$src/dos/test.conf" "$out/run.conf"
-tr -d '\r' >> "$out/run.conf" <<EOC
-[autoexec]
-mount c "$out"
-c:
+write_key_com "$out"
+dosbox_run 300 <<EOC
 KEY
 INTRO > INTRO.TXT
 CALL ERRCODE INTRO.RC
 ARTTEST run > RUN.TXT
 CALL ERRCODE RUN.RC
 REN SCREEN.BIN ART.SCR
-exit
 EOC
-set +e
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 dosbox -conf "$out/run.conf" -exit >"$out/dosbox.log" 2>&1
-status=$?
-set -e
-[ $status -eq 0 ] || { echo "dosbox failed ($status); see $out/dosbox.log"; exit 1; }
 
-source "$src/tests/live/dos_checks.sh"
 check "the zip's INTRO.EXE is the DOS program with its art, as make fills it" \
   "$(cmp -s "$out/INTRO.EXE" "$out/FILLED.EXE" && echo ok)"
 check "the zip's INTRO.EXE exits with 0 ($(code INTRO.RC))" "$([ "$(code INTRO.RC)" = 0 ] && echo ok)"
