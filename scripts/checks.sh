@@ -23,6 +23,9 @@ scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
+# Tests at once: at least four, as many of them wait on a clock, a window
+# or a caller more than they compute, and a small machine would sit idle.
+test_jobs=$((jobs < 4 ? 4 : jobs))
 fuzz_seconds=${YEX_FUZZ_SECONDS:-60}
 
 step() { printf '\n=== %s\n' "$*" >&2; }
@@ -45,7 +48,7 @@ build() {  # preset
 check_asan() {
   step "ASan + UBSan: build and the whole test suite"
   build asan
-  ctest --preset asan -j "$jobs" "${not_again[@]}"
+  ctest --preset asan -j "$test_jobs" "${not_again[@]}"
 }
 
 check_werror() {
@@ -53,7 +56,7 @@ check_werror() {
   for preset in werror-gcc werror-clang; do
     step "$preset: build and the unit and program tests"
     build "$preset"
-    ctest --preset "$preset" -j "$jobs" "${compiled_again[@]}"
+    ctest --preset "$preset" -j "$test_jobs" "${compiled_again[@]}"
   done
   for preset in werror-windows werror-web; do
     step "$preset: a build without warnings"
