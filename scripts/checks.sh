@@ -28,7 +28,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 test_jobs=$((jobs < 4 ? 4 : jobs))
 fuzz_seconds=${YEX_FUZZ_SECONDS:-60}
 
-step() { printf '\n=== %s\n' "$*" >&2; }
+# Each step with the time since the checks began, to see where it goes.
+step() { printf '\n=== %s (at %d:%02d)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)) >&2; }
 
 # The package tests (the install tree, the .deb, the clean system) check
 # what is installed, not how it was compiled, and the ARM tests their own
