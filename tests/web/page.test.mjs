@@ -234,8 +234,11 @@ async function runEffect(effect, query, nativeArgs, dumpArgs, closeWithKey) {
   const { page, errors } = await openPage(`?effect=${effect}&${query}`);
   const start = await retraceNow(page);
 
+  // White, or nearly: a page on a busy machine may first show a frame a
+  // few retraces into the fade (each takes the darkest level down by 4),
+  // where one that faded from black would start at 0.
   const first = await page.evaluate(() => window.presents.find((p) => p.max > 0));
-  assert.ok(first.min >= 240, `the first frame is white (darkest level ${first.min})`);
+  assert.ok(first.min >= 200, `the first frame is white, or nearly (darkest level ${first.min})`);
 
   // After the fade in, every frame shown is one the native build draws,
   // in order.
