@@ -57,12 +57,14 @@ echo $? > rc
 stty -g > stty-after
 # The screen the run leaves is shot before the probe and after it: an image
 # still answered for is placed where the cursor is, and left there till
-# then (Konsole lets go of it at `clear`).
+# then (Konsole lets go of it at `clear`). The test may be comparing shots
+# for a while first (long under the sanitizers): each wait is for the
+# test's word, five minutes at most.
 echo > ended
-for _ in $(seq 200); do [ -e shot-before ] && break; sleep 0.05; done
+for _ in $(seq 6000); do [ -e shot-before ] && break; sleep 0.05; done
 "$3" probe > probe-after
 echo > probed
-for _ in $(seq 200); do [ -e shot-after ] && break; sleep 0.05; done
+for _ in $(seq 6000); do [ -e shot-after ] && break; sleep 0.05; done
 clear
 echo > cleared
 sleep 120
